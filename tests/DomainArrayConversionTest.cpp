@@ -163,13 +163,15 @@ bool namesConnectivity(const koArray* domain) {
 
 TEST_F(DomainArrayConversion, RandomDomainsMatchAPlainReading) {
   std::mt19937_64 rng(20240611);
-  std::uniform_int_distribution<std::size_t> sizeOf(0, 4);
+  std::uniform_int_distribution<std::size_t> sizeOf(1, 4);
   for (const ElementClassCase& elementClass : kElementClasses) {
     for (std::size_t numDims = 1; numDims <= 4; ++numDims) {
       for (int trial = 0; trial < 25; ++trial) {
         Sizes sizes(numDims);
-        // Mostly non-empty, so that most domains have elements to read.
-        for (std::size_t& size : sizes) size = trial == 0 ? 0 : 1 + sizeOf(rng) % 4;
+        for (std::size_t& size : sizes) size = sizeOf(rng);
+        // One trial without elements, one with a single element (the scalar
+        // path of createNeighborhoodFromDomainArrayOrScalar).
+        if (trial == 0) sizes[numDims - 1] = 0;
         if (trial == 1) sizes.assign(numDims, 1);
         const ArrayPtr domain = makeArray(elementClass.elementClass, sizes);
         elementClass.fill(domain.get(), rng);
