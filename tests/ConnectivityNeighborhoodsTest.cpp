@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "DomainTestArrays.h"
+#include "NeighborhoodLists.h"
 #include "zvneighborhood/Neighborhood.h"
 #include "zvneighborhood/NeighborhoodUtilityMethods.h"
 
@@ -31,9 +32,6 @@ Numbers range(std::size_t first, std::size_t end) {
   return numbers;
 }
 
-const List kFull2d = {{-1, -1}, {0, -1}, {1, -1}, {-1, 0}, {0, 0},
-                      {1, 0},   {-1, 1}, {0, 1},  {1, 1}};
-
 TEST_F(ConnectivityNeighborhoods, SmallFullBlocksInColumnMajorOrder) {
   const Neighborhood none = Neighborhood::defaultConnectivityNeighborhood(0);
   EXPECT_EQ(none.getNumDims(), 0u);
@@ -41,7 +39,7 @@ TEST_F(ConnectivityNeighborhoods, SmallFullBlocksInColumnMajorOrder) {
 
   EXPECT_EQ(Neighborhood::defaultConnectivityNeighborhood(1).getNeighbors(),
             (List{{-1}, {0}, {1}}));
-  EXPECT_EQ(Neighborhood::defaultConnectivityNeighborhood(2).getNeighbors(), kFull2d);
+  EXPECT_EQ(Neighborhood::defaultConnectivityNeighborhood(2).getNeighbors(), kFull3x3);
 }
 
 // Neighbor j of the full block has component k = ((j div 3^k) mod 3) - 1 and
@@ -91,7 +89,7 @@ TEST_F(ConnectivityNeighborhoods, ScalarConnectivitiesInOrderWhateverTheCentreMo
     List expected;
   } cases[] = {
       {4, {{0, -1}, {-1, 0}, {0, 0}, {1, 0}, {0, 1}}},
-      {8, kFull2d},
+      {8, kFull3x3},
       {6, {{0, 0, -1}, {0, -1, 0}, {-1, 0, 0}, {0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}}},
       {18, limitedBlock3d(2)},
       {26, Neighborhood::defaultConnectivityNeighborhood(3).getNeighbors()},
