@@ -116,31 +116,43 @@ const BenchmarkCase* findCase(const std::string& name) {
   return nullptr;
 }
 
-const std::vector<float>& inputImage(const BenchmarkCase& benchCase) {
-  static std::map<std::string, std::vector<float>> images;
-  std::vector<float>& image = images[benchCase.name];
+namespace {
+
+using ImageCache = std::map<std::string, std::vector<float>>;
+
+// The image of benchCase in cache, made by fill(pixels) on first use.
+template <typename Fill>
+const std::vector<float>& madeOnce(ImageCache& cache, const BenchmarkCase& benchCase, Fill fill) {
+  std::vector<float>& image = cache[benchCase.name];
   if (image.empty()) {
     image.resize(benchCase.numPixels());
-    std::uint64_t state = 0x9E3779B97F4A7C15u;
-    for (float& value : image) {
-      // xorshift64*: 24 random bits give an exact float in [0, 1).
-      state ^= state >> 12;
-      state ^= state << 25;
-      state ^= state >> 27;
-      value = static_cast<float>((state * 0x2545F4914F6CDD1Du) >> 40) * 0x1p-24f;
-    }
+    fill(image.data());
   }
   return image;
 }
 
+}  // namespace
+
+const std::vector<float>& inputImage(const BenchmarkCase& benchCase) {
+  static ImageCache images;
+  return madeOnce(images, benchCase, [&benchCase](float* pixels) {
+    std::uint64_t state = 0x9E3779B97F4A7C15u;
+    const std::size_t numPixels = benchCase.numPixels();
+    for (std::size_t i = 0; i < numPixels; ++i) {
+      // xorshift64*: 24 random bits give an exact float in [0, 1).
+      state ^= state >> 12;
+      state ^= state << 25;
+      state ^= state >> 27;
+      pixels[i] = static_cast<float>((state * 0x2545F4914F6CDD1Du) >> 40) * 0x1p-24f;
+    }
+  });
+}
+
 const std::vector<float>& referenceOutput(const BenchmarkCase& benchCase) {
-  static std::map<std::string, std::vector<float>> outputs;
-  std::vector<float>& output = outputs[benchCase.name];
-  if (output.empty()) {
-    output.resize(benchCase.numPixels());
-    naiveNeighborSum(benchCase, inputImage(benchCase).data(), output.data());
-  }
-  return output;
+  static ImageCache outputs;
+  return madeOnce(outputs, benchCase, [&benchCase](float* pixels) {
+    naiveNeighborSum(benchCase, inputImage(benchCase).data(), pixels);
+  });
 }
 
 }  // namespace zvbench

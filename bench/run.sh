@@ -21,7 +21,9 @@ rm -rf "$results"
 mkdir -p "$results/cases" "$results/callgrind"
 
 echo "== Google Benchmark: every row, every case"
-"$bench" --benchmark_out="$results/benchmark.json" --benchmark_out_format=json \
+# Repetitions of all rows interleave at random, so a change in load falls on every row alike.
+"$bench" --benchmark_enable_random_interleaving=true \
+  --benchmark_out="$results/benchmark.json" --benchmark_out_format=json \
   >"$results/benchmark.log" 2>&1 || { tail -20 "$results/benchmark.log"; exit 1; }
 
 echo "== scipy.ndimage.correlate, in its own process"

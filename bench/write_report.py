@@ -72,21 +72,54 @@ class Measurements:
         return any((case, row) in self.ns for case in MAIN_CASES)
 
 
+def short_function_name(name):
+    """'void ns::Class<T>::method(args) const' -> 'Class::method'."""
+    if re.match(r"^0x[0-9a-f]+$", name):
+        return "(no symbol)"
+    name = re.sub(r"^[^ ]*?\.[A-Za-z]+:(?!:)", "", name).replace("(anonymous namespace)::", "")
+    depth, plain = 0, ""
+    for character in name:
+        if character == "(" and depth == 0:
+            break
+        depth += character == "<"
+        if depth == 0:
+            plain += character
+        depth -= character == ">"
+    return "::".join(plain.split(" ")[-1].split("::")[-2:])
+
+
+def hottest_functions(callgrind_out, total):
+    """The functions holding at least 5% of the counted instructions, by own cost."""
+    try:
+        text = subprocess.run(["callgrind_annotate", callgrind_out], capture_output=True, text=True).stdout
+    except OSError:
+        return []
+    functions = []
+    for line in text.split("file:function", 1)[-1].splitlines():
+        match = re.match(r"^\s*([\d,]+) \(\s*[\d.]+%\)\s+(.*?)(?: \[.*\])?$", line)
+        if match and int(match.group(1).replace(",", "")) >= 0.05 * total:
+            functions.append((short_function_name(match.group(2).removeprefix("???:")), int(match.group(1).replace(",", "")) / total))
+    return functions[:4]
+
+
 def instructions_per_pixel(results):
-    """callgrind's count inside zvbench_profiled_runs, per pixel and call."""
+    """callgrind's count inside zvbench_profiled_runs, per pixel and call, and
+    the functions that spend it."""
     directory = os.path.join(results, "callgrind")
     counts = {}
     with open(os.path.join(directory, "rows.tsv")) as f:
         for line in f:
             number, name = line.rstrip("\n").split("\t")
+            callgrind_out = os.path.join(directory, f"callgrind.{number}")
             try:
-                with open(os.path.join(directory, f"callgrind.{number}")) as out:
+                with open(callgrind_out) as out:
                     total = next(int(l.split()[1]) for l in out if l.startswith("totals:"))
                 with open(os.path.join(directory, f"run.{number}.log")) as log:
                     pixels, repetitions = re.search(r"pixels (\d+) repetitions (\d+)", log.read()).groups()
             except (OSError, StopIteration, AttributeError):
                 continue
-            counts[name.split("/", 1)[1]] = total / (int(pixels) * int(repetitions))
+            counts[name.split("/", 1)[1]] = (total / (int(pixels) * int(repetitions)),
+                                             hottest_functions(callgrind_out, total))
     return counts
 
 
@@ -153,7 +186,38 @@ def targets(m):
     lines.append("")
     lines.append("✓ met; ✗ missed, with how far the figure lies past the target in parentheses. "
                  "— the row or its peer did not run.")
+    lines.append("")
+    lines += peer_notes(m)
     return lines
+
+
+def span(values):
+    values = [v for v in values if v is not None]
+    return (min(values), max(values)) if values else None
+
+
+def peer_notes(m):
+    """What the peers' speed means for the targets tied to them, from this run."""
+    notes = []
+    itk = span([min(r for r in (m.ratio(c, row) for row in ITK_ROWS) if r is not None)
+                for c in MAIN_CASES if any(m.ratio(c, row) is not None for row in ITK_ROWS)])
+    if itk:
+        notes.append(f"- ITK's fastest row runs at {fmt(itk[0])} to {fmt(itk[1])} x bound, so '3x faster than ITK' "
+                     f"asks every library row to stay within {fmt(itk[0] / 3)} to {fmt(itk[1] / 3)} x bound, tighter "
+                     "than the walker's (2.5) and `nextPixel`'s (1.5) own targets"
+                     + (", and on some cases below bound itself, which only a row that leaves the per-pixel list "
+                        "(`forEachRun`) can reach." if itk[0] / 3 < 1 else "."))
+    scipy = span([m.ratio(c, SCIPY) for c in MAIN_CASES])
+    if scipy:
+        notes.append(f"- scipy.ndimage.correlate runs at {fmt(scipy[0])} to {fmt(scipy[1])} x bound; `forEachPixel` "
+                     "beats it only where it stays below scipy's ratio, and at its own target of 1.1 x bound that "
+                     "holds on the cases where scipy's ratio exceeds 1.1.")
+    opencv = span([m.ratio(c, OPENCV) for c in MAIN_CASES])
+    if opencv:
+        notes.append(f"- OpenCV's filter2D runs at {fmt(opencv[0])} to {fmt(opencv[1])} x bound (its vector paths "
+                     "are chosen at run time for the machine); within 1.5x of it means `forEachRun` at "
+                     f"{fmt(1.5 * opencv[0])} to {fmt(1.5 * opencv[1])} x bound.")
+    return notes
 
 
 def linear_fit(points):
@@ -191,6 +255,12 @@ def scaling(m):
             if fit:
                 lines.append(f"| {row} | {fit[0]:.2f} | {fit[1]:.3f} | {fit[2]:.4f} |")
         lines.append("")
+    shares = [m.interior[c] for c in series["full"] if c in m.interior]
+    if shares:
+        lines += [f"The 3^N series changes the dimension count with the neighbor count: every in-bounds test "
+                  f"compares N subscripts, and the share of interior pixels falls from {shares[0] * 100:.0f}% to "
+                  f"{shares[-1] * 100:.0f}%, so its cost per neighbor rises with N. The disks keep one dimension "
+                  "count, so they show the cost per neighbor itself.", ""]
     return lines, series, rows
 
 
@@ -291,8 +361,9 @@ def main():
         "",
         "## C1 to C4",
         "",
-        "ns per pixel, median of 7 repetitions of at least 0.1 s each; in parentheses the ratio to the bound row "
-        "of the same run. All rows but the slab rows run on one thread.",
+        "ns per pixel, median of 7 repetitions of at least 0.1 s each, the repetitions of all rows interleaved in "
+        "random order so that a change in the machine's load falls on every row alike; in parentheses the ratio to "
+        "the bound row of the same run. All rows but the slab rows run on one thread.",
         "",
         "| row | " + " | ".join(MAIN_CASES) + " | output against naive |",
         "|---|" + "---|" * (len(MAIN_CASES) + 1),
@@ -321,11 +392,14 @@ def main():
         out += ["## Instructions per pixel (callgrind, C1)", "",
                 "Counted by `valgrind --tool=callgrind` inside the row's calls only (two calls after one uncounted "
                 "warm-up); unlike time, this does not move with the machine's load.", "",
-                "| row | instructions per pixel | ratio to bound |", "|---|---|---|"]
+                "| row | instructions per pixel | ratio to bound | where (own cost, functions above 5%) |",
+                "|---|---|---|---|"]
         for row in m.rows:
             if row in instructions:
-                ratio = instructions[row] / instructions["bound"] if "bound" in instructions else None
-                out.append(f"| {row} | {instructions[row]:.1f} | {fmt(ratio)} |")
+                count, functions = instructions[row]
+                ratio = count / instructions["bound"][0] if "bound" in instructions else None
+                where = ", ".join(f"`{name}` {share * 100:.0f}%" for name, share in functions)
+                out.append(f"| {row} | {count:.1f} | {fmt(ratio)} | {where} |")
         out.append("")
     scaling_lines, series, scaling_rows = scaling(m)
     out += ["## Cost against neighbor count", "",
