@@ -78,6 +78,7 @@ void runRow(benchmark::State& state, const BenchmarkCase& benchCase, const Row& 
   state.counters["identical"] = check.identical ? 1.0 : 0.0;
   state.counters["max_rel_diff"] = check.maxRelativeDifference;
   state.counters["tolerance"] = row.tolerance;
+  state.counters["row_order"] = row.order;
 }
 
 void registerBenchmarks() {

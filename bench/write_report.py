@@ -31,7 +31,7 @@ class Measurements:
         self.ns = {}  # (case, row) -> median ns per pixel
         self.check = {}  # (case, row) -> (identical, max relative difference, tolerance)
         self.failed = {}  # (case, row) -> error message
-        self.rows = []  # in the program's order, scipy last
+        order = {}  # row -> its place in the tables, from the program
         self.descriptions = {}  # case -> neighbor count
         self.interior = {}  # case -> share of pixels with the whole neighborhood inside
         for entry in benchmark["benchmarks"]:
@@ -39,8 +39,7 @@ class Measurements:
             if not match:
                 continue
             key = match.groups()
-            if key[1] not in self.rows:
-                self.rows.append(key[1])
+            order.setdefault(key[1], entry.get("row_order", 0))
             if entry.get("error_occurred"):
                 self.failed[key] = entry.get("error_message", "failed")
             elif entry.get("aggregate_name") == "median":
@@ -49,6 +48,7 @@ class Measurements:
                 self.check[key] = (entry["identical"] == 1.0, entry["max_rel_diff"], entry["tolerance"])
                 self.descriptions[key[0]] = int(entry["neighbors"])
                 self.interior[key[0]] = entry["interior"]
+        self.rows = sorted(order, key=order.get)
         with open(os.path.join(results, "scipy.json")) as f:
             scipy = json.load(f)
         self.scipy_version = scipy["scipy"]
