@@ -59,6 +59,11 @@ class ZVNEIGHBORHOOD_EXPORT NeighborhoodWalker {
   void takeArrays();
   void releaseArrays() noexcept;
   void updateInteriorFlags();
+  // Reports neighbor i, or that none is left when i is numNeighbors.
+  bool report(std::size_t i, std::size_t* index, std::size_t* neighborNumber);
+  // The query where some neighbor may lie outside: tests from nextNeighbor
+  // on. Out of line, so that the interior query stays a short leaf.
+  [[gnu::noinline]] bool reportTestedNeighbor(std::size_t* index, std::size_t* neighborNumber);
 
   std::int64_t* subscriptOffsets;  // numNeighbors rows of numDims offsets
   std::int64_t* linearOffsets;     // numNeighbors
