@@ -26,8 +26,9 @@
 //   }
 class ZVNEIGHBORHOOD_EXPORT NeighborhoodWalker {
  public:
-  // imageSize holds numImageDims sizes, dimension 0 first; it and nhood are
-  // copied. The new walker is not positioned.
+  // imageSize holds numImageDims sizes, dimension 0 first (unchecked; null
+  // only when numImageDims is 0); it and nhood are copied. The new walker is
+  // not positioned.
   NeighborhoodWalker(const Neighborhood& nhood, const std::size_t* imageSize,
                      const std::size_t& numImageDims);
   // The same tables in arrays of its own; the copy is not positioned.
