@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """Times scipy.ndimage.correlate (mode 'constant', zero) on the cases that
 zvneighborhood_bench --write-cases=DIR wrote, and checks it against the naive
-output. Usage: scipy_correlate.py DIR REPETITIONS OUT.json
+output. Usage: scipy_correlate.py DIR REPETITIONS OUT.json (the median of at
+least REPETITIONS calls).
 
 The arrays are column-major (dimension 0 fastest); numpy reads them in C order
 with the axes reversed. correlate accumulates in double precision and rounds
@@ -18,6 +19,7 @@ import scipy
 from scipy import ndimage
 
 TOLERANCE = 1e-5
+MIN_SECONDS = 0.7
 
 
 def run_case(stem, repetitions):
@@ -33,8 +35,10 @@ def run_case(stem, repetitions):
     output = np.empty_like(image)
     ndimage.correlate(image, weights, output=output, mode="constant", cval=0.0)
     difference = np.abs(output.astype(np.float64) - naive) / np.maximum(np.abs(naive), 1e-30)
+    # At least the given number of calls and at least MIN_SECONDS in all, so
+    # that a short burst of load on the machine moves the median little.
     times = []
-    for _ in range(repetitions):
+    while len(times) < repetitions or sum(times) < MIN_SECONDS:
         start = time.perf_counter()
         ndimage.correlate(image, weights, output=output, mode="constant", cval=0.0)
         times.append(time.perf_counter() - start)
