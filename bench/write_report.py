@@ -252,7 +252,7 @@ def main():
         f"load average {', '.join(f'{x:.2f}' for x in context.get('load_avg', []))} at the start; {context.get('date')}.",
         f"Build: CMake Release (-O3, no -march), {compiler_text(results)}. Google Benchmark (Debian's build, which reports "
         f"itself as '{context.get('library_build_type')}'; that concerns only its own bookkeeping). "
-        f"Peers: ITK, OpenCV and scipy {m.scipy_version} from Debian; scipy runs in its own process on the same arrays, right after the others (median of at least 7 calls and 0.7 s), so its ratio to bound spans two runs.",
+        f"Peers: ITK, OpenCV and scipy {m.scipy_version} from Debian; scipy runs in its own process on the same arrays, right after the others (median of at least 7 calls and 0.7 s per case, the cases taking turns), so its ratio to bound spans two runs.",
         "",
         "## C1 to C4",
         "",
