@@ -61,6 +61,12 @@ class ZVNEIGHBORHOOD_EXPORT NeighborhoodProcessor {
   std::size_t getNumPixels() const { return numPixels; }
 
  protected:
+  // Adds 1 to each of the first count entries: the list of the next pixel
+  // where no neighbor enters or leaves the image.
+  static void shiftListByOne(std::size_t* list, std::size_t count) {
+    for (std::size_t j = 0; j != count; ++j) ++list[j];
+  }
+
   // Tests every neighbor at the current subscripts.
   void rebuildInboundsList();
   // Moves the subscripts one pixel on, after adding deferredDim0Steps steps
@@ -215,13 +221,14 @@ void LinearTraversalNeighborhoodProcessor::forEachPixel(std::size_t firstPixel,
                                                         std::size_t endPixel, Visit&& visit) {
   std::size_t* const list = inboundsNeighbors.get();
   forEachRun(firstPixel, endPixel,
-             [list, &visit](std::size_t runStart, std::size_t runLength,
-                            const std::int64_t* offsets, std::size_t count) {
+             [list, &visit](std::size_t runStart, std::size_t runLength, const std::int64_t*,
+                            std::size_t count) {
+               // A run starts where the list was just rebuilt; along the run
+               // every entry moves on by one.
+               visit(runStart, static_cast<const std::size_t*>(list), count);
                const std::size_t runEnd = runStart + runLength;
-               for (std::size_t pixel = runStart; pixel != runEnd; ++pixel) {
-                 for (std::size_t j = 0; j != count; ++j) {
-                   list[j] = pixel + static_cast<std::size_t>(offsets[j]);
-                 }
+               for (std::size_t pixel = runStart + 1; pixel != runEnd; ++pixel) {
+                 shiftListByOne(list, count);
                  visit(pixel, static_cast<const std::size_t*>(list), count);
                }
              });

@@ -43,11 +43,45 @@ class ZVNEIGHBORHOOD_EXPORT NeighborhoodWalker {
   void initForwardPixelScan();
   // Moves to the next pixel in linear order. Past the last pixel the top
   // subscript simply grows beyond its size; it never wraps.
-  void incrementLocation();
+  //
+  // This and the query below run at every pixel and neighbor, so their
+  // common case is inline; the library also exports them under their names.
+  ZVNEIGHBORHOOD_EXPORT void incrementLocation() {
+    ++pixelOffset;
+    nextNeighbor = 0;
+    moreNeighbors = true;
+    if (numDims == 0) return;
+    const std::size_t c0 = ++centerCoords[0];
+    if (c0 == imageSize[0] && numDims > 1) {
+      carryIntoHigherDims();
+      return;
+    }
+    const bool interior =
+        interiorAboveDim0 && c0 >= interiorBounds[0] && c0 < interiorBounds[numDims];
+    untestedNeighbors = interior ? numNeighbors : 0;
+  }
   // Reports the current pixel's next in-bounds neighbor: its linear index in
   // *index and, when neighborNumber is not null, its position in the
   // neighborhood. Returns false once none is left, until repositioned.
-  bool getNextInboundsNeighbor(std::size_t* index, std::size_t* neighborNumber);
+  ZVNEIGHBORHOOD_EXPORT bool getNextInboundsNeighbor(std::size_t* index,
+                                                     std::size_t* neighborNumber) {
+    // Where the whole neighborhood lies inside the image, the neighbors need
+    // no test, and past them none is left. Nothing here calls out of line,
+    // so that a caller's loop around the query keeps its values in
+    // registers.
+    std::size_t i = nextNeighbor;
+    if (i >= untestedNeighbors) {
+      while (i < numNeighbors && !neighborInBounds(i)) ++i;
+      if (i >= numNeighbors) {
+        moreNeighbors = false;
+        return false;
+      }
+    }
+    *index = pixelOffset + static_cast<std::size_t>(linearOffsets[i]);
+    if (neighborNumber != nullptr) *neighborNumber = i;
+    nextNeighbor = i + 1;
+    return true;
+  }
 
   // Live views of the current pixel's linear index and subscripts; they stay
   // valid while the walker lives.
@@ -60,11 +94,18 @@ class ZVNEIGHBORHOOD_EXPORT NeighborhoodWalker {
   void takeArrays();
   void releaseArrays() noexcept;
   void updateInteriorFlags();
-  // Reports neighbor i, or that none is left when i is numNeighbors.
-  bool report(std::size_t i, std::size_t* index, std::size_t* neighborNumber);
-  // The query where some neighbor may lie outside: tests from nextNeighbor
-  // on. Out of line, so that the interior query stays a short leaf.
-  [[gnu::noinline]] bool reportTestedNeighbor(std::size_t* index, std::size_t* neighborNumber);
+  // The step's carry from dimension 0 into the higher dimensions.
+  void carryIntoHigherDims();
+  // Neighbor i lies inside the image: 0 <= c + offset < size in every
+  // dimension, one unsigned comparison doing both tests (sizes lie below
+  // 2^63). The test stops at the first dimension that fails.
+  bool neighborInBounds(std::size_t i) const {
+    const std::int64_t* const offsets = subscriptOffsets + i * numDims;
+    for (std::size_t k = 0; k < numDims; ++k) {
+      if (centerCoords[k] + static_cast<std::size_t>(offsets[k]) >= imageSize[k]) return false;
+    }
+    return true;
+  }
 
   std::int64_t* subscriptOffsets;  // numNeighbors rows of numDims offsets
   std::int64_t* linearOffsets;     // numNeighbors
@@ -82,9 +123,10 @@ class ZVNEIGHBORHOOD_EXPORT NeighborhoodWalker {
   // Dimensions 1 and up of the current pixel lie in their interior ranges;
   // changes only when dimension 0 carries.
   bool interiorAboveDim0;
-  // The whole neighborhood of the current pixel lies inside the image, so a
-  // query needs no bounds test.
-  bool interiorPixel;
+  // Neighbors below this number are in bounds without a test: all of them
+  // where the whole neighborhood of the current pixel lies inside the image,
+  // none elsewhere.
+  std::size_t untestedNeighbors;
 };
 
 #endif

@@ -23,6 +23,13 @@ void releaseHostArray(T*& array) noexcept {
   array = nullptr;
 }
 
+// The step and the query are inline in the header; taking their addresses
+// here makes the library emit them too, for callers that link against their
+// names.
+[[gnu::used]] void (NeighborhoodWalker::*const emittedStep)() = &NeighborhoodWalker::incrementLocation;
+[[gnu::used]] bool (NeighborhoodWalker::*const emittedQuery)(std::size_t*, std::size_t*) =
+    &NeighborhoodWalker::getNextInboundsNeighbor;
+
 }  // namespace
 
 NeighborhoodWalker::NeighborhoodWalker(const Neighborhood& nhood, const std::size_t* imageSize,
@@ -39,7 +46,7 @@ NeighborhoodWalker::NeighborhoodWalker(const Neighborhood& nhood, const std::siz
       moreNeighbors(false),
       interiorBounds(nullptr),
       interiorAboveDim0(false),
-      interiorPixel(false) {
+      untestedNeighbors(0) {
   takeArrays();
   try {
     traversal::fillSubscriptOffsets(nhood, numDims, subscriptOffsets);
@@ -76,7 +83,7 @@ NeighborhoodWalker::NeighborhoodWalker(const NeighborhoodWalker& other)
       moreNeighbors(false),
       interiorBounds(nullptr),
       interiorAboveDim0(false),
-      interiorPixel(false) {
+      untestedNeighbors(0) {
   takeArrays();
   std::copy_n(other.subscriptOffsets, numNeighbors * numDims, subscriptOffsets);
   std::copy_n(other.linearOffsets, numNeighbors, linearOffsets);
@@ -115,9 +122,10 @@ void NeighborhoodWalker::updateInteriorFlags() {
     interiorAboveDim0 = interiorAboveDim0 && centerCoords[k] >= interiorBounds[k] &&
                         centerCoords[k] < interiorBounds[numDims + k];
   }
-  interiorPixel = interiorAboveDim0 &&
-                  (numDims == 0 || (centerCoords[0] >= interiorBounds[0] &&
-                                    centerCoords[0] < interiorBounds[numDims]));
+  const bool interior = interiorAboveDim0 &&
+                        (numDims == 0 || (centerCoords[0] >= interiorBounds[0] &&
+                                          centerCoords[0] < interiorBounds[numDims]));
+  untestedNeighbors = interior ? numNeighbors : 0;
 }
 
 void NeighborhoodWalker::setLocation(std::size_t location) {
@@ -136,46 +144,12 @@ void NeighborhoodWalker::initForwardPixelScan() {
   moreNeighbors = true;
 }
 
-void NeighborhoodWalker::incrementLocation() {
-  ++pixelOffset;
-  nextNeighbor = 0;
-  moreNeighbors = true;
-  if (numDims == 0) return;
-  const std::size_t c0 = ++centerCoords[0];
-  if (c0 == imageSize[0] && numDims > 1) {
-    for (std::size_t k = 0; k + 1 < numDims && centerCoords[k] == imageSize[k]; ++k) {
-      centerCoords[k] = 0;
-      ++centerCoords[k + 1];
-    }
-    updateInteriorFlags();
-    return;
+void NeighborhoodWalker::carryIntoHigherDims() {
+  for (std::size_t k = 0; k + 1 < numDims && centerCoords[k] == imageSize[k]; ++k) {
+    centerCoords[k] = 0;
+    ++centerCoords[k + 1];
   }
-  interiorPixel = interiorAboveDim0 && c0 >= interiorBounds[0] && c0 < interiorBounds[numDims];
-}
-
-bool NeighborhoodWalker::report(std::size_t i, std::size_t* index, std::size_t* neighborNumber) {
-  if (i >= numNeighbors) {
-    moreNeighbors = false;
-    return false;
-  }
-  *index = pixelOffset + static_cast<std::size_t>(linearOffsets[i]);
-  if (neighborNumber != nullptr) *neighborNumber = i;
-  nextNeighbor = i + 1;
-  return true;
-}
-
-bool NeighborhoodWalker::reportTestedNeighbor(std::size_t* index, std::size_t* neighborNumber) {
-  std::size_t i = nextNeighbor;
-  while (i < numNeighbors &&
-         !traversal::isInbounds(centerCoords, subscriptOffsets + i * numDims, imageSize, numDims)) {
-    ++i;
-  }
-  return report(i, index, neighborNumber);
-}
-
-bool NeighborhoodWalker::getNextInboundsNeighbor(std::size_t* index, std::size_t* neighborNumber) {
-  if (!interiorPixel) return reportTestedNeighbor(index, neighborNumber);
-  return report(nextNeighbor, index, neighborNumber);
+  updateInteriorFlags();
 }
 
 std::size_t* NeighborhoodWalker::getPixelOffset() { return &pixelOffset; }
