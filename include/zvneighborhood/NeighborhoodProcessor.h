@@ -42,8 +42,20 @@ class ZVNEIGHBORHOOD_EXPORT NeighborhoodProcessor {
   void setPixel(std::size_t pixel);
   // Moves to the next pixel in linear order. Inside a dimension-0 run, where
   // no neighbor crosses the image border, the list moves by one in place;
-  // elsewhere it is rebuilt.
-  virtual void nextPixel();
+  // elsewhere it is rebuilt. That common case is inline, for callers that
+  // know the processor's type; the library also exports the function.
+  ZVNEIGHBORHOOD_EXPORT virtual void nextPixel() {
+    ++pixelOffset;
+    if (numDims != 0) {
+      const std::size_t c0 = centerCoords[0] + 1;
+      if (c0 > dim0InteriorBegin && c0 < dim0InteriorEnd) {
+        centerCoords[0] = c0;
+        shiftListByOne(inboundsNeighbors.get(), numInboundsNeighbors);
+        return;
+      }
+    }
+    stepAndRebuild();
+  }
 
   std::size_t getPixelOffset() const { return pixelOffset; }
   std::size_t getNumInboundsNeighbors() const { return numInboundsNeighbors; }
@@ -69,6 +81,8 @@ class ZVNEIGHBORHOOD_EXPORT NeighborhoodProcessor {
 
   // Tests every neighbor at the current subscripts.
   void rebuildInboundsList();
+  // nextPixel where some neighbor may enter or leave the image.
+  void stepAndRebuild();
   // Moves the subscripts one pixel on, after adding deferredDim0Steps steps
   // taken along dimension 0 without a carry.
   void advanceCenterCoords(std::size_t deferredDim0Steps);

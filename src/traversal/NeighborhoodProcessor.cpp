@@ -93,20 +93,7 @@ void NeighborhoodProcessor::setPixel(std::size_t pixel) {
   rebuildInboundsList();
 }
 
-void NeighborhoodProcessor::nextPixel() {
-  ++pixelOffset;
-  if (numDims != 0) {
-    const std::size_t c0 = centerCoords[0] + 1;
-    if (c0 > dim0InteriorBegin && c0 < dim0InteriorEnd) {
-      // No neighbor enters or leaves the image along dimension 0.
-      centerCoords[0] = c0;
-      // Locals, since stores through a size_t pointer could change members.
-      std::size_t* const list = inboundsNeighbors.get();
-      const std::size_t count = numInboundsNeighbors;
-      for (std::size_t j = 0; j < count; ++j) ++list[j];
-      return;
-    }
-  }
+void NeighborhoodProcessor::stepAndRebuild() {
   advanceCenterCoords(0);
   rebuildInboundsList();
 }

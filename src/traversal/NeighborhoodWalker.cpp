@@ -26,7 +26,8 @@ void releaseHostArray(T*& array) noexcept {
 // The step and the query are inline in the header; taking their addresses
 // here makes the library emit them too, for callers that link against their
 // names.
-[[gnu::used]] void (NeighborhoodWalker::*const emittedStep)() = &NeighborhoodWalker::incrementLocation;
+[[gnu::used]] void (NeighborhoodWalker::*const emittedStep)() =
+    &NeighborhoodWalker::incrementLocation;
 [[gnu::used]] bool (NeighborhoodWalker::*const emittedQuery)(std::size_t*, std::size_t*) =
     &NeighborhoodWalker::getNextInboundsNeighbor;
 
