@@ -67,22 +67,51 @@ void forEachPixelSum(const Neighborhood& neighborhood, const BenchmarkCase& benc
       });
 }
 
-// One offset at a time over the whole run: the inner loop has no dependence
-// from pixel to pixel, so the compiler vectorizes it, and every pixel still
-// adds its neighbors in neighbor order.
+// out[p] for the length pixels from first on, one offset at a time: the
+// inner loop has no dependence from pixel to pixel, so the compiler
+// vectorizes it, and every pixel still adds its neighbors in neighbor order.
+template <std::size_t length>
+void offsetAtATimeBlock(const float* in, float* out, std::size_t first,
+                        const std::int64_t* offsets, std::size_t count) {
+  float sums[length] = {};
+  for (std::size_t j = 0; j < count; ++j) {
+    const float* source =
+        in + static_cast<std::size_t>(static_cast<std::int64_t>(first) + offsets[j]);
+    for (std::size_t i = 0; i < length; ++i) sums[i] += source[i];
+  }
+  std::copy_n(sums, length, out + first);
+}
+
+void offsetAtATimeRun(const float* in, float* out, std::size_t first, std::size_t length,
+                      const std::int64_t* offsets, std::size_t count) {
+  float* target = out + first;
+  std::fill_n(target, length, 0.0f);
+  for (std::size_t j = 0; j < count; ++j) {
+    const float* source =
+        in + static_cast<std::size_t>(static_cast<std::int64_t>(first) + offsets[j]);
+    for (std::size_t i = 0; i < length; ++i) target[i] += source[i];
+  }
+}
+
+// The run in blocks whose sums stay in registers, so that each offset adds
+// to them without a load and a store of the output.
 void forEachRunSum(const Neighborhood& neighborhood, const BenchmarkCase& benchCase,
                    const float* in, float* out) {
+  constexpr std::size_t blockLength = 16;
   LinearTraversalNeighborhoodProcessor processor(neighborhood, benchCase.imageSize.data(),
                                                  benchCase.numDims());
   processor.forEachRun([in, out](std::size_t firstPixel, std::size_t runLength,
                                  const std::int64_t* offsets, std::size_t count) {
-    float* target = out + firstPixel;
-    std::fill_n(target, runLength, 0.0f);
-    for (std::size_t j = 0; j < count; ++j) {
-      const float* source =
-          in + static_cast<std::size_t>(static_cast<std::int64_t>(firstPixel) + offsets[j]);
-      for (std::size_t i = 0; i < runLength; ++i) target[i] += source[i];
+    if (runLength < blockLength) {
+      offsetAtATimeRun(in, out, firstPixel, runLength, offsets, count);
+      return;
     }
+    // The last block ends with the run, overlapping the one before it: its
+    // pixels get the same sums again.
+    const std::size_t lastBlock = firstPixel + runLength - blockLength;
+    for (std::size_t pixel = firstPixel; pixel < lastBlock; pixel += blockLength)
+      offsetAtATimeBlock<blockLength>(in, out, pixel, offsets, count);
+    offsetAtATimeBlock<blockLength>(in, out, lastBlock, offsets, count);
   });
 }
 
