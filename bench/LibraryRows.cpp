@@ -77,6 +77,8 @@ void offsetAtATimeBlock(const float* in, float* out, std::size_t first,
   for (std::size_t j = 0; j < count; ++j) {
     const float* source =
         in + static_cast<std::size_t>(static_cast<std::int64_t>(first) + offsets[j]);
+    // Unrolled in full, so that the sums live in registers.
+#pragma GCC unroll 64
     for (std::size_t i = 0; i < length; ++i) sums[i] += source[i];
   }
   std::copy_n(sums, length, out + first);
