@@ -105,8 +105,18 @@ class ZVNEIGHBORHOOD_EXPORT NeighborhoodProcessor {
   // set changes along a run only where a step enters or leaves this range.
   std::size_t dim0InteriorBegin;
   std::size_t dim0InteriorEnd;
+  // The neighbors that pass the bounds tests of dimensions 1 and up at the
+  // current subscripts, in neighbor order: their dimension-0 and linear
+  // offsets. A rebuild then tests dimension 0 alone. They change only when
+  // a step carries into dimension 1, and are brought up to date at the next
+  // rebuild.
+  std::unique_ptr<std::int64_t[]> rowDim0Offsets;    // numNeighbors
+  std::unique_ptr<std::int64_t[]> rowLinearOffsets;  // numNeighbors
+  std::size_t numRowNeighbors;
+  bool rowNeighborsStale;
 
  private:
+  void selectRowNeighbors();
   void swapState(NeighborhoodProcessor& other) noexcept;
 };
 

@@ -19,7 +19,11 @@ NeighborhoodProcessor::NeighborhoodProcessor(Neighborhood nhood, const std::size
       centerCoords(new std::size_t[numDims]()),
       numPixels(0),
       dim0InteriorBegin(0),
-      dim0InteriorEnd(0) {
+      dim0InteriorEnd(0),
+      rowDim0Offsets(new std::int64_t[numNeighbors]),
+      rowLinearOffsets(new std::int64_t[numNeighbors]),
+      numRowNeighbors(0),
+      rowNeighborsStale(true) {
   traversal::fillExtendedSize(imageSize, numImageDims, numDims, this->imageSize.get());
   traversal::fillSubscriptOffsets(nhood, numDims, subscriptOffsets.get());
   traversal::fillLinearOffsets(subscriptOffsets.get(), numNeighbors, numDims, this->imageSize.get(),
@@ -46,7 +50,11 @@ NeighborhoodProcessor::NeighborhoodProcessor(const NeighborhoodProcessor& other)
       centerCoords(traversal::copyOfArray(other.centerCoords.get(), numDims)),
       numPixels(other.numPixels),
       dim0InteriorBegin(other.dim0InteriorBegin),
-      dim0InteriorEnd(other.dim0InteriorEnd) {}
+      dim0InteriorEnd(other.dim0InteriorEnd),
+      rowDim0Offsets(traversal::copyOfArray(other.rowDim0Offsets.get(), numNeighbors)),
+      rowLinearOffsets(traversal::copyOfArray(other.rowLinearOffsets.get(), numNeighbors)),
+      numRowNeighbors(other.numRowNeighbors),
+      rowNeighborsStale(other.rowNeighborsStale) {}
 
 NeighborhoodProcessor& NeighborhoodProcessor::operator=(const NeighborhoodProcessor& other) {
   if (this != &other) {
@@ -72,6 +80,10 @@ void NeighborhoodProcessor::swapState(NeighborhoodProcessor& other) noexcept {
   std::swap(numPixels, other.numPixels);
   std::swap(dim0InteriorBegin, other.dim0InteriorBegin);
   std::swap(dim0InteriorEnd, other.dim0InteriorEnd);
+  std::swap(rowDim0Offsets, other.rowDim0Offsets);
+  std::swap(rowLinearOffsets, other.rowLinearOffsets);
+  std::swap(numRowNeighbors, other.numRowNeighbors);
+  std::swap(rowNeighborsStale, other.rowNeighborsStale);
 }
 
 void NeighborhoodProcessor::setPixel(std::size_t pixel) {
@@ -90,6 +102,7 @@ void NeighborhoodProcessor::setPixel(std::size_t pixel) {
     }
     centerCoords[0] = rest;
   }
+  rowNeighborsStale = true;
   rebuildInboundsList();
 }
 
@@ -98,21 +111,52 @@ void NeighborhoodProcessor::stepAndRebuild() {
   rebuildInboundsList();
 }
 
-void NeighborhoodProcessor::rebuildInboundsList() {
-  // Locals, since stores through a size_t pointer could change members.
-  const std::size_t pixel = pixelOffset;
+void NeighborhoodProcessor::selectRowNeighbors() {
+  rowNeighborsStale = false;
+  if (numDims == 0) {
+    std::fill_n(rowDim0Offsets.get(), numNeighbors, std::int64_t{0});
+    std::copy_n(linearOffsets.get(), numNeighbors, rowLinearOffsets.get());
+    numRowNeighbors = numNeighbors;
+    return;
+  }
+  // Locals, since stores of 64-bit integers could change members.
   const std::size_t neighbors = numNeighbors;
   const std::size_t dims = numDims;
   const std::size_t* const center = centerCoords.get();
   const std::size_t* const size = imageSize.get();
   const std::int64_t* const linear = linearOffsets.get();
-  std::size_t* const list = inboundsNeighbors.get();
+  std::int64_t* const rowDim0 = rowDim0Offsets.get();
+  std::int64_t* const rowLinear = rowLinearOffsets.get();
   std::size_t count = 0;
   const std::int64_t* row = subscriptOffsets.get();
   for (std::size_t i = 0; i < neighbors; ++i, row += dims) {
-    if (traversal::isInbounds(center, row, size, dims)) {
-      list[count++] = pixel + static_cast<std::size_t>(linear[i]);
+    if (traversal::isInbounds(center + 1, row + 1, size + 1, dims - 1)) {
+      rowDim0[count] = row[0];
+      rowLinear[count] = linear[i];
+      ++count;
     }
+  }
+  numRowNeighbors = count;
+}
+
+void NeighborhoodProcessor::rebuildInboundsList() {
+  if (rowNeighborsStale) selectRowNeighbors();
+  // Locals, since stores through a size_t pointer could change members.
+  const std::size_t pixel = pixelOffset;
+  const std::size_t neighbors = numRowNeighbors;
+  // Without dimensions every neighbor is in bounds: 0 + 0 < 1.
+  const std::size_t c0 = numDims == 0 ? 0 : centerCoords[0];
+  const std::size_t size0 = numDims == 0 ? 1 : imageSize[0];
+  const std::int64_t* const dim0 = rowDim0Offsets.get();
+  const std::int64_t* const linear = rowLinearOffsets.get();
+  std::size_t* const list = inboundsNeighbors.get();
+  // Every neighbor is written at the end of the list, which grows only when
+  // the neighbor is in bounds: no branch to mispredict. The write stays
+  // inside the array, since count <= i < numNeighbors.
+  std::size_t count = 0;
+  for (std::size_t i = 0; i < neighbors; ++i) {
+    list[count] = pixel + static_cast<std::size_t>(linear[i]);
+    count += c0 + static_cast<std::size_t>(dim0[i]) < size0 ? 1 : 0;
   }
   numInboundsNeighbors = count;
 }
@@ -125,6 +169,7 @@ void NeighborhoodProcessor::advanceCenterCoords(std::size_t deferredDim0Steps) {
   for (std::size_t k = 0; k + 1 < numDims && centerCoords[k] >= imageSize[k]; ++k) {
     centerCoords[k] = 0;
     ++centerCoords[k + 1];
+    rowNeighborsStale = true;
   }
 }
 
