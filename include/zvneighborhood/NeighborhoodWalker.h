@@ -56,9 +56,7 @@ class ZVNEIGHBORHOOD_EXPORT NeighborhoodWalker {
       carryIntoHigherDims();
       return;
     }
-    const bool interior =
-        interiorAboveDim0 && c0 >= interiorBounds[0] && c0 < interiorBounds[numDims];
-    untestedNeighbors = interior ? numNeighbors : 0;
+    untestedNeighbors = c0 >= untestedDim0Begin && c0 < untestedDim0End ? numNeighbors : 0;
   }
   // Reports the current pixel's next in-bounds neighbor: its linear index in
   // *index and, when neighborNumber is not null, its position in the
@@ -120,9 +118,12 @@ class ZVNEIGHBORHOOD_EXPORT NeighborhoodWalker {
   // Per dimension k, the subscripts at which the whole neighborhood lies
   // inside the image: interiorBounds[k] <= c < interiorBounds[numDims + k].
   std::size_t* interiorBounds;  // 2 * numDims
-  // Dimensions 1 and up of the current pixel lie in their interior ranges;
-  // changes only when dimension 0 carries.
-  bool interiorAboveDim0;
+  // The dimension-0 subscripts in the current row at which the whole
+  // neighborhood lies inside the image: untestedDim0Begin <= c <
+  // untestedDim0End, an empty range where dimensions 1 and up are not in
+  // their interior ranges. Changes only when dimension 0 carries.
+  std::size_t untestedDim0Begin;
+  std::size_t untestedDim0End;
   // Neighbors below this number are in bounds without a test: all of them
   // where the whole neighborhood of the current pixel lies inside the image,
   // none elsewhere.

@@ -46,7 +46,8 @@ NeighborhoodWalker::NeighborhoodWalker(const Neighborhood& nhood, const std::siz
       numDims(std::max(nhood.getNumDims(), numImageDims)),
       moreNeighbors(false),
       interiorBounds(nullptr),
-      interiorAboveDim0(false),
+      untestedDim0Begin(0),
+      untestedDim0End(0),
       untestedNeighbors(0) {
   takeArrays();
   try {
@@ -83,7 +84,8 @@ NeighborhoodWalker::NeighborhoodWalker(const NeighborhoodWalker& other)
       numDims(other.numDims),
       moreNeighbors(false),
       interiorBounds(nullptr),
-      interiorAboveDim0(false),
+      untestedDim0Begin(0),
+      untestedDim0End(0),
       untestedNeighbors(0) {
   takeArrays();
   std::copy_n(other.subscriptOffsets, numNeighbors * numDims, subscriptOffsets);
@@ -118,14 +120,19 @@ void NeighborhoodWalker::releaseArrays() noexcept {
 }
 
 void NeighborhoodWalker::updateInteriorFlags() {
-  interiorAboveDim0 = true;
+  bool interiorAboveDim0 = true;
   for (std::size_t k = 1; k < numDims; ++k) {
     interiorAboveDim0 = interiorAboveDim0 && centerCoords[k] >= interiorBounds[k] &&
                         centerCoords[k] < interiorBounds[numDims + k];
   }
-  const bool interior = interiorAboveDim0 &&
-                        (numDims == 0 || (centerCoords[0] >= interiorBounds[0] &&
-                                          centerCoords[0] < interiorBounds[numDims]));
+  untestedDim0Begin = 0;
+  untestedDim0End = 0;
+  if (interiorAboveDim0 && numDims != 0) {
+    untestedDim0Begin = interiorBounds[0];
+    untestedDim0End = interiorBounds[numDims];
+  }
+  const bool interior =
+      numDims == 0 || (centerCoords[0] >= untestedDim0Begin && centerCoords[0] < untestedDim0End);
   untestedNeighbors = interior ? numNeighbors : 0;
 }
 
