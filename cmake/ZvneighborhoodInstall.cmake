@@ -25,6 +25,10 @@ install(FILES "${PROJECT_BINARY_DIR}/zvneighborhoodConfig.cmake"
               "${PROJECT_BINARY_DIR}/zvneighborhoodConfigVersion.cmake"
   DESTINATION ${ZVNEIGHBORHOOD_CMAKE_DIR})
 
+# The .pc files locate the prefix from their own folder, so an installation
+# stays usable wherever --prefix or DESTDIR puts it.
+file(RELATIVE_PATH ZVNEIGHBORHOOD_PC_TO_PREFIX "/prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig" "/prefix")
+string(REGEX REPLACE "/$" "" ZVNEIGHBORHOOD_PC_TO_PREFIX "${ZVNEIGHBORHOOD_PC_TO_PREFIX}")
 foreach(pc zvneighborhood zvneighborhood-standalone-host)
   configure_file(cmake/${pc}.pc.in "${PROJECT_BINARY_DIR}/${pc}.pc" @ONLY)
   install(FILES "${PROJECT_BINARY_DIR}/${pc}.pc" DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)

@@ -3,30 +3,21 @@
 #include <cstdint>
 #include <vector>
 
-#include "zvneighborhood/Neighborhood.h"
+#include "NeighborhoodLists.h"
 
 namespace {
 
 using Offsets = Neighborhood::Offsets;
 using Numbers = std::vector<std::size_t>;
 
-Neighborhood fromList(const std::vector<Offsets>& list) {
-  Neighborhood nhood;
-  for (const Offsets& neighbor : list) nhood.addNeighbor(neighbor);
-  return nhood;
-}
-
-const std::vector<Offsets> kFull2d = {{-1, -1}, {0, -1}, {1, -1}, {-1, 0}, {0, 0},
-                                      {1, 0},   {-1, 1}, {0, 1},  {1, 1}};
-
 TEST(NeighborSelection, SplitsTheFullBlockAroundItsCentre) {
-  Neighborhood full = fromList(kFull2d);
+  Neighborhood full = neighborhoodFromList(kFull3x3);
   EXPECT_EQ(full.findTrailingNeighbors(), (Numbers{0, 1, 2, 3}));
   EXPECT_EQ(full.findNeighborAtOrigin(), (Numbers{4}));
   EXPECT_EQ(full.findLeadingNeighbors(), (Numbers{5, 6, 7, 8}));
 
   full.removeLeadingNeighbors();
-  EXPECT_EQ(full.getNeighbors(), std::vector<Offsets>(kFull2d.begin(), kFull2d.begin() + 5));
+  EXPECT_EQ(full.getNeighbors(), std::vector<Offsets>(kFull3x3.begin(), kFull3x3.begin() + 5));
   EXPECT_EQ(full.getNumNeighbors(), 5u);
   EXPECT_EQ(full.getNumDims(), 2u);
 
@@ -37,7 +28,7 @@ TEST(NeighborSelection, SplitsTheFullBlockAroundItsCentre) {
 }
 
 TEST(NeighborSelection, ReflectSwapsLeadingAndTrailing) {
-  Neighborhood nhood = fromList({{2, 0, 0}, {-1, 3, 0}, {0, 0, 0}, {5, -1, 0}, {0, 0, -2}});
+  Neighborhood nhood = neighborhoodFromList({{2, 0, 0}, {-1, 3, 0}, {0, 0, 0}, {5, -1, 0}, {0, 0, -2}});
   const Numbers leading = nhood.findLeadingNeighbors();
   const Numbers trailing = nhood.findTrailingNeighbors();
   EXPECT_EQ(leading, (Numbers{0, 1}));
@@ -50,7 +41,7 @@ TEST(NeighborSelection, ReflectSwapsLeadingAndTrailing) {
 // Offsets too large for an exact relative index are still classified by
 // their highest nonzero offset.
 TEST(NeighborSelection, LargeOffsetsAreClassifiedBySign) {
-  Neighborhood nhood = fromList({{INT64_MAX, -1, 0, 0}, {-3000000, 2000000, -1000000, 1},
+  Neighborhood nhood = neighborhoodFromList({{INT64_MAX, -1, 0, 0}, {-3000000, 2000000, -1000000, 1},
                                  {0, 0, 0, INT64_MIN}, {INT64_MIN, 0, 0, 0}});
   EXPECT_EQ(nhood.findLeadingNeighbors(), (Numbers{1}));
   EXPECT_EQ(nhood.findTrailingNeighbors(), (Numbers{0, 2, 3}));
@@ -58,19 +49,19 @@ TEST(NeighborSelection, LargeOffsetsAreClassifiedBySign) {
 }
 
 TEST(NeighborSelection, OriginMayBeMissingOrRepeated) {
-  Neighborhood none = fromList({{1, 0}, {0, -1}});
+  Neighborhood none = neighborhoodFromList({{1, 0}, {0, -1}});
   EXPECT_TRUE(none.findNeighborAtOrigin().empty());
   none.removeNeighborAtOrigin();
   EXPECT_EQ(none.getNumNeighbors(), 2u);
 
-  Neighborhood twice = fromList({{0, 0}, {1, 0}, {0, 0}});
+  Neighborhood twice = neighborhoodFromList({{0, 0}, {1, 0}, {0, 0}});
   EXPECT_EQ(twice.findNeighborAtOrigin(), (Numbers{0, 2}));
   twice.removeNeighborAtOrigin();
   EXPECT_EQ(twice.getNeighbors(), (std::vector<Offsets>{{1, 0}}));
 }
 
 TEST(NeighborSelection, DeleteNeighborsKeepsTheRestInOrder) {
-  Neighborhood nhood = fromList({{1}, {2}, {3}, {4}});
+  Neighborhood nhood = neighborhoodFromList({{1}, {2}, {3}, {4}});
   nhood.deleteNeighbors({});
   EXPECT_EQ(nhood.getNumNeighbors(), 4u);
   nhood.deleteNeighbors({0, 2});
@@ -82,7 +73,7 @@ TEST(NeighborSelection, DeleteNeighborsKeepsTheRestInOrder) {
 }
 
 TEST(NeighborSelection, ZeroDimensionalNeighborsAreAllAtTheOrigin) {
-  Neighborhood nhood = fromList({{}, {}});
+  Neighborhood nhood = neighborhoodFromList({{}, {}});
   EXPECT_TRUE(nhood.findLeadingNeighbors().empty());
   EXPECT_TRUE(nhood.findTrailingNeighbors().empty());
   EXPECT_EQ(nhood.findNeighborAtOrigin(), (Numbers{0, 1}));

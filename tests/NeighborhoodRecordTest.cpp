@@ -1,22 +1,12 @@
 #include <utility>
 
 #include "ErrorExpectations.h"
-#include "zvneighborhood/Neighborhood.h"
+#include "NeighborhoodLists.h"
 
 namespace {
 
 using Offsets = Neighborhood::Offsets;
 using images::neighborhood::DimMismatch;
-
-Neighborhood fromList(const std::vector<Offsets>& list) {
-  Neighborhood nhood;
-  for (const Offsets& neighbor : list) nhood.addNeighbor(neighbor);
-  return nhood;
-}
-
-// The full 3 x 3 block, dimension 0 fastest.
-const std::vector<Offsets> kFull2d = {{-1, -1}, {0, -1}, {1, -1}, {-1, 0}, {0, 0},
-                                      {1, 0},   {-1, 1}, {0, 1},  {1, 1}};
 
 TEST(NeighborhoodRecord, EmptyRecordsReportTheirDimensionCount) {
   Neighborhood unset;
@@ -61,28 +51,28 @@ TEST(NeighborhoodRecord, ZeroLengthNeighbors) {
 }
 
 TEST(NeighborhoodRecord, ExtremesStartFromTheFirstNeighbor) {
-  Neighborhood single = fromList({{2, -1}});
+  Neighborhood single = neighborhoodFromList({{2, -1}});
   EXPECT_EQ(single.getMinSubscriptOffsets(), (Offsets{2, -1}));
   EXPECT_EQ(single.getMaxSubscriptOffsets(), (Offsets{2, -1}));
 
-  Neighborhood mixed = fromList({{3, 5, -2}, {4, -7, -1}, {3, 0, -9}});
+  Neighborhood mixed = neighborhoodFromList({{3, 5, -2}, {4, -7, -1}, {3, 0, -9}});
   EXPECT_EQ(mixed.getMinSubscriptOffsets(), (Offsets{3, -7, -9}));
   EXPECT_EQ(mixed.getMaxSubscriptOffsets(), (Offsets{4, 5, -1}));
 
-  Neighborhood full = fromList(kFull2d);
+  Neighborhood full = neighborhoodFromList(kFull3x3);
   EXPECT_EQ(full.getMinSubscriptOffsets(), (Offsets{-1, -1}));
   EXPECT_EQ(full.getMaxSubscriptOffsets(), (Offsets{1, 1}));
 }
 
 TEST(NeighborhoodRecord, ReflectMirrorsThroughTheCentre) {
-  Neighborhood full = fromList(kFull2d);
+  Neighborhood full = neighborhoodFromList(kFull3x3);
   full.reflect();
-  EXPECT_EQ(full.getNeighbors(), std::vector<Offsets>(kFull2d.rbegin(), kFull2d.rend()));
+  EXPECT_EQ(full.getNeighbors(), std::vector<Offsets>(kFull3x3.rbegin(), kFull3x3.rend()));
   EXPECT_EQ(full.getNumNeighbors(), 9u);
   EXPECT_EQ(full.getNumDims(), 2u);
 
   const std::vector<Offsets> odd = {{0, 0, 0}, {5, -3, 0}, {INT64_MIN, INT64_MAX, 1}};
-  Neighborhood twice = fromList(odd);
+  Neighborhood twice = neighborhoodFromList(odd);
   twice.reflect();
   EXPECT_EQ(twice.getNeighbors()[0], (Offsets{0, 0, 0}));
   EXPECT_EQ(twice.getNeighbors()[1], (Offsets{-5, 3, 0}));
@@ -91,7 +81,7 @@ TEST(NeighborhoodRecord, ReflectMirrorsThroughTheCentre) {
 }
 
 TEST(NeighborhoodRecord, CopiesAreIndependent) {
-  Neighborhood source = fromList({{1, 2}, {-3, 4}});
+  Neighborhood source = neighborhoodFromList({{1, 2}, {-3, 4}});
   Neighborhood copy = source;
   copy.reflect();
   copy.addNeighbor({0, 0});
@@ -101,8 +91,8 @@ TEST(NeighborhoodRecord, CopiesAreIndependent) {
 }
 
 TEST(NeighborhoodRecord, MoveAssignmentTakesListAndCounts) {
-  Neighborhood target = fromList({{7}, {8}, {9}});
-  Neighborhood source = fromList({{1, 2, 3}});
+  Neighborhood target = neighborhoodFromList({{7}, {8}, {9}});
+  Neighborhood source = neighborhoodFromList({{1, 2, 3}});
   target = std::move(source);
   EXPECT_EQ(target.getNeighbors(), (std::vector<Offsets>{{1, 2, 3}}));
   EXPECT_EQ(target.getNumNeighbors(), 1u);

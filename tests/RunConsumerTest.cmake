@@ -20,13 +20,17 @@ run(${CMAKE_COMMAND} --build "${WORK_DIR}/build")
 run("${WORK_DIR}/build/consumer")
 
 find_program(PKG_CONFIG pkg-config REQUIRED)
-set(ENV{PKG_CONFIG_PATH} "${prefix}/lib/pkgconfig")
+file(GLOB_RECURSE pc_file "${prefix}/zvneighborhood.pc")
+get_filename_component(pc_dir "${pc_file}" DIRECTORY)
+set(ENV{PKG_CONFIG_PATH} "${pc_dir}")
 execute_process(COMMAND ${PKG_CONFIG} --cflags --libs zvneighborhood-standalone-host
                 OUTPUT_VARIABLE flags OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "pkg-config does not know zvneighborhood-standalone-host")
 endif()
+execute_process(COMMAND ${PKG_CONFIG} --variable=libdir zvneighborhood
+                OUTPUT_VARIABLE libdir OUTPUT_STRIP_TRAILING_WHITESPACE)
 separate_arguments(flags UNIX_COMMAND "${flags}")
-run(${CXX_COMPILER} -std=c++17 "${CONSUMER_SOURCE}/main.cpp" ${flags}
-    -Wl,-rpath,${prefix}/lib -o "${WORK_DIR}/consumer-pkgconfig")
+run(${CXX_COMPILER} -std=c++17 "${CONSUMER_SOURCE}/main.cpp" ${flags} -Wl,-rpath,${libdir}
+    -o "${WORK_DIR}/consumer-pkgconfig")
 run("${WORK_DIR}/consumer-pkgconfig")

@@ -75,16 +75,18 @@ class ZVNEIGHBORHOOD_EXPORT Neighborhood {
   // compare equal to 0.0, so NaN counts and -0.0 does not), in storage order,
   // offset from the centre element chosen by centerMode (DomainCenterMode).
   // The result has the domain's dimension count. Raises
-  // images::neighborhood::unsupportedDataType for an element class other
-  // than logical, double, single and the 8-, 16- and 32-bit integers, and
-  // images::neighborhood::domainMustBeNonsparse for sparse storage.
+  // images::neighborhood::domainMustBeNonsparse for sparse storage, tested
+  // first, and images::neighborhood::unsupportedDataType for an element class
+  // other than logical, double, single and the 8-, 16- and 32-bit integers;
+  // no element is read before either test.
   static Neighborhood createNeighborhoodFromDomainArray(const koArray* domain, int centerMode);
 
   // As createNeighborhoodFromDomainArray, except that a one-element domain
   // whose value truncated toward zero is neither 0 nor 1 names a connectivity:
   // 4 or 8 in two dimensions, 6, 18 or 26 in three (centre included); any
   // other value, NaN or a value beyond 32 bits gives the three-dimensional
-  // centre alone. centerMode is then not used.
+  // centre alone. centerMode is then not used. A sparse domain raises
+  // domainMustBeNonsparse, one-element domains included.
   static Neighborhood createNeighborhoodFromDomainArrayOrScalar(const koArray* domain,
                                                                 int centerMode);
 
