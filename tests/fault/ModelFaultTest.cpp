@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "AllocationFaults.h"
+#include "NeighborhoodLists.h"
+#include "RecordState.h"
 #include "zvneighborhood/Neighborhood.h"
 
 namespace {
@@ -16,28 +18,6 @@ using fault::Allocator;
 using fault::Armed;
 using fault::InjectedFailure;
 using Offsets = Neighborhood::Offsets;
-
-// Everything a reader can observe of a record.
-struct RecordState {
-  std::vector<Offsets> neighbors;
-  std::size_t numNeighbors;
-  std::size_t numDims;
-
-  explicit RecordState(const Neighborhood& nhood)
-      : neighbors(nhood.getNeighbors()),
-        numNeighbors(nhood.getNumNeighbors()),
-        numDims(nhood.getNumDims()) {}
-  bool operator==(const RecordState& other) const {
-    return neighbors == other.neighbors && numNeighbors == other.numNeighbors &&
-           numDims == other.numDims;
-  }
-};
-
-Neighborhood fromList(std::size_t numDims, const std::vector<Offsets>& list) {
-  Neighborhood nhood(numDims);
-  for (const Offsets& neighbor : list) nhood.addNeighbor(neighbor);
-  return nhood;
-}
 
 // Runs change on a fresh copy of `original` with each operator new request
 // failing in turn; a failure must leave the copy as `original` is. Returns
@@ -51,7 +31,7 @@ long expectUnchangedWhenAllocationFails(const Neighborhood& original, Change cha
       const Armed armed(failure);
       change(nhood);
     } catch (const std::bad_alloc&) {
-      EXPECT_TRUE(RecordState(nhood) == expected) << "request " << failure.request();
+      EXPECT_EQ(RecordState(nhood), expected) << "request " << failure.request();
     }
   });
 }
@@ -77,29 +57,26 @@ TEST(ModelFaults, LibraryAllocationsReachTheReplacedOperatorNew) {
 TEST(ModelFaults, AddNeighborLeavesTheRecordAsItWas) {
   // Empty records, and records whose list must grow its storage.
   const struct {
-    std::size_t numDims;
-    std::vector<Offsets> neighbors;
+    Neighborhood original;
     Offsets added;
   } cases[] = {
-      {0, {}, {1, 0}},
-      {2, {}, {1, 0}},
-      {0, {{}}, {}},
-      {2, {{0, 0}, {1, 0}, {0, 1}, {1, 1}}, {-1, -1}},
-      {2, kCross2d, {-1, -1}},
-      {3, {{1, 2, 3}}, {-4, 5, -6}},
+      {Neighborhood(), {1, 0}},
+      {Neighborhood(2), {1, 0}},
+      {neighborhoodFromList({{}}), {}},
+      {neighborhoodFromList({{0, 0}, {1, 0}, {0, 1}, {1, 1}}), {-1, -1}},
+      {neighborhoodFromList(kCross2d), {-1, -1}},
+      {neighborhoodFromList({{1, 2, 3}}), {-4, 5, -6}},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.neighbors.size());
-    const Neighborhood original = fromList(c.numDims, c.neighbors);
+    SCOPED_TRACE(c.original.getNumNeighbors());
     const long requests = expectUnchangedWhenAllocationFails(
-        original, [&](Neighborhood& nhood) { nhood.addNeighbor(c.added); });
+        c.original, [&](Neighborhood& nhood) { nhood.addNeighbor(c.added); });
     EXPECT_GE(requests, 1);
   }
 }
 
 TEST(ModelFaults, RemovalsLeaveTheRecordAsItWas) {
-  const Neighborhood full = fromList(2, {{-1, -1}, {0, -1}, {1, -1}, {-1, 0}, {0, 0},
-                                         {1, 0}, {-1, 1}, {0, 1}, {1, 1}});
+  const Neighborhood full = neighborhoodFromList(kFull3x3);
   const std::vector<std::size_t> corners = {0, 2, 6, 8};
   const std::pair<const char*, std::function<void(Neighborhood&)>> removals[] = {
       {"deleteNeighbors", [&](Neighborhood& n) { n.deleteNeighbors(corners); }},
@@ -114,7 +91,7 @@ TEST(ModelFaults, RemovalsLeaveTheRecordAsItWas) {
 }
 
 TEST(ModelFaults, ReadersLeaveTheRecordAsItWas) {
-  const Neighborhood original = fromList(2, kCross2d);
+  const Neighborhood original = neighborhoodFromList(kCross2d);
   const std::vector<void (*)(Neighborhood&)> readers = {
       [](Neighborhood& n) { n.getNeighbors(); },
       [](Neighborhood& n) { n.getMinSubscriptOffsets(); },
@@ -130,7 +107,7 @@ TEST(ModelFaults, ReadersLeaveTheRecordAsItWas) {
 }
 
 TEST(ModelFaults, CopiesReleaseWhatTheyTookAndLeaveTheSource) {
-  const Neighborhood source = fromList(2, kCross2d);
+  const Neighborhood source = neighborhoodFromList(kCross2d);
   const RecordState expected(source);
 
   const long copyRequests =
@@ -143,20 +120,20 @@ TEST(ModelFaults, CopiesReleaseWhatTheyTookAndLeaveTheSource) {
         }
       });
   EXPECT_GE(copyRequests, 1);
-  EXPECT_TRUE(RecordState(source) == expected);
+  EXPECT_EQ(RecordState(source), expected);
 
   // Assignment promises no more than a target fit to be assigned again.
   fault::failEachRequestInTurn(Allocator::OperatorNew, [&](InjectedFailure& failure) {
-    Neighborhood target = fromList(3, {{1, 1, 1}});
+    Neighborhood target = neighborhoodFromList({{1, 1, 1}});
     try {
       const Armed armed(failure);
       target = source;
     } catch (const std::bad_alloc&) {
       target = source;
     }
-    EXPECT_TRUE(RecordState(target) == expected) << "request " << failure.request();
+    EXPECT_EQ(RecordState(target), expected) << "request " << failure.request();
   });
-  EXPECT_TRUE(RecordState(source) == expected);
+  EXPECT_EQ(RecordState(source), expected);
 }
 
 }  // namespace
