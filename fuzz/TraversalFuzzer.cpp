@@ -1,0 +1,179 @@
+// A neighborhood and an image size, decoded from the fuzzer's bytes: the
+// walker, the processor (stepped, placed, copied and assigned) and the
+// linear-traversal processor (stepped, and traversing by pixel and by run)
+// must all list, at every pixel, the in-bounds neighbors that a plain reading
+// of the definitions gives.
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "FuzzInput.h"
+#include "TraversalReference.h"
+#include "zvneighborhood/Neighborhood.h"
+#include "zvneighborhood/NeighborhoodProcessor.h"
+#include "zvneighborhood/NeighborhoodWalker.h"
+
+namespace {
+
+constexpr std::size_t kMaxDims = 4;
+constexpr unsigned kMaxSize = 6;
+constexpr unsigned kMaxNeighbors = 12;
+constexpr unsigned kPlacements = 4;
+
+// Mostly near the centre, sometimes far away or at the extremes.
+std::int64_t anyOffset(FuzzInput& in) {
+  const unsigned choice = in.below(16);
+  if (choice < 13) return static_cast<std::int64_t>(in.below(7)) - 3;
+  if (choice < 15) return in.integer<std::int8_t>();
+  return in.integer<std::int64_t>();
+}
+
+struct Case {
+  Neighborhood nhood;
+  std::vector<std::size_t> imageSize;
+  std::vector<std::size_t> placements;  // pixels to place on directly
+};
+
+Case decode(FuzzInput& in) {
+  Case c;
+  const std::size_t numImageDims = in.below(kMaxDims + 1);
+  for (std::size_t k = 0; k < numImageDims; ++k) c.imageSize.push_back(in.below(kMaxSize + 1));
+  const std::size_t numDims = in.below(kMaxDims + 1);
+  c.nhood = Neighborhood(numDims);
+  const unsigned numNeighbors = in.below(kMaxNeighbors + 1);
+  for (unsigned i = 0; i < numNeighbors; ++i) {
+    Neighborhood::Offsets neighbor(numDims);
+    for (std::int64_t& offset : neighbor) offset = anyOffset(in);
+    c.nhood.addNeighbor(neighbor);
+  }
+  for (unsigned i = 0; i < kPlacements; ++i) c.placements.push_back(in.integer<std::uint16_t>());
+  return c;
+}
+
+std::vector<std::size_t> listOf(const NeighborhoodProcessor& processor) {
+  const std::size_t* list = processor.getInboundsNeighbors();
+  return std::vector<std::size_t>(list, list + processor.getNumInboundsNeighbors());
+}
+
+std::vector<ReferenceNeighbor> queryAll(NeighborhoodWalker& walker) {
+  std::vector<ReferenceNeighbor> found;
+  std::size_t index = 0;
+  std::size_t number = 0;
+  while (walker.getNextInboundsNeighbor(&index, &number)) {
+    found.push_back({index, number});
+    FUZZ_CHECK(found.size() <= 2 * kMaxNeighbors);
+  }
+  FUZZ_CHECK(!walker.getNextInboundsNeighbor(&index, nullptr));
+  return found;
+}
+
+void checkProcessor(const Case& c, const TraversalReference& reference) {
+  const std::size_t numPixels = reference.numPixels();
+  NeighborhoodProcessor processor(c.nhood, c.imageSize.data(), c.imageSize.size());
+  FUZZ_CHECK(processor.getPixelOffset() == 0);
+  FUZZ_CHECK(listOf(processor) == reference.indicesOf(0));
+  for (std::size_t pixel = 1; pixel < numPixels; ++pixel) {
+    processor.nextPixel();
+    FUZZ_CHECK(processor.getPixelOffset() == pixel);
+    FUZZ_CHECK(listOf(processor) == reference.indicesOf(pixel));
+  }
+  if (numPixels == 0) return;
+
+  for (std::size_t placement : c.placements) {
+    const std::size_t pixel = placement % numPixels;
+    processor.setPixel(pixel);
+    FUZZ_CHECK(listOf(processor) == reference.indicesOf(pixel));
+
+    // A copy and an assigned processor go on from there on their own.
+    NeighborhoodProcessor copy(processor);
+    Neighborhood other = c.nhood;
+    other.reflect();
+    NeighborhoodProcessor assigned(other, c.imageSize.data(), c.imageSize.size());
+    assigned = processor;
+    assigned = static_cast<const NeighborhoodProcessor&>(assigned);
+    for (NeighborhoodProcessor* follower : {&copy, &assigned}) {
+      FUZZ_CHECK(listOf(*follower) == reference.indicesOf(pixel));
+      if (pixel + 1 < numPixels) {
+        follower->nextPixel();
+        FUZZ_CHECK(listOf(*follower) == reference.indicesOf(pixel + 1));
+      }
+    }
+    FUZZ_CHECK(processor.getPixelOffset() == pixel);
+    FUZZ_CHECK(listOf(processor) == reference.indicesOf(pixel));
+  }
+}
+
+void checkWalker(const Case& c, const TraversalReference& reference) {
+  const std::size_t numPixels = reference.numPixels();
+  const std::size_t numImageDims = c.imageSize.size();
+  NeighborhoodWalker walker(c.nhood, c.imageSize.data(), numImageDims);
+  walker.initForwardPixelScan();
+  for (std::size_t pixel = 0; pixel < numPixels; ++pixel) {
+    FUZZ_CHECK(queryAll(walker) == reference.neighborsOf(pixel));
+    walker.incrementLocation();
+  }
+  if (numPixels == 0) return;
+  for (std::size_t placement : c.placements) {
+    const std::size_t pixel = placement % numPixels;
+    walker.setLocation(pixel);
+    NeighborhoodWalker copy(walker);
+    FUZZ_CHECK(queryAll(walker) == reference.neighborsOf(pixel));
+    copy.setLocation(numPixels - 1 - pixel);
+    FUZZ_CHECK(queryAll(copy) == reference.neighborsOf(numPixels - 1 - pixel));
+  }
+}
+
+void checkLinearTraversal(const Case& c, const TraversalReference& reference) {
+  const std::size_t numPixels = reference.numPixels();
+  const std::size_t* size = c.imageSize.data();
+  const std::size_t numImageDims = c.imageSize.size();
+
+  LinearTraversalNeighborhoodProcessor byPixel(c.nhood, size, numImageDims);
+  std::size_t expectedPixel = 0;
+  byPixel.forEachPixel([&](std::size_t pixel, const std::size_t* neighbors, std::size_t count) {
+    FUZZ_CHECK(pixel == expectedPixel);
+    FUZZ_CHECK(std::vector<std::size_t>(neighbors, neighbors + count) ==
+               reference.indicesOf(pixel));
+    ++expectedPixel;
+  });
+  FUZZ_CHECK(expectedPixel == numPixels);
+
+  LinearTraversalNeighborhoodProcessor byRun(c.nhood, size, numImageDims);
+  std::size_t runStart = 0;
+  byRun.forEachRun([&](std::size_t first, std::size_t length, const std::int64_t* offsets,
+                       std::size_t count) {
+    FUZZ_CHECK(first == runStart && length > 0 && first + length <= numPixels);
+    for (std::size_t pixel = first; pixel < first + length; ++pixel) {
+      std::vector<std::size_t> indices;
+      for (std::size_t j = 0; j < count; ++j) {
+        indices.push_back(pixel + static_cast<std::size_t>(offsets[j]));
+      }
+      FUZZ_CHECK(indices == reference.indicesOf(pixel));
+    }
+    runStart = first + length;
+  });
+  FUZZ_CHECK(runStart == numPixels);
+
+  // Plain steps move the pixel but keep the list of the pixel it started on.
+  LinearTraversalNeighborhoodProcessor stepped(c.nhood, size, numImageDims);
+  const std::vector<std::size_t> first = listOf(stepped);
+  FUZZ_CHECK(first == reference.indicesOf(0));
+  for (std::size_t pixel = 1; pixel < numPixels; ++pixel) {
+    stepped.nextPixel();
+    FUZZ_CHECK(stepped.getPixelOffset() == pixel);
+    FUZZ_CHECK(listOf(stepped) == first);
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  FuzzInput in(data, size);
+  const Case c = decode(in);
+  const TraversalReference reference(c.nhood, c.imageSize.data(), c.imageSize.size());
+  checkProcessor(c, reference);
+  checkWalker(c, reference);
+  checkLinearTraversal(c, reference);
+  return 0;
+}
