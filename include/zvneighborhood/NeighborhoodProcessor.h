@@ -1,0 +1,229 @@
+#ifndef ZVNEIGHBORHOOD_NEIGHBORHOODPROCESSOR_H
+#define ZVNEIGHBORHOOD_NEIGHBORHOODPROCESSOR_H
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "zvneighborhood/Neighborhood.h"
+#include "zvneighborhood/export.h"
+
+// Stands on one pixel of an N-dimensional image (column-major, dimension 0
+// fastest) and holds the complete list of the linear indices of that pixel's
+// in-bounds neighbors, in neighbor order. It works in numDims = the larger of
+// the neighborhood's and the image's dimension counts: missing image
+// dimensions have size 1, missing neighbor offsets are 0.
+//
+// The tables are built once; positioning allocates nothing, and nextPixel
+// divides nothing. Memory comes from array new; exhaustion surfaces as
+// std::bad_alloc. The processor never calls the host.
+//
+// Unchecked contract, for the sake of the per-pixel path: imageSize holds
+// numImageDims entries (it is read, so it may be null only when numImageDims
+// is 0), and every neighbor has the neighborhood's dimension count. Pixels
+// past the image are not refused: setPixel and nextPixel there leave the top
+// subscript at or beyond its size (it never wraps), and the list holds only
+// the neighbors that reach back inside the image.
+//
+// Without any dimension on either side the image has one pixel, whose every
+// neighbor is listed with the pixel's own index (as the walker reports them);
+// nextPixel then moves the index alone.
+class ZVNEIGHBORHOOD_EXPORT NeighborhoodProcessor {
+ public:
+  // Builds the tables and stands on pixel 0 with its list.
+  NeighborhoodProcessor(Neighborhood nhood, const std::size_t* imageSize, std::size_t numImageDims);
+  NeighborhoodProcessor(const NeighborhoodProcessor& other);
+  // Ends in the state a copy of other has. Strong guarantee: when memory runs
+  // out the target keeps its state.
+  NeighborhoodProcessor& operator=(const NeighborhoodProcessor& other);
+  virtual ~NeighborhoodProcessor();
+
+  // Stands on pixel and rebuilds its list (one division per dimension).
+  void setPixel(std::size_t pixel);
+  // Moves to the next pixel in linear order. Inside a dimension-0 run, where
+  // no neighbor crosses the image border, the list moves by one in place;
+  // elsewhere it is rebuilt.
+  virtual void nextPixel();
+
+  std::size_t getPixelOffset() const { return pixelOffset; }
+  std::size_t getNumInboundsNeighbors() const { return numInboundsNeighbors; }
+  // The first getNumInboundsNeighbors() entries are the current list.
+  const std::size_t* getInboundsNeighbors() const { return inboundsNeighbors.get(); }
+  // numDims subscripts of the current pixel.
+  const std::size_t* getCenterCoords() const { return centerCoords.get(); }
+  std::size_t getNumNeighbors() const { return numNeighbors; }
+  std::size_t getNumDims() const { return numDims; }
+  // numDims sizes, the image's own followed by 1s.
+  const std::size_t* getImageSize() const { return imageSize.get(); }
+  // Per neighbor, its offset in linear index.
+  const std::int64_t* getLinearOffsets() const { return linearOffsets.get(); }
+  // Product of the sizes.
+  std::size_t getNumPixels() const { return numPixels; }
+
+ protected:
+  // Tests every neighbor at the current subscripts.
+  void rebuildInboundsList();
+  // Moves the subscripts one pixel on, after adding deferredDim0Steps steps
+  // taken along dimension 0 without a carry.
+  void advanceCenterCoords(std::size_t deferredDim0Steps);
+  // How many of the pixels after the current one in its dimension-0 run have
+  // the current in-bounds set; subscripts must be current.
+  std::size_t pixelsSharingInboundsSet() const;
+
+  std::size_t pixelOffset;
+  std::size_t numNeighbors;
+  std::size_t numDims;
+  std::unique_ptr<std::size_t[]> inboundsNeighbors;  // numNeighbors
+  std::size_t numInboundsNeighbors;
+  std::unique_ptr<std::size_t[]> imageSize;          // numDims
+  std::unique_ptr<std::int64_t[]> linearOffsets;     // numNeighbors
+  std::unique_ptr<std::int64_t[]> subscriptOffsets;  // numNeighbors rows of numDims
+  std::unique_ptr<std::size_t[]> centerCoords;       // numDims
+  std::size_t numPixels;
+  // Subscripts along dimension 0 at which every neighbor passes the
+  // dimension-0 test: dim0InteriorBegin <= c < dim0InteriorEnd. The in-bounds
+  // set changes along a run only where a step enters or leaves this range.
+  std::size_t dim0InteriorBegin;
+  std::size_t dim0InteriorEnd;
+
+ private:
+  void swapState(NeighborhoodProcessor& other) noexcept;
+};
+
+// A processor for forward traversals one pixel at a time. Its nextPixel moves
+// the pixel index and the subscripts but does not touch the list; while a
+// countdown is armed (armFastSteps) a step does not even touch the
+// subscripts: it defers the dimension-0 steps, which the next ordinary step
+// folds in. The current dimension-0 subscript is then
+// getCenterCoords()[0] + getPendingDim0Steps().
+//
+// On top of that it offers a forward traversal that yields at every pixel
+// exactly the list NeighborhoodProcessor gives there, rebuilding it only near
+// the two ends of each dimension-0 run and, over the interior of a run,
+// arming the countdown and producing the list as pixel + linear offset over
+// the last rebuilt set:
+//   - step by step: beginTraversal, then advanceTraversal until it returns
+//     false, reading the list after each;
+//   - forEachPixel(visit): visit(pixelIndex, neighbors, count) at every pixel;
+//   - forEachRun(visit): visit(firstPixel, runLength, offsets, count) once per
+//     run of consecutive pixels along dimension 0 sharing one in-bounds set,
+//     maximal over the interior of each run; the neighbors of every pixel p
+//     of the run are p + offsets[j], j < count, in neighbor order.
+// Each starts at pixel 0 (or firstPixel) and moves forward in linear order.
+// When it ends it leaves the processor on the last pixel visited, with its
+// list, current subscripts, no pending steps, no countdown, and stepCount
+// grown by the number of pixels moved. Pointers handed to a visitor are valid
+// for that call only; a visitor must not use the processor itself. Calling
+// nextPixel, setPixel or armFastSteps during a step-by-step traversal breaks
+// it off.
+class ZVNEIGHBORHOOD_EXPORT LinearTraversalNeighborhoodProcessor : public NeighborhoodProcessor {
+ public:
+  // As NeighborhoodProcessor: on pixel 0 with its list, ordinary mode.
+  LinearTraversalNeighborhoodProcessor(Neighborhood nhood, const std::size_t* imageSize,
+                                       std::size_t numImageDims);
+  LinearTraversalNeighborhoodProcessor(const LinearTraversalNeighborhoodProcessor& other);
+  // Strong guarantee, as the base's.
+  LinearTraversalNeighborhoodProcessor& operator=(const LinearTraversalNeighborhoodProcessor& other);
+  ~LinearTraversalNeighborhoodProcessor() override;
+
+  // A fast step while the countdown runs, an ordinary one otherwise. Never
+  // rebuilds the list: it stays that of the last setPixel or traversal step.
+  void nextPixel() override;
+
+  // Arms the countdown: the next steps, at most steps of them, are fast. At
+  // most the pixels left in the current dimension-0 run are armed, so that
+  // the deferred steps never need a carry; returns the number armed.
+  std::size_t armFastSteps(std::size_t steps);
+
+  // Largest dimension-0 offset of any neighbor, and 0 when none is positive.
+  std::int64_t getMaxDim0Offset() const { return maxDim0Offset; }
+  std::size_t getFastStepsLeft() const { return fastStepsLeft; }
+  std::uint64_t getReserved() const { return reserved; }
+  std::size_t getPendingDim0Steps() const { return pendingDim0Steps; }
+  // nextPixel calls since construction, plus the pixels the visitors moved.
+  std::size_t getStepCount() const { return stepCount; }
+
+  // Stands on firstPixel with its list, clearing any pending steps, and
+  // arms the countdown where the list holds for the next pixels. Returns
+  // false, changing nothing, when firstPixel is not inside the image.
+  bool beginTraversal(std::size_t firstPixel = 0);
+  // Moves to the next pixel and brings the list to it. At the last pixel of
+  // the image returns false instead, bringing the subscripts up to date.
+  bool advanceTraversal();
+
+  template <class Visit>
+  void forEachPixel(Visit&& visit) {
+    forEachPixel(0, numPixels, visit);
+  }
+  // Pixels firstPixel up to endPixel (exclusive, clipped to the image).
+  template <class Visit>
+  void forEachPixel(std::size_t firstPixel, std::size_t endPixel, Visit&& visit);
+
+  template <class VisitRun>
+  void forEachRun(VisitRun&& visit) {
+    forEachRun(0, numPixels, visit);
+  }
+  // Runs covering firstPixel up to endPixel (exclusive, clipped to the image).
+  template <class VisitRun>
+  void forEachRun(std::size_t firstPixel, std::size_t endPixel, VisitRun&& visit);
+
+ private:
+  // Records the list's linear offsets as the run's and returns how many of
+  // the next pixels share it (the countdown to arm).
+  std::size_t captureRun();
+  // The fast steps over the rest of a run of length pixels and the ordinary
+  // step after them, taken at once; rebuilds the list at the new pixel.
+  void skipRun(std::size_t length);
+  // steps fast steps taken at once, leaving the subscripts current and the
+  // list moved along; clears the countdown.
+  void finishRun(std::size_t steps);
+  // The list of the current pixel from the run's offsets.
+  void moveListToPixel();
+
+  std::int64_t maxDim0Offset;
+  std::size_t fastStepsLeft;
+  std::uint64_t reserved;
+  std::size_t pendingDim0Steps;
+  std::size_t stepCount;
+  // Linear offsets of the last rebuilt set, numInboundsNeighbors of them.
+  std::unique_ptr<std::int64_t[]> runOffsets;  // numNeighbors
+};
+
+template <class VisitRun>
+void LinearTraversalNeighborhoodProcessor::forEachRun(std::size_t firstPixel,
+                                                      std::size_t endPixel, VisitRun&& visit) {
+  const std::size_t end = endPixel < numPixels ? endPixel : numPixels;
+  if (firstPixel >= end) return;
+  beginTraversal(firstPixel);
+  const std::int64_t* const offsets = runOffsets.get();
+  for (std::size_t pixel = firstPixel;;) {
+    const std::size_t left = end - pixel;
+    const std::size_t length = fastStepsLeft < left ? fastStepsLeft + 1 : left;
+    visit(pixel, length, offsets, numInboundsNeighbors);
+    pixel += length;
+    if (pixel == end) {
+      finishRun(length - 1);
+      return;
+    }
+    skipRun(length);
+  }
+}
+
+template <class Visit>
+void LinearTraversalNeighborhoodProcessor::forEachPixel(std::size_t firstPixel,
+                                                        std::size_t endPixel, Visit&& visit) {
+  std::size_t* const list = inboundsNeighbors.get();
+  forEachRun(firstPixel, endPixel,
+             [list, &visit](std::size_t runStart, std::size_t runLength,
+                            const std::int64_t* offsets, std::size_t count) {
+               const std::size_t runEnd = runStart + runLength;
+               for (std::size_t pixel = runStart; pixel != runEnd; ++pixel) {
+                 for (std::size_t j = 0; j != count; ++j) {
+                   list[j] = pixel + static_cast<std::size_t>(offsets[j]);
+                 }
+                 visit(pixel, static_cast<const std::size_t*>(list), count);
+               }
+             });
+}
+
+#endif

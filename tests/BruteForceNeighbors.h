@@ -1,0 +1,77 @@
+#ifndef ZVNEIGHBORHOOD_TESTS_BRUTEFORCENEIGHBORS_H
+#define ZVNEIGHBORHOOD_TESTS_BRUTEFORCENEIGHBORS_H
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "zvneighborhood/Neighborhood.h"
+
+// The in-bounds neighbors of a pixel, worked out plainly from the
+// definitions: the pixel's subscripts, plus each neighbor's offsets, tested
+// against the sizes, turned back into a linear index. Independent of the
+// library's tables, for differential tests.
+struct ModelPixel {
+  std::vector<std::size_t> subscripts;
+  std::vector<std::size_t> indices;  // in neighbor order
+  std::vector<std::size_t> numbers;  // the neighbor numbers of indices
+};
+
+class BruteForceNeighbors {
+ public:
+  BruteForceNeighbors(std::vector<Neighborhood::Offsets> neighbors, std::size_t nhoodDims,
+                      const std::vector<std::size_t>& imageSize)
+      : neighbors_(std::move(neighbors)),
+        numDims_(std::max(nhoodDims, imageSize.size())),
+        size_(imageSize) {
+    size_.resize(numDims_, 1);
+    for (Neighborhood::Offsets& neighbor : neighbors_) neighbor.resize(numDims_, 0);
+  }
+
+  std::size_t numDims() const { return numDims_; }
+
+  std::size_t numPixels() const {
+    std::size_t count = 1;
+    for (std::size_t size : size_) count *= size;
+    return count;
+  }
+
+  // Also past the image, where the top subscript keeps the excess. Every
+  // size must be nonzero.
+  ModelPixel at(std::size_t pixel) const {
+    ModelPixel result;
+    std::size_t rest = pixel;
+    for (std::size_t k = 0; k < numDims_; ++k) {
+      const bool top = k + 1 == numDims_;
+      result.subscripts.push_back(top ? rest : rest % size_[k]);
+      if (!top) rest /= size_[k];
+    }
+    for (std::size_t number = 0; number < neighbors_.size(); ++number) {
+      bool inside = true;
+      std::size_t index = 0;
+      std::size_t stride = 1;
+      for (std::size_t k = 0; k < numDims_; ++k) {
+        const std::int64_t subscript =
+            static_cast<std::int64_t>(result.subscripts[k]) + neighbors_[number][k];
+        inside = inside && subscript >= 0 && subscript < static_cast<std::int64_t>(size_[k]);
+        index += static_cast<std::size_t>(subscript) * stride;
+        stride *= size_[k];
+      }
+      if (numDims_ == 0) index = pixel;  // without dimensions every neighbor is the pixel
+      if (inside) {
+        result.indices.push_back(index);
+        result.numbers.push_back(number);
+      }
+    }
+    return result;
+  }
+
+ private:
+  std::vector<Neighborhood::Offsets> neighbors_;
+  std::size_t numDims_;
+  std::vector<std::size_t> size_;
+};
+
+#endif

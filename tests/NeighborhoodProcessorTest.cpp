@@ -1,0 +1,155 @@
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <vector>
+
+#include "NeighborhoodLists.h"
+#include "zvneighborhood/NeighborhoodProcessor.h"
+
+namespace {
+
+using Indices = std::vector<std::size_t>;
+
+const std::vector<Neighborhood::Offsets> kCross4 = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}};
+const std::size_t kSize4x3[] = {4, 3};
+
+Indices listOf(const NeighborhoodProcessor& processor) {
+  return Indices(processor.getInboundsNeighbors(),
+                 processor.getInboundsNeighbors() + processor.getNumInboundsNeighbors());
+}
+
+Indices coordsOf(const NeighborhoodProcessor& processor) {
+  return Indices(processor.getCenterCoords(), processor.getCenterCoords() + processor.getNumDims());
+}
+
+class CrossOn4x3 : public ::testing::Test {
+ protected:
+  NeighborhoodProcessor processor{neighborhoodFromList(kCross4), kSize4x3, 2};
+};
+
+TEST_F(CrossOn4x3, BuildsTheTablesAndStandsOnPixel0) {
+  const std::int64_t* linear = processor.getLinearOffsets();
+  EXPECT_EQ(std::vector<std::int64_t>(linear, linear + 4), (std::vector<std::int64_t>{-1, 1, -4, 4}));
+  EXPECT_EQ(processor.getPixelOffset(), 0u);
+  EXPECT_EQ(listOf(processor), (Indices{1, 4}));
+  EXPECT_EQ(processor.getNumPixels(), 12u);
+}
+
+TEST_F(CrossOn4x3, ListsFollowNeighborOrder) {
+  struct Case {
+    std::size_t pixel;
+    Indices coords;
+    Indices list;
+  };
+  const Case cases[] = {
+      {5, {1, 1}, {4, 6, 1, 9}},
+      {3, {3, 0}, {2, 7}},
+      {4, {0, 1}, {5, 0, 8}},
+      {13, {1, 3}, {9}},  // past the image: only what reaches back inside
+  };
+  for (const Case& c : cases) {
+    processor.setPixel(c.pixel);
+    EXPECT_EQ(coordsOf(processor), c.coords) << "pixel " << c.pixel;
+    EXPECT_EQ(listOf(processor), c.list) << "pixel " << c.pixel;
+  }
+}
+
+TEST_F(CrossOn4x3, NextPixelCarriesIntoTheNextRow) {
+  processor.setPixel(3);
+  processor.nextPixel();
+  EXPECT_EQ(processor.getPixelOffset(), 4u);
+  EXPECT_EQ(coordsOf(processor), (Indices{0, 1}));
+  EXPECT_EQ(listOf(processor), (Indices{5, 0, 8}));
+}
+
+// Past the last pixel the top subscript grows instead of carrying further.
+TEST_F(CrossOn4x3, StepsPastTheLastPixelStayInsideTheSubscripts) {
+  processor.setPixel(11);
+  for (int step = 0; step < 5; ++step) processor.nextPixel();
+  EXPECT_EQ(processor.getPixelOffset(), 16u);
+  EXPECT_EQ(coordsOf(processor), (Indices{0, 4}));
+  EXPECT_TRUE(listOf(processor).empty());
+}
+
+TEST(NeighborhoodProcessor, ExtendsTheSmallerDimensionCount) {
+  const std::size_t size3d[] = {4, 3, 2};
+  NeighborhoodProcessor flat(neighborhoodFromList(kCross4), size3d, 3);
+  flat.setPixel(12 + 5);
+  EXPECT_EQ(listOf(flat), (Indices{16, 18, 13, 21}));  // pixel 5's list, one plane up
+
+  NeighborhoodProcessor deep(neighborhoodFromList({{0, 0, 1}, {1, 0, 0}, {0, 0, -1}}), kSize4x3, 2);
+  EXPECT_EQ(deep.getNumDims(), 3u);
+  EXPECT_EQ(deep.getImageSize()[2], 1u);
+  EXPECT_EQ(listOf(deep), (Indices{1}));
+}
+
+TEST(NeighborhoodProcessor, AnImageWithASizeOf0ListsNothing) {
+  const std::size_t size[] = {4, 0, 3};
+  NeighborhoodProcessor processor(neighborhoodFromList({{0, 0, 0}, {1, 0, 0}}), size, 3);
+  processor.setPixel(7);
+  EXPECT_EQ(coordsOf(processor), (Indices{0, 0, 0}));
+  for (int step = 0; step < 6; ++step) {
+    EXPECT_TRUE(listOf(processor).empty());
+    processor.nextPixel();
+  }
+}
+
+TEST(NeighborhoodProcessor, OneDimensionAndTheCentre) {
+  const std::size_t size[] = {3};
+  NeighborhoodProcessor processor(neighborhoodFromList({{0}, {2}, {0}}), size, 1);
+  EXPECT_EQ(listOf(processor), (Indices{0, 2, 0}));
+  processor.nextPixel();
+  EXPECT_EQ(coordsOf(processor), (Indices{1}));
+  EXPECT_EQ(listOf(processor), (Indices{1, 1}));
+  processor.nextPixel();
+  processor.nextPixel();  // past the end: the one subscript just grows
+  EXPECT_EQ(coordsOf(processor), (Indices{3}));
+  EXPECT_TRUE(listOf(processor).empty());
+}
+
+TEST(NeighborhoodProcessor, WithoutNeighborsItStillMoves) {
+  NeighborhoodProcessor processor(Neighborhood(2), kSize4x3, 2);
+  processor.nextPixel();
+  processor.nextPixel();
+  processor.nextPixel();
+  processor.nextPixel();
+  EXPECT_EQ(processor.getPixelOffset(), 4u);
+  EXPECT_EQ(coordsOf(processor), (Indices{0, 1}));
+  EXPECT_EQ(processor.getNumInboundsNeighbors(), 0u);
+}
+
+// Zero dimensions on both sides: one pixel, every neighbor is the pixel.
+TEST(NeighborhoodProcessor, WithoutDimensionsEveryNeighborIsThePixel) {
+  Neighborhood dimensionless;
+  dimensionless.addNeighbor({});
+  dimensionless.addNeighbor({});
+  NeighborhoodProcessor processor(dimensionless, nullptr, 0);
+  EXPECT_EQ(processor.getNumDims(), 0u);
+  EXPECT_EQ(processor.getNumPixels(), 1u);
+  EXPECT_EQ(listOf(processor), (Indices{0, 0}));
+  processor.nextPixel();
+  EXPECT_EQ(listOf(processor), (Indices{1, 1}));
+  processor.setPixel(5);
+  EXPECT_EQ(listOf(processor), (Indices{5, 5}));
+}
+
+TEST_F(CrossOn4x3, CopiesAndAssignmentsStepIndependently) {
+  processor.setPixel(5);
+  NeighborhoodProcessor copy(processor);
+  const std::size_t size[] = {2};
+  NeighborhoodProcessor assigned(neighborhoodFromList({{1}}), size, 1);
+  assigned = processor;
+  copy.nextPixel();
+  assigned.setPixel(0);
+  EXPECT_EQ(listOf(processor), (Indices{4, 6, 1, 9}));
+  EXPECT_EQ(listOf(copy), (Indices{5, 7, 2, 10}));
+  EXPECT_EQ(listOf(assigned), (Indices{1, 4}));
+  EXPECT_EQ(assigned.getNumDims(), 2u);
+
+  NeighborhoodProcessor& self = processor;
+  processor = self;
+  EXPECT_EQ(processor.getPixelOffset(), 5u);
+  EXPECT_EQ(listOf(processor), (Indices{4, 6, 1, 9}));
+}
+
+}  // namespace
