@@ -79,7 +79,16 @@ Outcome outcomeOf(Call call) {
 // Class ids: mostly the ones the library reads, sometimes any other.
 int anyElementClass(FuzzInput& in) {
   static const int kRead[] = {3, 6, 7, 8, 9, 10, 11, 12, 13};
-  static const int kOthers[] = {0, 1, 2, 4, 5, 14, 15, 255, -1, std::numeric_limits<int>::min(),
+  static const int kOthers[] = {0,
+                                1,
+                                2,
+                                4,
+                                5,
+                                14,
+                                15,
+                                255,
+                                -1,
+                                std::numeric_limits<int>::min(),
                                 std::numeric_limits<int>::max()};
   const unsigned choice = in.byte();
   if (choice < 224) return kRead[choice % 9];
@@ -96,10 +105,19 @@ int anyCentreMode(FuzzInput& in) {
 // Element width in bytes as the stand-alone host stores each class.
 std::size_t widthOf(int elementClass) {
   switch (elementClass) {
-    case 3: case 8: case 9: return 1;
-    case 10: case 11: return 2;
-    case 7: case 12: case 13: return 4;
-    default: return 8;
+    case 3:
+    case 8:
+    case 9:
+      return 1;
+    case 10:
+    case 11:
+      return 2;
+    case 7:
+    case 12:
+    case 13:
+      return 4;
+    default:
+      return 8;
   }
 }
 
@@ -114,8 +132,8 @@ T elementAs(const unsigned char* storage, std::size_t i) {
 // connectivities, extremes) as element i of type T.
 template <class T>
 void writeTypical(unsigned char* storage, std::size_t i, unsigned pick) {
-  static const double kTypical[] = {0,  1,  -0.0, NAN, 0.5, -0.5, 4,  6,  8, 18,
-                                    26, 2,  -1,   1e10, -4.9, 4.9, INFINITY, 255};
+  static const double kTypical[] = {0,  1,  -0.0, NAN, 0.5,  -0.5, 4,   6,        8,
+                                    18, 26, 2,    -1,  1e10, -4.9, 4.9, INFINITY, 255};
   const double value = kTypical[pick % (sizeof kTypical / sizeof kTypical[0])];
   T typed;
   if constexpr (std::is_floating_point_v<T>) {
@@ -140,15 +158,33 @@ void fillElements(int elementClass, unsigned char* storage, std::size_t count, F
     }
     const unsigned pick = in.byte();
     switch (elementClass) {
-      case 3: storage[i] = static_cast<unsigned char>(pick % 3 == 2 ? pick : pick % 3); break;
-      case 7: writeTypical<float>(storage, i, pick); break;
-      case 8: writeTypical<std::int8_t>(storage, i, pick); break;
-      case 9: writeTypical<std::uint8_t>(storage, i, pick); break;
-      case 10: writeTypical<std::int16_t>(storage, i, pick); break;
-      case 11: writeTypical<std::uint16_t>(storage, i, pick); break;
-      case 12: writeTypical<std::int32_t>(storage, i, pick); break;
-      case 13: writeTypical<std::uint32_t>(storage, i, pick); break;
-      default: writeTypical<double>(storage, i, pick); break;
+      case 3:
+        storage[i] = static_cast<unsigned char>(pick % 3 == 2 ? pick : pick % 3);
+        break;
+      case 7:
+        writeTypical<float>(storage, i, pick);
+        break;
+      case 8:
+        writeTypical<std::int8_t>(storage, i, pick);
+        break;
+      case 9:
+        writeTypical<std::uint8_t>(storage, i, pick);
+        break;
+      case 10:
+        writeTypical<std::int16_t>(storage, i, pick);
+        break;
+      case 11:
+        writeTypical<std::uint16_t>(storage, i, pick);
+        break;
+      case 12:
+        writeTypical<std::int32_t>(storage, i, pick);
+        break;
+      case 13:
+        writeTypical<std::uint32_t>(storage, i, pick);
+        break;
+      default:
+        writeTypical<double>(storage, i, pick);
+        break;
     }
   }
 }
@@ -157,15 +193,24 @@ void fillElements(int elementClass, unsigned char* storage, std::size_t count, F
 // equal to 0.0 (NaN counts, -0.0 does not).
 bool marksNeighbor(int elementClass, const unsigned char* storage, std::size_t i) {
   switch (elementClass) {
-    case 3: return storage[i] != 0;
-    case 6: return elementAs<double>(storage, i) != 0.0;
-    case 7: return elementAs<float>(storage, i) != 0.0f;
-    case 8: return elementAs<std::int8_t>(storage, i) != 0;
-    case 9: return elementAs<std::uint8_t>(storage, i) != 0;
-    case 10: return elementAs<std::int16_t>(storage, i) != 0;
-    case 11: return elementAs<std::uint16_t>(storage, i) != 0;
-    case 12: return elementAs<std::int32_t>(storage, i) != 0;
-    default: return elementAs<std::uint32_t>(storage, i) != 0;
+    case 3:
+      return storage[i] != 0;
+    case 6:
+      return elementAs<double>(storage, i) != 0.0;
+    case 7:
+      return elementAs<float>(storage, i) != 0.0f;
+    case 8:
+      return elementAs<std::int8_t>(storage, i) != 0;
+    case 9:
+      return elementAs<std::uint8_t>(storage, i) != 0;
+    case 10:
+      return elementAs<std::int16_t>(storage, i) != 0;
+    case 11:
+      return elementAs<std::uint16_t>(storage, i) != 0;
+    case 12:
+      return elementAs<std::int32_t>(storage, i) != 0;
+    default:
+      return elementAs<std::uint32_t>(storage, i) != 0;
   }
 }
 
@@ -185,10 +230,14 @@ struct Domain {
 
 std::int64_t centreSubscript(int centerMode, std::size_t size) {
   switch (centerMode) {
-    case CENTER_MIDDLE_ROUND_UP: return static_cast<std::int64_t>(size / 2);
-    case CENTER_MIDDLE_ROUND_DOWN: return static_cast<std::int64_t>((size - 1) / 2);
-    case CENTER_LAST: return static_cast<std::int64_t>(size - 1);
-    default: return 0;
+    case CENTER_MIDDLE_ROUND_UP:
+      return static_cast<std::int64_t>(size / 2);
+    case CENTER_MIDDLE_ROUND_DOWN:
+      return static_cast<std::int64_t>((size - 1) / 2);
+    case CENTER_LAST:
+      return static_cast<std::int64_t>(size - 1);
+    default:
+      return 0;
   }
 }
 
@@ -201,7 +250,8 @@ Outcome expectedFromDomain(const Domain& domain, int centerMode) {
     Offsets neighbor;
     std::size_t rest = i;
     for (std::size_t size : domain.sizes) {
-      neighbor.push_back(static_cast<std::int64_t>(rest % size) - centreSubscript(centerMode, size));
+      neighbor.push_back(static_cast<std::int64_t>(rest % size) -
+                         centreSubscript(centerMode, size));
       rest /= size;
     }
     neighbors.push_back(neighbor);
@@ -229,19 +279,26 @@ std::vector<Offsets> blockNeighbors(std::size_t numDims, std::size_t limit) {
 
 Outcome expectedConnectivity(std::int32_t connectivity) {
   switch (connectivity) {
-    case 4: return resulting(2, blockNeighbors(2, 1));
-    case 8: return resulting(2, blockNeighbors(2, 2));
-    case 6: return resulting(3, blockNeighbors(3, 1));
-    case 18: return resulting(3, blockNeighbors(3, 2));
-    case 26: return resulting(3, blockNeighbors(3, 3));
-    default: return resulting(3, blockNeighbors(3, 0));
+    case 4:
+      return resulting(2, blockNeighbors(2, 1));
+    case 8:
+      return resulting(2, blockNeighbors(2, 2));
+    case 6:
+      return resulting(3, blockNeighbors(3, 1));
+    case 18:
+      return resulting(3, blockNeighbors(3, 2));
+    case 26:
+      return resulting(3, blockNeighbors(3, 3));
+    default:
+      return resulting(3, blockNeighbors(3, 0));
   }
 }
 
 // Truncation toward zero; NaN and values beyond 32 bits give the smallest
 // 32-bit integer.
 std::int32_t truncated(double value) {
-  if (!(value > -2147483649.0 && value < 2147483648.0)) return std::numeric_limits<std::int32_t>::min();
+  if (!(value > -2147483649.0 && value < 2147483648.0))
+    return std::numeric_limits<std::int32_t>::min();
   return static_cast<std::int32_t>(value);
 }
 
@@ -286,14 +343,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (std::size_t k = 0; k < numDims; ++k) domain.sizes.push_back(in.below(kMaxSize + 1));
   const int centerMode = anyCentreMode(in);
 
-  ArrayPtr array(koCreateArray(domain.elementClass, numDims, domain.sizes.data(),
-                               domain.isComplex, domain.isSparse));
+  ArrayPtr array(koCreateArray(domain.elementClass, numDims, domain.sizes.data(), domain.isComplex,
+                               domain.isSparse));
   domain.array = array.get();
   domain.numElements = koGetNumberOfElements(domain.array);
   auto* storage = static_cast<unsigned char*>(koGetRealElements(domain.array));
   fillElements(domain.elementClass, storage, domain.numElements, in);
   if (domain.isComplex) {
-    fillElements(domain.elementClass, static_cast<unsigned char*>(koGetImaginaryElements(domain.array)),
+    fillElements(domain.elementClass,
+                 static_cast<unsigned char*>(koGetImaginaryElements(domain.array)),
                  domain.numElements, in);
   }
   domain.storage = storage;

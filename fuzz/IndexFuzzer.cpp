@@ -63,7 +63,8 @@ std::uint64_t magnitude(std::int64_t value) {
 // range in which the relative index is exact.
 bool relativeIndexIsExact(const std::int64_t* offsets, std::size_t numDims) {
   std::uint64_t m = 0;
-  for (std::size_t k = 0; k < numDims; ++k) m = magnitude(offsets[k]) > m ? magnitude(offsets[k]) : m;
+  for (std::size_t k = 0; k < numDims; ++k)
+    m = magnitude(offsets[k]) > m ? magnitude(offsets[k]) : m;
   if (m >= (std::uint64_t{1} << 61)) return false;
   const std::uint64_t base = 2 * m + 1;
   std::uint64_t power = 1;
@@ -112,8 +113,8 @@ void checkIndexToSubscripts(const Image& image, std::size_t index) {
   for (std::size_t k = 0; k < numDims; ++k) {
     // Below the top dimension a subscript wraps at its size; the top one
     // keeps whatever lies beyond the element count.
-    const std::size_t expected = k + 1 < numDims ? (index / image.strides[k]) % image.sizes[k]
-                                                 : index / image.strides[k];
+    const std::size_t expected =
+        k + 1 < numDims ? (index / image.strides[k]) % image.sizes[k] : index / image.strides[k];
     FUZZ_CHECK(subscripts[k] == expected);
     FUZZ_CHECK(static_cast<std::size_t>(signedSubscripts[k]) == expected);
   }

@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "BruteForceNeighbors.h"
 #include "FuzzInput.h"
-#include "TraversalReference.h"
 #include "zvneighborhood/Neighborhood.h"
 #include "zvneighborhood/NeighborhoodProcessor.h"
 #include "zvneighborhood/NeighborhoodWalker.h"
@@ -56,34 +56,49 @@ std::vector<std::size_t> listOf(const NeighborhoodProcessor& processor) {
   return std::vector<std::size_t>(list, list + processor.getNumInboundsNeighbors());
 }
 
-std::vector<ReferenceNeighbor> queryAll(NeighborhoodWalker& walker) {
-  std::vector<ReferenceNeighbor> found;
+std::vector<std::size_t> coordsOf(const NeighborhoodProcessor& processor) {
+  const std::size_t* coords = processor.getCenterCoords();
+  return std::vector<std::size_t>(coords, coords + processor.getNumDims());
+}
+
+// Whether the walker reports exactly the model's neighbors of its pixel, and
+// then nothing more.
+bool reportsTheModel(NeighborhoodWalker& walker, const ModelPixel& expected) {
+  std::vector<std::size_t> indices, numbers;
   std::size_t index = 0;
   std::size_t number = 0;
   while (walker.getNextInboundsNeighbor(&index, &number)) {
-    found.push_back({index, number});
-    FUZZ_CHECK(found.size() <= 2 * kMaxNeighbors);
+    indices.push_back(index);
+    numbers.push_back(number);
+    FUZZ_CHECK(indices.size() <= kMaxNeighbors);
   }
-  FUZZ_CHECK(!walker.getNextInboundsNeighbor(&index, nullptr));
-  return found;
+  return !walker.getNextInboundsNeighbor(&index, nullptr) && indices == expected.indices &&
+         numbers == expected.numbers;
 }
 
-void checkProcessor(const Case& c, const TraversalReference& reference) {
-  const std::size_t numPixels = reference.numPixels();
+// An image without pixels still has a pixel 0 to stand on, with no neighbor.
+std::vector<std::size_t> indicesAtFirstPixel(const BruteForceNeighbors& model) {
+  return model.numPixels() == 0 ? std::vector<std::size_t>() : model.at(0).indices;
+}
+
+void checkProcessor(const Case& c, const BruteForceNeighbors& model) {
+  const std::size_t numPixels = model.numPixels();
   NeighborhoodProcessor processor(c.nhood, c.imageSize.data(), c.imageSize.size());
   FUZZ_CHECK(processor.getPixelOffset() == 0);
-  FUZZ_CHECK(listOf(processor) == reference.indicesOf(0));
+  FUZZ_CHECK(listOf(processor) == indicesAtFirstPixel(model));
   for (std::size_t pixel = 1; pixel < numPixels; ++pixel) {
     processor.nextPixel();
+    const ModelPixel expected = model.at(pixel);
     FUZZ_CHECK(processor.getPixelOffset() == pixel);
-    FUZZ_CHECK(listOf(processor) == reference.indicesOf(pixel));
+    FUZZ_CHECK(coordsOf(processor) == expected.subscripts);
+    FUZZ_CHECK(listOf(processor) == expected.indices);
   }
   if (numPixels == 0) return;
 
   for (std::size_t placement : c.placements) {
     const std::size_t pixel = placement % numPixels;
     processor.setPixel(pixel);
-    FUZZ_CHECK(listOf(processor) == reference.indicesOf(pixel));
+    FUZZ_CHECK(listOf(processor) == model.at(pixel).indices);
 
     // A copy and an assigned processor go on from there on their own.
     NeighborhoodProcessor copy(processor);
@@ -93,24 +108,24 @@ void checkProcessor(const Case& c, const TraversalReference& reference) {
     assigned = processor;
     assigned = static_cast<const NeighborhoodProcessor&>(assigned);
     for (NeighborhoodProcessor* follower : {&copy, &assigned}) {
-      FUZZ_CHECK(listOf(*follower) == reference.indicesOf(pixel));
+      FUZZ_CHECK(listOf(*follower) == model.at(pixel).indices);
       if (pixel + 1 < numPixels) {
         follower->nextPixel();
-        FUZZ_CHECK(listOf(*follower) == reference.indicesOf(pixel + 1));
+        FUZZ_CHECK(listOf(*follower) == model.at(pixel + 1).indices);
       }
     }
     FUZZ_CHECK(processor.getPixelOffset() == pixel);
-    FUZZ_CHECK(listOf(processor) == reference.indicesOf(pixel));
+    FUZZ_CHECK(listOf(processor) == model.at(pixel).indices);
   }
 }
 
-void checkWalker(const Case& c, const TraversalReference& reference) {
-  const std::size_t numPixels = reference.numPixels();
+void checkWalker(const Case& c, const BruteForceNeighbors& model) {
+  const std::size_t numPixels = model.numPixels();
   const std::size_t numImageDims = c.imageSize.size();
   NeighborhoodWalker walker(c.nhood, c.imageSize.data(), numImageDims);
   walker.initForwardPixelScan();
   for (std::size_t pixel = 0; pixel < numPixels; ++pixel) {
-    FUZZ_CHECK(queryAll(walker) == reference.neighborsOf(pixel));
+    FUZZ_CHECK(reportsTheModel(walker, model.at(pixel)));
     walker.incrementLocation();
   }
   if (numPixels == 0) return;
@@ -118,14 +133,14 @@ void checkWalker(const Case& c, const TraversalReference& reference) {
     const std::size_t pixel = placement % numPixels;
     walker.setLocation(pixel);
     NeighborhoodWalker copy(walker);
-    FUZZ_CHECK(queryAll(walker) == reference.neighborsOf(pixel));
+    FUZZ_CHECK(reportsTheModel(walker, model.at(pixel)));
     copy.setLocation(numPixels - 1 - pixel);
-    FUZZ_CHECK(queryAll(copy) == reference.neighborsOf(numPixels - 1 - pixel));
+    FUZZ_CHECK(reportsTheModel(copy, model.at(numPixels - 1 - pixel)));
   }
 }
 
-void checkLinearTraversal(const Case& c, const TraversalReference& reference) {
-  const std::size_t numPixels = reference.numPixels();
+void checkLinearTraversal(const Case& c, const BruteForceNeighbors& model) {
+  const std::size_t numPixels = model.numPixels();
   const std::size_t* size = c.imageSize.data();
   const std::size_t numImageDims = c.imageSize.size();
 
@@ -133,32 +148,31 @@ void checkLinearTraversal(const Case& c, const TraversalReference& reference) {
   std::size_t expectedPixel = 0;
   byPixel.forEachPixel([&](std::size_t pixel, const std::size_t* neighbors, std::size_t count) {
     FUZZ_CHECK(pixel == expectedPixel);
-    FUZZ_CHECK(std::vector<std::size_t>(neighbors, neighbors + count) ==
-               reference.indicesOf(pixel));
+    FUZZ_CHECK(std::vector<std::size_t>(neighbors, neighbors + count) == model.at(pixel).indices);
     ++expectedPixel;
   });
   FUZZ_CHECK(expectedPixel == numPixels);
 
   LinearTraversalNeighborhoodProcessor byRun(c.nhood, size, numImageDims);
   std::size_t runStart = 0;
-  byRun.forEachRun([&](std::size_t first, std::size_t length, const std::int64_t* offsets,
-                       std::size_t count) {
-    FUZZ_CHECK(first == runStart && length > 0 && first + length <= numPixels);
-    for (std::size_t pixel = first; pixel < first + length; ++pixel) {
-      std::vector<std::size_t> indices;
-      for (std::size_t j = 0; j < count; ++j) {
-        indices.push_back(pixel + static_cast<std::size_t>(offsets[j]));
-      }
-      FUZZ_CHECK(indices == reference.indicesOf(pixel));
-    }
-    runStart = first + length;
-  });
+  byRun.forEachRun(
+      [&](std::size_t first, std::size_t length, const std::int64_t* offsets, std::size_t count) {
+        FUZZ_CHECK(first == runStart && length > 0 && first + length <= numPixels);
+        for (std::size_t pixel = first; pixel < first + length; ++pixel) {
+          std::vector<std::size_t> indices;
+          for (std::size_t j = 0; j < count; ++j) {
+            indices.push_back(pixel + static_cast<std::size_t>(offsets[j]));
+          }
+          FUZZ_CHECK(indices == model.at(pixel).indices);
+        }
+        runStart = first + length;
+      });
   FUZZ_CHECK(runStart == numPixels);
 
   // Plain steps move the pixel but keep the list of the pixel it started on.
   LinearTraversalNeighborhoodProcessor stepped(c.nhood, size, numImageDims);
   const std::vector<std::size_t> first = listOf(stepped);
-  FUZZ_CHECK(first == reference.indicesOf(0));
+  FUZZ_CHECK(first == indicesAtFirstPixel(model));
   for (std::size_t pixel = 1; pixel < numPixels; ++pixel) {
     stepped.nextPixel();
     FUZZ_CHECK(stepped.getPixelOffset() == pixel);
@@ -171,9 +185,9 @@ void checkLinearTraversal(const Case& c, const TraversalReference& reference) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   FuzzInput in(data, size);
   const Case c = decode(in);
-  const TraversalReference reference(c.nhood, c.imageSize.data(), c.imageSize.size());
-  checkProcessor(c, reference);
-  checkWalker(c, reference);
-  checkLinearTraversal(c, reference);
+  const BruteForceNeighbors model(c.nhood.getNeighbors(), c.nhood.getNumDims(), c.imageSize);
+  checkProcessor(c, model);
+  checkWalker(c, model);
+  checkLinearTraversal(c, model);
   return 0;
 }

@@ -11,8 +11,8 @@
 #include <thread>
 #include <vector>
 
+#include "BruteForceNeighbors.h"
 #include "DomainTestArrays.h"
-#include "TraversalReference.h"
 #include "zvneighborhood/Neighborhood.h"
 #include "zvneighborhood/NeighborhoodProcessor.h"
 #include "zvneighborhood/NeighborhoodWalker.h"
@@ -24,49 +24,55 @@ using Sizes = std::vector<std::size_t>;
 // Pixels at which the walker, the processor, or the linear traversal by
 // pixel or by run disagrees with the reference.
 std::size_t countDisagreements(const Neighborhood& nhood, const Sizes& size) {
-  const TraversalReference reference(nhood, size.data(), size.size());
-  const std::size_t numPixels = reference.numPixels();
+  const BruteForceNeighbors model(nhood.getNeighbors(), nhood.getNumDims(), size);
+  const std::size_t numPixels = model.numPixels();
   std::size_t disagreements = 0;
 
   NeighborhoodWalker walker(nhood, size.data(), size.size());
   NeighborhoodProcessor processor(nhood, size.data(), size.size());
   walker.initForwardPixelScan();
   for (std::size_t pixel = 0; pixel < numPixels; ++pixel) {
-    std::vector<ReferenceNeighbor> walked;
+    const ModelPixel expected = model.at(pixel);
+    std::vector<std::size_t> walked, numbers;
     std::size_t index = 0;
     std::size_t number = 0;
-    while (walker.getNextInboundsNeighbor(&index, &number)) walked.push_back({index, number});
+    while (walker.getNextInboundsNeighbor(&index, &number)) {
+      walked.push_back(index);
+      numbers.push_back(number);
+    }
     walker.incrementLocation();
 
     if (pixel > 0) processor.nextPixel();
     const std::size_t* list = processor.getInboundsNeighbors();
     const std::vector<std::size_t> processed(list, list + processor.getNumInboundsNeighbors());
-    disagreements += walked != reference.neighborsOf(pixel) || processed != reference.indicesOf(pixel);
+    disagreements +=
+        walked != expected.indices || numbers != expected.numbers || processed != expected.indices;
   }
 
   LinearTraversalNeighborhoodProcessor byPixel(nhood, size.data(), size.size());
   byPixel.forEachPixel([&](std::size_t pixel, const std::size_t* neighbors, std::size_t count) {
-    disagreements += std::vector<std::size_t>(neighbors, neighbors + count) != reference.indicesOf(pixel);
+    disagreements +=
+        std::vector<std::size_t>(neighbors, neighbors + count) != model.at(pixel).indices;
   });
   LinearTraversalNeighborhoodProcessor byRun(nhood, size.data(), size.size());
-  byRun.forEachRun([&](std::size_t first, std::size_t length, const std::int64_t* offsets,
-                       std::size_t count) {
-    for (std::size_t pixel = first; pixel < first + length; ++pixel) {
-      std::vector<std::size_t> indices;
-      for (std::size_t j = 0; j < count; ++j) {
-        indices.push_back(pixel + static_cast<std::size_t>(offsets[j]));
-      }
-      disagreements += indices != reference.indicesOf(pixel);
-    }
-  });
+  byRun.forEachRun(
+      [&](std::size_t first, std::size_t length, const std::int64_t* offsets, std::size_t count) {
+        for (std::size_t pixel = first; pixel < first + length; ++pixel) {
+          std::vector<std::size_t> indices;
+          for (std::size_t j = 0; j < count; ++j) {
+            indices.push_back(pixel + static_cast<std::size_t>(offsets[j]));
+          }
+          disagreements += indices != model.at(pixel).indices;
+        }
+      });
   return disagreements;
 }
 
 // One thread's share: its own neighborhoods, built in an order that differs
 // from thread to thread, on images of two and three dimensions.
 std::size_t traverseOnOwnNeighborhoods(int thread, const Neighborhood& shared) {
-  const ArrayPtr cross = makeFilledArray<std::uint8_t>(ko::LogicalClass, {3, 3},
-                                                       {0, 1, 0, 1, 1, 1, 0, 1, 0});
+  const ArrayPtr cross =
+      makeFilledArray<std::uint8_t>(ko::LogicalClass, {3, 3}, {0, 1, 0, 1, 1, 1, 0, 1, 0});
   const ArrayPtr row = makeDoubleArray({1, 4}, {1, 1, 0, 1});
   const ArrayPtr connectivity = makeDoubleArray({1, 1}, {thread % 2 == 0 ? 18.0 : 4.0});
   const Sizes sizes[] = {{17, 13}, {9, 7, 5}, {31}, {6, 1, 4}};
@@ -76,11 +82,22 @@ std::size_t traverseOnOwnNeighborhoods(int thread, const Neighborhood& shared) {
     const Sizes& size = sizes[(thread + round) % 4];
     Neighborhood nhood;
     switch ((thread + round) % 5) {
-      case 0: nhood = Neighborhood::defaultConnectivityNeighborhood(size.size()); break;
-      case 1: nhood = Neighborhood::createNeighborhoodFromDomainArray(cross.get(), CENTER_MIDDLE_ROUND_UP); break;
-      case 2: nhood = Neighborhood::createNeighborhoodFromDomainArrayOrScalar(connectivity.get(), 0); break;
-      case 3: nhood = Neighborhood::createNeighborhoodFromDomainArray(row.get(), CENTER_LAST); break;
-      default: nhood = shared; break;
+      case 0:
+        nhood = Neighborhood::defaultConnectivityNeighborhood(size.size());
+        break;
+      case 1:
+        nhood =
+            Neighborhood::createNeighborhoodFromDomainArray(cross.get(), CENTER_MIDDLE_ROUND_UP);
+        break;
+      case 2:
+        nhood = Neighborhood::createNeighborhoodFromDomainArrayOrScalar(connectivity.get(), 0);
+        break;
+      case 3:
+        nhood = Neighborhood::createNeighborhoodFromDomainArray(row.get(), CENTER_LAST);
+        break;
+      default:
+        nhood = shared;
+        break;
     }
     if (round % 2 == 1) nhood.removeLeadingNeighbors();
     disagreements += countDisagreements(nhood, size);
@@ -96,9 +113,8 @@ TEST(ThreadedTraversal, ThreadsTraverseAtOnceAndAgreeWithTheReference) {
   std::vector<std::size_t> disagreements(kThreads, 0);
   std::vector<std::thread> threads;
   for (int t = 0; t < kThreads; ++t) {
-    threads.emplace_back([t, &shared, &disagreements] {
-      disagreements[t] = traverseOnOwnNeighborhoods(t, shared);
-    });
+    threads.emplace_back(
+        [t, &shared, &disagreements] { disagreements[t] = traverseOnOwnNeighborhoods(t, shared); });
   }
   for (std::thread& thread : threads) thread.join();
   for (int t = 0; t < kThreads; ++t) EXPECT_EQ(disagreements[t], 0u) << "thread " << t;

@@ -30,35 +30,38 @@ class ConstructionFaults : public ::testing::TestWithParam<Allocator> {
   const ArrayPtr connectivity26 = makeDoubleArray({1, 1}, {26});
   const ArrayPtr centreOnly = makeDoubleArray({1, 1}, {3});
   const ArrayPtr one = makeDoubleArray({1, 1}, {1});
-  const ArrayPtr cross = makeFilledArray<std::uint8_t>(ko::LogicalClass, {3, 3},
-                                                       {0, 1, 0, 1, 1, 1, 0, 1, 0});
-  const ArrayPtr cube = makeFilledArray<std::uint16_t>(ko::UInt16Class, {3, 3, 3},
-                                                       std::vector<std::uint16_t>(27, 1));
+  const ArrayPtr cross =
+      makeFilledArray<std::uint8_t>(ko::LogicalClass, {3, 3}, {0, 1, 0, 1, 1, 1, 0, 1, 0});
+  const ArrayPtr cube =
+      makeFilledArray<std::uint16_t>(ko::UInt16Class, {3, 3, 3}, std::vector<std::uint16_t>(27, 1));
   const ArrayPtr row = makeDoubleArray({1, 4}, {1, 0, 1, 1});
   const ArrayPtr zeros = makeDoubleArray({2, 2}, {0, 0, 0, 0});
 
   std::vector<FactoryCall> calls() const {
     std::vector<FactoryCall> result;
     for (std::size_t numDims : {0, 1, 2, 3}) {
-      result.push_back({"defaultConnectivityNeighborhood " + std::to_string(numDims),
-                        [numDims] { return Neighborhood::defaultConnectivityNeighborhood(numDims); }});
+      result.push_back({"defaultConnectivityNeighborhood " + std::to_string(numDims), [numDims] {
+                          return Neighborhood::defaultConnectivityNeighborhood(numDims);
+                        }});
     }
     const std::pair<const char*, const koArray*> domains[] = {
-        {"connectivity 4", connectivity4.get()}, {"connectivity 26", connectivity26.get()},
-        {"centre only", centreOnly.get()},       {"one", one.get()},
-        {"cross", cross.get()},                  {"cube", cube.get()},
-        {"row", row.get()},                      {"zeros", zeros.get()}};
+        {"connectivity 4", connectivity4.get()},
+        {"connectivity 26", connectivity26.get()},
+        {"centre only", centreOnly.get()},
+        {"one", one.get()},
+        {"cross", cross.get()},
+        {"cube", cube.get()},
+        {"row", row.get()},
+        {"zeros", zeros.get()}};
     for (const auto& [name, domain] : domains) {
-      result.push_back({std::string("createNeighborhoodFromDomainArrayOrScalar, ") + name,
-                        [domain = domain] {
-                          return Neighborhood::createNeighborhoodFromDomainArrayOrScalar(
-                              domain, CENTER_LAST);
-                        }});
-      result.push_back({std::string("createNeighborhoodFromDomainArray, ") + name,
-                        [domain = domain] {
-                          return Neighborhood::createNeighborhoodFromDomainArray(
-                              domain, CENTER_MIDDLE_ROUND_UP);
-                        }});
+      result.push_back(
+          {std::string("createNeighborhoodFromDomainArrayOrScalar, ") + name, [domain = domain] {
+             return Neighborhood::createNeighborhoodFromDomainArrayOrScalar(domain, CENTER_LAST);
+           }});
+      result.push_back(
+          {std::string("createNeighborhoodFromDomainArray, ") + name, [domain = domain] {
+             return Neighborhood::createNeighborhoodFromDomainArray(domain, CENTER_MIDDLE_ROUND_UP);
+           }});
     }
     return result;
   }

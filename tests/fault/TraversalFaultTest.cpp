@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "AllocationFaults.h"
+#include "BruteForceNeighbors.h"
 #include "NeighborhoodLists.h"
-#include "TraversalReference.h"
 #include "zvneighborhood/Neighborhood.h"
 #include "zvneighborhood/NeighborhoodProcessor.h"
 #include "zvneighborhood/NeighborhoodWalker.h"
@@ -20,29 +20,49 @@ namespace {
 using fault::Allocator;
 using fault::Armed;
 using fault::InjectedFailure;
+using Sizes = std::vector<std::size_t>;
 
-const std::size_t kSize[] = {5, 4};
-constexpr std::size_t kNumImageDims = 2;
-constexpr std::size_t kStartPixel = 6;
+// A processor's or walker's inputs and a pixel to stand on.
+struct Placement {
+  Neighborhood nhood;
+  Sizes size;
+  std::size_t pixel;
 
-Neighborhood cross() { return neighborhoodFromList({{0, -1}, {-1, 0}, {0, 0}, {1, 0}, {0, 1}}); }
+  BruteForceNeighbors model() const {
+    return BruteForceNeighbors(nhood.getNeighbors(), nhood.getNumDims(), size);
+  }
+};
+
+// A 2-D cross on a 2-D image, and the full 3 x 3 block on a 3-D image, so
+// that an assignment between them changes every count.
+Placement crossPlacement() {
+  return {neighborhoodFromList({{0, -1}, {-1, 0}, {0, 0}, {1, 0}, {0, 1}}), {5, 4}, 6};
+}
+Placement blockPlacement() { return {neighborhoodFromList(kFull3x3), {5, 4, 3}, 23}; }
 
 std::vector<std::size_t> listOf(const NeighborhoodProcessor& processor) {
   const std::size_t* list = processor.getInboundsNeighbors();
   return std::vector<std::size_t>(list, list + processor.getNumInboundsNeighbors());
 }
 
-// Whether processor stands on pixel with its list, and its tables give the
-// right list at every pixel. Moves the processor.
-bool followsTheReference(NeighborhoodProcessor& processor, const Neighborhood& nhood,
-                         std::size_t pixel) {
-  const TraversalReference reference(nhood, kSize, kNumImageDims);
-  if (processor.getPixelOffset() != pixel || listOf(processor) != reference.indicesOf(pixel)) {
+std::vector<std::size_t> coordsOf(const NeighborhoodProcessor& processor) {
+  const std::size_t* coords = processor.getCenterCoords();
+  return std::vector<std::size_t>(coords, coords + processor.getNumDims());
+}
+
+// Whether processor stands on the placement's pixel with its subscripts and
+// list, and its tables give the right list at every pixel. Moves the
+// processor.
+bool standsOn(NeighborhoodProcessor& processor, const Placement& placement) {
+  const BruteForceNeighbors model = placement.model();
+  const ModelPixel expected = model.at(placement.pixel);
+  if (processor.getPixelOffset() != placement.pixel || coordsOf(processor) != expected.subscripts ||
+      listOf(processor) != expected.indices) {
     return false;
   }
-  for (std::size_t other = 0; other < reference.numPixels(); ++other) {
-    processor.setPixel(other);
-    if (listOf(processor) != reference.indicesOf(other)) return false;
+  for (std::size_t pixel = 0; pixel < model.numPixels(); ++pixel) {
+    processor.setPixel(pixel);
+    if (listOf(processor) != model.at(pixel).indices) return false;
   }
   return true;
 }
@@ -61,92 +81,102 @@ std::optional<T> buildArmed(InjectedFailure& failure, const Args&... args) {
 }
 
 template <class Processor>
-void expectProcessorFaultsAreClean(const char* name) {
-  SCOPED_TRACE(name);
-  const Neighborhood nhood = cross();
-  const Neighborhood full = neighborhoodFromList(kFull3x3);
+Processor placed(const Placement& placement) {
+  Processor processor(placement.nhood, placement.size.data(), placement.size.size());
+  processor.setPixel(placement.pixel);
+  return processor;
+}
+
+template <class Processor>
+void expectProcessorFaultsAreClean() {
+  const Placement cross = crossPlacement();
+  const Placement block = blockPlacement();
 
   const long constructionRequests =
       fault::failEachRequestInTurn(Allocator::OperatorNew, [&](InjectedFailure& failure) {
-        auto built = buildArmed<Processor, std::bad_alloc>(failure, nhood, kSize, kNumImageDims);
+        auto built = buildArmed<Processor, std::bad_alloc>(failure, block.nhood, block.size.data(),
+                                                           block.size.size());
         if (built) {
-          EXPECT_TRUE(followsTheReference(*built, nhood, 0)) << failure.request();
+          built->setPixel(block.pixel);
+          EXPECT_TRUE(standsOn(*built, block)) << "request " << failure.request();
         }
       });
   EXPECT_GE(constructionRequests, 1);
 
   const long copyRequests =
       fault::failEachRequestInTurn(Allocator::OperatorNew, [&](InjectedFailure& failure) {
-        Processor source(nhood, kSize, kNumImageDims);
-        source.setPixel(kStartPixel);
+        Processor source = placed<Processor>(block);
         auto copy = buildArmed<Processor, std::bad_alloc>(failure, source);
         if (copy) {
-          EXPECT_TRUE(followsTheReference(*copy, nhood, kStartPixel)) << failure.request();
+          EXPECT_TRUE(standsOn(*copy, block)) << "request " << failure.request();
         }
-        EXPECT_TRUE(followsTheReference(source, nhood, kStartPixel)) << failure.request();
+        EXPECT_TRUE(standsOn(source, block)) << "request " << failure.request();
       });
   EXPECT_GE(copyRequests, 1);
 
   // The target of a failed assignment keeps its own neighborhood and pixel.
-  fault::failEachRequestInTurn(Allocator::OperatorNew, [&](InjectedFailure& failure) {
-    const Processor source(full, kSize, kNumImageDims);
-    Processor target(nhood, kSize, kNumImageDims);
-    target.setPixel(kStartPixel);
-    bool failed = false;
-    try {
-      const Armed armed(failure);
-      target = source;
-    } catch (const std::bad_alloc&) {
-      failed = true;
-    }
-    EXPECT_TRUE(failed ? followsTheReference(target, nhood, kStartPixel)
-                       : followsTheReference(target, full, 0))
-        << "request " << failure.request();
-  });
+  for (const auto& [from, to] : {std::pair(block, cross), std::pair(cross, block)}) {
+    fault::failEachRequestInTurn(Allocator::OperatorNew, [&](InjectedFailure& failure) {
+      const Processor source = placed<Processor>(from);
+      Processor target = placed<Processor>(to);
+      bool failed = false;
+      try {
+        const Armed armed(failure);
+        target = source;
+      } catch (const std::bad_alloc&) {
+        failed = true;
+      }
+      EXPECT_TRUE(standsOn(target, failed ? to : from)) << "request " << failure.request();
+    });
+  }
 }
 
 TEST(TraversalFaults, ProcessorConstructionCopyAndAssignment) {
-  expectProcessorFaultsAreClean<NeighborhoodProcessor>("NeighborhoodProcessor");
+  expectProcessorFaultsAreClean<NeighborhoodProcessor>();
 }
 
 TEST(TraversalFaults, LinearTraversalConstructionCopyAndAssignment) {
-  expectProcessorFaultsAreClean<LinearTraversalNeighborhoodProcessor>(
-      "LinearTraversalNeighborhoodProcessor");
+  expectProcessorFaultsAreClean<LinearTraversalNeighborhoodProcessor>();
 }
 
-std::vector<ReferenceNeighbor> walkedAt(NeighborhoodWalker& walker, std::size_t pixel) {
-  std::vector<ReferenceNeighbor> found;
+// Whether the walker, placed on the placement's pixel, reports the model's
+// neighbors there.
+bool reportsTheModel(NeighborhoodWalker& walker, const Placement& placement) {
+  const ModelPixel expected = placement.model().at(placement.pixel);
+  std::vector<std::size_t> indices, numbers;
   std::size_t index = 0;
   std::size_t number = 0;
-  walker.setLocation(pixel);
-  while (walker.getNextInboundsNeighbor(&index, &number)) found.push_back({index, number});
-  return found;
+  walker.setLocation(placement.pixel);
+  while (walker.getNextInboundsNeighbor(&index, &number)) {
+    indices.push_back(index);
+    numbers.push_back(number);
+  }
+  return indices == expected.indices && numbers == expected.numbers;
 }
 
 TEST(TraversalFaults, WalkerConstructionAndCopy) {
-  const Neighborhood nhood = cross();
-  const TraversalReference reference(nhood, kSize, kNumImageDims);
-  const auto expected = reference.neighborsOf(kStartPixel);
+  const Placement block = blockPlacement();
+  const std::size_t numImageDims = block.size.size();
   for (Allocator allocator : {Allocator::OperatorNew, Allocator::HostMallocEx}) {
     SCOPED_TRACE(allocator == Allocator::OperatorNew ? "operator new" : "koMallocEx");
     const long requests = fault::failEachRequestInTurn(allocator, [&](InjectedFailure& failure) {
-      auto built = buildArmed<NeighborhoodWalker, std::exception>(failure, nhood, kSize,
-                                                                    kNumImageDims);
+      auto built = buildArmed<NeighborhoodWalker, std::exception>(failure, block.nhood,
+                                                                  block.size.data(), numImageDims);
       if (built) {
-        EXPECT_EQ(walkedAt(*built, kStartPixel), expected) << failure.request();
+        EXPECT_TRUE(reportsTheModel(*built, block)) << "request " << failure.request();
       }
     });
     EXPECT_GE(requests, 1);
 
     const long copyRequests =
         fault::failEachRequestInTurn(allocator, [&](InjectedFailure& failure) {
-          NeighborhoodWalker source(nhood, kSize, kNumImageDims);
-          source.setLocation(kStartPixel);
+          NeighborhoodWalker source(block.nhood, block.size.data(), numImageDims);
+          source.setLocation(block.pixel);
           auto copy = buildArmed<NeighborhoodWalker, std::exception>(failure, source);
           if (copy) {
-            EXPECT_EQ(walkedAt(*copy, kStartPixel), expected) << failure.request();
+            EXPECT_TRUE(reportsTheModel(*copy, block)) << "request " << failure.request();
           }
-          EXPECT_EQ(walkedAt(source, kStartPixel), expected) << failure.request();
+          EXPECT_TRUE(reportsTheModel(source, block)) << "request " << failure.request();
         });
     // A copy takes its arrays from the host alone.
     if (allocator == Allocator::HostMallocEx) {
