@@ -6,6 +6,7 @@
 #include <exception>
 #include <new>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "AllocationFaults.h"
@@ -115,7 +116,9 @@ void expectProcessorFaultsAreClean() {
   EXPECT_GE(copyRequests, 1);
 
   // The target of a failed assignment keeps its own neighborhood and pixel.
-  for (const auto& [from, to] : {std::pair(block, cross), std::pair(cross, block)}) {
+  for (const auto& direction : {std::pair(block, cross), std::pair(cross, block)}) {
+    const Placement& from = direction.first;
+    const Placement& to = direction.second;
     fault::failEachRequestInTurn(Allocator::OperatorNew, [&](InjectedFailure& failure) {
       const Processor source = placed<Processor>(from);
       Processor target = placed<Processor>(to);
