@@ -10,6 +10,7 @@
 
 #include "BruteForceNeighbors.h"
 #include "FuzzInput.h"
+#include "TraversalObservations.h"
 #include "zvneighborhood/Neighborhood.h"
 #include "zvneighborhood/NeighborhoodProcessor.h"
 #include "zvneighborhood/NeighborhoodWalker.h"
@@ -51,29 +52,13 @@ Case decode(FuzzInput& in) {
   return c;
 }
 
-std::vector<std::size_t> listOf(const NeighborhoodProcessor& processor) {
-  const std::size_t* list = processor.getInboundsNeighbors();
-  return std::vector<std::size_t>(list, list + processor.getNumInboundsNeighbors());
-}
-
-std::vector<std::size_t> coordsOf(const NeighborhoodProcessor& processor) {
-  const std::size_t* coords = processor.getCenterCoords();
-  return std::vector<std::size_t>(coords, coords + processor.getNumDims());
-}
-
 // Whether the walker reports exactly the model's neighbors of its pixel, and
 // then nothing more.
 bool reportsTheModel(NeighborhoodWalker& walker, const ModelPixel& expected) {
-  std::vector<std::size_t> indices, numbers;
+  const ModelPixel found = walkRemaining(walker, expected.subscripts.size());
   std::size_t index = 0;
-  std::size_t number = 0;
-  while (walker.getNextInboundsNeighbor(&index, &number)) {
-    indices.push_back(index);
-    numbers.push_back(number);
-    FUZZ_CHECK(indices.size() <= kMaxNeighbors);
-  }
-  return !walker.getNextInboundsNeighbor(&index, nullptr) && indices == expected.indices &&
-         numbers == expected.numbers;
+  return !walker.getNextInboundsNeighbor(&index, nullptr) && found.indices == expected.indices &&
+         found.numbers == expected.numbers && found.subscripts == expected.subscripts;
 }
 
 // An image without pixels still has a pixel 0 to stand on, with no neighbor.

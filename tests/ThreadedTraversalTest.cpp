@@ -13,6 +13,7 @@
 
 #include "BruteForceNeighbors.h"
 #include "DomainTestArrays.h"
+#include "TraversalObservations.h"
 #include "zvneighborhood/Neighborhood.h"
 #include "zvneighborhood/NeighborhoodProcessor.h"
 #include "zvneighborhood/NeighborhoodWalker.h"
@@ -33,20 +34,13 @@ std::size_t countDisagreements(const Neighborhood& nhood, const Sizes& size) {
   walker.initForwardPixelScan();
   for (std::size_t pixel = 0; pixel < numPixels; ++pixel) {
     const ModelPixel expected = model.at(pixel);
-    std::vector<std::size_t> walked, numbers;
-    std::size_t index = 0;
-    std::size_t number = 0;
-    while (walker.getNextInboundsNeighbor(&index, &number)) {
-      walked.push_back(index);
-      numbers.push_back(number);
-    }
+    const ModelPixel walked = walkRemaining(walker, model.numDims());
     walker.incrementLocation();
 
     if (pixel > 0) processor.nextPixel();
-    const std::size_t* list = processor.getInboundsNeighbors();
-    const std::vector<std::size_t> processed(list, list + processor.getNumInboundsNeighbors());
-    disagreements +=
-        walked != expected.indices || numbers != expected.numbers || processed != expected.indices;
+    disagreements += walked.indices != expected.indices || walked.numbers != expected.numbers ||
+                     walked.subscripts != expected.subscripts ||
+                     listOf(processor) != expected.indices;
   }
 
   LinearTraversalNeighborhoodProcessor byPixel(nhood, size.data(), size.size());

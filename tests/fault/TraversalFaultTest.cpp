@@ -12,6 +12,7 @@
 #include "AllocationFaults.h"
 #include "BruteForceNeighbors.h"
 #include "NeighborhoodLists.h"
+#include "TraversalObservations.h"
 #include "zvneighborhood/Neighborhood.h"
 #include "zvneighborhood/NeighborhoodProcessor.h"
 #include "zvneighborhood/NeighborhoodWalker.h"
@@ -40,16 +41,6 @@ Placement crossPlacement() {
   return {neighborhoodFromList({{0, -1}, {-1, 0}, {0, 0}, {1, 0}, {0, 1}}), {5, 4}, 6};
 }
 Placement blockPlacement() { return {neighborhoodFromList(kFull3x3), {5, 4, 3}, 23}; }
-
-std::vector<std::size_t> listOf(const NeighborhoodProcessor& processor) {
-  const std::size_t* list = processor.getInboundsNeighbors();
-  return std::vector<std::size_t>(list, list + processor.getNumInboundsNeighbors());
-}
-
-std::vector<std::size_t> coordsOf(const NeighborhoodProcessor& processor) {
-  const std::size_t* coords = processor.getCenterCoords();
-  return std::vector<std::size_t>(coords, coords + processor.getNumDims());
-}
 
 // Whether processor stands on the placement's pixel with its subscripts and
 // list, and its tables give the right list at every pixel. Moves the
@@ -146,15 +137,10 @@ TEST(TraversalFaults, LinearTraversalConstructionCopyAndAssignment) {
 // neighbors there.
 bool reportsTheModel(NeighborhoodWalker& walker, const Placement& placement) {
   const ModelPixel expected = placement.model().at(placement.pixel);
-  std::vector<std::size_t> indices, numbers;
-  std::size_t index = 0;
-  std::size_t number = 0;
   walker.setLocation(placement.pixel);
-  while (walker.getNextInboundsNeighbor(&index, &number)) {
-    indices.push_back(index);
-    numbers.push_back(number);
-  }
-  return indices == expected.indices && numbers == expected.numbers;
+  const ModelPixel found = walkRemaining(walker, expected.subscripts.size());
+  return found.indices == expected.indices && found.numbers == expected.numbers &&
+         found.subscripts == expected.subscripts;
 }
 
 TEST(TraversalFaults, WalkerConstructionAndCopy) {
