@@ -112,10 +112,11 @@ class ZVNEIGHBORHOOD_EXPORT NeighborhoodProcessor {
 // Each starts at pixel 0 (or firstPixel) and moves forward in linear order.
 // When it ends it leaves the processor on the last pixel visited, with its
 // list, current subscripts, no pending steps, no countdown, and stepCount
-// grown by the number of pixels moved. Pointers handed to a visitor are valid
-// for that call only; a visitor must not use the processor itself. Calling
-// nextPixel, setPixel or armFastSteps during a step-by-step traversal breaks
-// it off.
+// grown by the number of pixels moved; an empty range visits nothing and
+// changes nothing. Pointers handed to a visitor are valid for that call only;
+// a visitor must not use the processor itself. After nextPixel, setPixel or
+// armFastSteps in the middle of a step-by-step traversal its lists are wrong
+// until beginTraversal starts it again.
 class ZVNEIGHBORHOOD_EXPORT LinearTraversalNeighborhoodProcessor : public NeighborhoodProcessor {
  public:
   // As NeighborhoodProcessor: on pixel 0 with its list, ordinary mode.

@@ -26,8 +26,9 @@
 //   }
 class ZVNEIGHBORHOOD_EXPORT NeighborhoodWalker {
  public:
-  // imageSize holds numImageDims sizes, dimension 0 first; it and nhood are
-  // copied. The new walker is not positioned.
+  // imageSize holds numImageDims sizes, dimension 0 first (unchecked; null
+  // only when numImageDims is 0); it and nhood are copied. The new walker is
+  // not positioned.
   NeighborhoodWalker(const Neighborhood& nhood, const std::size_t* imageSize,
                      const std::size_t& numImageDims);
   // The same tables in arrays of its own; the copy is not positioned.
@@ -59,6 +60,11 @@ class ZVNEIGHBORHOOD_EXPORT NeighborhoodWalker {
   void takeArrays();
   void releaseArrays() noexcept;
   void updateInteriorFlags();
+  // Reports neighbor i, or that none is left when i is numNeighbors.
+  bool report(std::size_t i, std::size_t* index, std::size_t* neighborNumber);
+  // The query where some neighbor may lie outside: tests from nextNeighbor
+  // on. Out of line, so that the interior query stays a short leaf.
+  [[gnu::noinline]] bool reportTestedNeighbor(std::size_t* index, std::size_t* neighborNumber);
 
   std::int64_t* subscriptOffsets;  // numNeighbors rows of numDims offsets
   std::int64_t* linearOffsets;     // numNeighbors

@@ -94,9 +94,11 @@ bool LinearTraversalNeighborhoodProcessor::advanceTraversal() {
 }
 
 std::size_t LinearTraversalNeighborhoodProcessor::captureRun() {
-  for (std::size_t j = 0; j < numInboundsNeighbors; ++j) {
-    runOffsets[j] = static_cast<std::int64_t>(inboundsNeighbors[j] - pixelOffset);
-  }
+  const std::size_t pixel = pixelOffset;
+  const std::size_t count = numInboundsNeighbors;
+  const std::size_t* const list = inboundsNeighbors.get();
+  std::int64_t* const offsets = runOffsets.get();
+  for (std::size_t j = 0; j < count; ++j) offsets[j] = static_cast<std::int64_t>(list[j] - pixel);
   return pixelsSharingInboundsSet();
 }
 
@@ -120,7 +122,10 @@ void LinearTraversalNeighborhoodProcessor::finishRun(std::size_t steps) {
 }
 
 void LinearTraversalNeighborhoodProcessor::moveListToPixel() {
-  for (std::size_t j = 0; j < numInboundsNeighbors; ++j) {
-    inboundsNeighbors[j] = pixelOffset + static_cast<std::size_t>(runOffsets[j]);
-  }
+  // Locals, since stores through a size_t pointer could change members.
+  const std::size_t pixel = pixelOffset;
+  const std::size_t count = numInboundsNeighbors;
+  const std::int64_t* const offsets = runOffsets.get();
+  std::size_t* const list = inboundsNeighbors.get();
+  for (std::size_t j = 0; j < count; ++j) list[j] = pixel + static_cast<std::size_t>(offsets[j]);
 }

@@ -100,8 +100,10 @@ void NeighborhoodProcessor::nextPixel() {
     if (c0 > dim0InteriorBegin && c0 < dim0InteriorEnd) {
       // No neighbor enters or leaves the image along dimension 0.
       centerCoords[0] = c0;
+      // Locals, since stores through a size_t pointer could change members.
       std::size_t* const list = inboundsNeighbors.get();
-      for (std::size_t j = 0; j < numInboundsNeighbors; ++j) ++list[j];
+      const std::size_t count = numInboundsNeighbors;
+      for (std::size_t j = 0; j < count; ++j) ++list[j];
       return;
     }
   }
@@ -110,11 +112,19 @@ void NeighborhoodProcessor::nextPixel() {
 }
 
 void NeighborhoodProcessor::rebuildInboundsList() {
+  // Locals, since stores through a size_t pointer could change members.
+  const std::size_t pixel = pixelOffset;
+  const std::size_t neighbors = numNeighbors;
+  const std::size_t dims = numDims;
+  const std::size_t* const center = centerCoords.get();
+  const std::size_t* const size = imageSize.get();
+  const std::int64_t* const linear = linearOffsets.get();
+  std::size_t* const list = inboundsNeighbors.get();
   std::size_t count = 0;
   const std::int64_t* row = subscriptOffsets.get();
-  for (std::size_t i = 0; i < numNeighbors; ++i, row += numDims) {
-    if (traversal::isInbounds(centerCoords.get(), row, imageSize.get(), numDims)) {
-      inboundsNeighbors[count++] = pixelOffset + static_cast<std::size_t>(linearOffsets[i]);
+  for (std::size_t i = 0; i < neighbors; ++i, row += dims) {
+    if (traversal::isInbounds(center, row, size, dims)) {
+      list[count++] = pixel + static_cast<std::size_t>(linear[i]);
     }
   }
   numInboundsNeighbors = count;

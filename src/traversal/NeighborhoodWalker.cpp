@@ -153,14 +153,7 @@ void NeighborhoodWalker::incrementLocation() {
   interiorPixel = interiorAboveDim0 && c0 >= interiorBounds[0] && c0 < interiorBounds[numDims];
 }
 
-bool NeighborhoodWalker::getNextInboundsNeighbor(std::size_t* index, std::size_t* neighborNumber) {
-  std::size_t i = nextNeighbor;
-  if (!interiorPixel) {
-    while (i < numNeighbors &&
-           !traversal::isInbounds(centerCoords, subscriptOffsets + i * numDims, imageSize, numDims)) {
-      ++i;
-    }
-  }
+bool NeighborhoodWalker::report(std::size_t i, std::size_t* index, std::size_t* neighborNumber) {
   if (i >= numNeighbors) {
     moreNeighbors = false;
     return false;
@@ -169,6 +162,20 @@ bool NeighborhoodWalker::getNextInboundsNeighbor(std::size_t* index, std::size_t
   if (neighborNumber != nullptr) *neighborNumber = i;
   nextNeighbor = i + 1;
   return true;
+}
+
+bool NeighborhoodWalker::reportTestedNeighbor(std::size_t* index, std::size_t* neighborNumber) {
+  std::size_t i = nextNeighbor;
+  while (i < numNeighbors &&
+         !traversal::isInbounds(centerCoords, subscriptOffsets + i * numDims, imageSize, numDims)) {
+    ++i;
+  }
+  return report(i, index, neighborNumber);
+}
+
+bool NeighborhoodWalker::getNextInboundsNeighbor(std::size_t* index, std::size_t* neighborNumber) {
+  if (!interiorPixel) return reportTestedNeighbor(index, neighborNumber);
+  return report(nextNeighbor, index, neighborNumber);
 }
 
 std::size_t* NeighborhoodWalker::getPixelOffset() { return &pixelOffset; }
