@@ -115,4 +115,37 @@ TEST(ThreadedTraversal, ThreadsTraverseAtOnceAndAgreeWithTheReference) {
   EXPECT_EQ(koStandaloneLiveBlocks(), liveBefore);
 }
 
+// The slab pattern: threads copy one shared processor and each traverses its
+// own contiguous stretch of the same image.
+TEST(ThreadedTraversal, CopiesOfOneProcessorTraverseSlabsAtOnce) {
+  constexpr std::size_t kThreads = 8;
+  const Sizes size = {37, 29, 3};
+  const Neighborhood nhood = Neighborhood::defaultConnectivityNeighborhood(3);
+  const BruteForceNeighbors model(nhood.getNeighbors(), nhood.getNumDims(), size);
+  const LinearTraversalNeighborhoodProcessor shared(nhood, size.data(), size.size());
+  const std::size_t slab = (model.numPixels() + kThreads - 1) / kThreads;
+  std::vector<std::size_t> disagreements(kThreads, 0);
+  std::vector<std::size_t> visited(kThreads, 0);
+  std::vector<std::thread> threads;
+  for (std::size_t t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      LinearTraversalNeighborhoodProcessor own(shared);
+      own.forEachPixel(t * slab, (t + 1) * slab,
+                       [&](std::size_t pixel, const std::size_t* neighbors, std::size_t count) {
+                         ++visited[t];
+                         disagreements[t] +=
+                             std::vector<std::size_t>(neighbors, neighbors + count) !=
+                             model.at(pixel).indices;
+                       });
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  std::size_t total = 0;
+  for (std::size_t t = 0; t < kThreads; ++t) {
+    EXPECT_EQ(disagreements[t], 0u) << "thread " << t;
+    total += visited[t];
+  }
+  EXPECT_EQ(total, model.numPixels());
+}
+
 }  // namespace
