@@ -53,10 +53,16 @@ class BruteForceNeighbors {
       std::size_t index = 0;
       std::size_t stride = 1;
       for (std::size_t k = 0; k < numDims_; ++k) {
-        const std::int64_t subscript =
-            static_cast<std::int64_t>(result.subscripts[k]) + neighbors_[number][k];
-        inside = inside && subscript >= 0 && subscript < static_cast<std::int64_t>(size_[k]);
-        index += static_cast<std::size_t>(subscript) * stride;
+        // In unsigned arithmetic, so that offsets of any size neither
+        // overflow nor wrap back inside.
+        const std::int64_t offset = neighbors_[number][k];
+        const std::size_t centre = result.subscripts[k];
+        const std::uint64_t reach = offset < 0 ? 0u - static_cast<std::uint64_t>(offset)
+                                               : static_cast<std::uint64_t>(offset);
+        const bool fits = offset < 0 ? reach <= centre : reach <= SIZE_MAX - centre;
+        const std::size_t subscript = offset < 0 ? centre - reach : centre + reach;
+        inside = inside && fits && subscript < size_[k];
+        index += subscript * stride;
         stride *= size_[k];
       }
       if (numDims_ == 0) index = pixel;  // without dimensions every neighbor is the pixel

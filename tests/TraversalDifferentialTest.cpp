@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "BruteForceNeighbors.h"
+#include "TraversalObservations.h"
 #include "zvneighborhood/Neighborhood.h"
 #include "zvneighborhood/NeighborhoodProcessor.h"
 #include "zvneighborhood/NeighborhoodWalker.h"
@@ -77,16 +78,6 @@ std::string describe(const RandomCase& c) {
   return text;
 }
 
-std::vector<std::size_t> listOf(const NeighborhoodProcessor& processor) {
-  const std::size_t* list = processor.getInboundsNeighbors();
-  return std::vector<std::size_t>(list, list + processor.getNumInboundsNeighbors());
-}
-
-std::vector<std::size_t> coordsOf(const NeighborhoodProcessor& processor) {
-  const std::size_t* coords = processor.getCenterCoords();
-  return std::vector<std::size_t>(coords, coords + processor.getNumDims());
-}
-
 ::testing::AssertionResult processorMatches(const NeighborhoodProcessor& processor,
                                             const ModelPixel& expected, std::size_t pixel) {
   if (processor.getPixelOffset() != pixel) {
@@ -106,15 +97,8 @@ void checkWalker(const RandomCase& c, const BruteForceNeighbors& model) {
   const std::size_t numImageDims = c.imageSize.size();
   NeighborhoodWalker walker(toNeighborhood(c), c.imageSize.data(), numImageDims);
   auto walk = [&model](NeighborhoodWalker& walker, ModelPixel& found) {
-    std::size_t index = 0;
-    std::size_t number = 0;
-    while (walker.getNextInboundsNeighbor(&index, &number)) {
-      found.indices.push_back(index);
-      found.numbers.push_back(number);
-    }
+    found = walkRemaining(walker, model.numDims());
     EXPECT_FALSE(walker.hasMoreNeighbors());
-    const std::size_t* coords = walker.getCenterCoords();
-    found.subscripts.assign(coords, coords + model.numDims());
   };
   walker.initForwardPixelScan();
   for (std::size_t pixel = 0; pixel < model.numPixels(); ++pixel) {
