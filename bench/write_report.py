@@ -58,7 +58,7 @@ def target_cell(value, limit, lower_is_better=True):
     return f"✗ {fmt(value)} (+{miss * 100:.0f}%)" if miss >= 0.1 else f"✗ {fmt(value, 3)} (+{miss * 100:.1f}%)"
 
 
-def targets(m):
+def targets(m, instructions):
     lines = [
         "| target | " + " | ".join(MAIN_CASES) + " |",
         "|---|" + "---|" * len(MAIN_CASES),
@@ -83,7 +83,27 @@ def targets(m):
                  "— the row or its peer did not run.")
     lines.append("")
     lines += peer_notes(m)
+    lines += list_notes(m, instructions)
     return lines
+
+
+def list_notes(m, instructions):
+    """Why the rows that hand out a per-pixel list stay above bound, from this
+    run's instruction counts on C1."""
+    missed = [row for row, limit in [("forEachPixel", 1.1), ("processor nextPixel", 1.5), ("walker", 2.5)]
+              if any((m.ratio(c, row) or 0) > limit for c in MAIN_CASES)]
+    rows = [row for row in missed + ["bound"] if row in instructions]
+    if not missed or "bound" not in rows or len(rows) < 2:
+        return []
+    counts = ", ".join(f"`{row}` {instructions[row][0]:.0f}" for row in rows if row != "bound")
+    return [f"- Missed by {', '.join(f'`{row}`' for row in missed)}. A per-pixel list costs instructions that bound "
+            f"does not spend: on C1, {counts} instructions per pixel against bound's {instructions['bound'][0]:.0f} "
+            "(table below). The caller's loop that reads a list costs about what bound's whole sum costs (a load "
+            "of the index in place of the offset); on top of it `forEachPixel` and `nextPixel` move every entry "
+            "of the list on by one at every pixel, in two-entry vector additions (the widest of the portable "
+            "x86-64 build) with their loop control, and the walker answers one query per neighbor. That cost is "
+            "a share of bound's per-neighbor sum, so it weighs most with few neighbors: the misses are largest "
+            "on the 3 x 3 cases."]
 
 
 def span(values):
@@ -282,7 +302,7 @@ def main():
     if slab_lines:
         out += ["## Slab parallelism", "", "T threads each own a `NeighborhoodProcessor`, place it with `setPixel` "
                 "on the first pixel of a contiguous slab and step it with `nextPixel`.", ""] + slab_lines + [""]
-    out += ["## Targets", "", "Ratios from the table above."] + [""] + targets(m) + [""]
+    out += ["## Targets", "", "Ratios from the table above."] + [""] + targets(m, instructions) + [""]
     if instructions:
         out += ["## Instructions per pixel (callgrind, C1)", "",
                 "Counted by `valgrind --tool=callgrind` inside the row's calls only (two calls after one uncounted "
