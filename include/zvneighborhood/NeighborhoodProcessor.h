@@ -74,9 +74,15 @@ class ZVNEIGHBORHOOD_EXPORT NeighborhoodProcessor {
 
  protected:
   // Adds 1 to each of the first count entries: the list of the next pixel
-  // where no neighbor enters or leaves the image.
+  // where no neighbor enters or leaves the image. In pairs, which the
+  // compiler turns into one vector addition each without further set-up.
   static void shiftListByOne(std::size_t* list, std::size_t count) {
-    for (std::size_t j = 0; j != count; ++j) ++list[j];
+    std::size_t j = 0;
+    for (; j + 2 <= count; j += 2) {
+      ++list[j];
+      ++list[j + 1];
+    }
+    if (j != count) ++list[j];
   }
 
   // Tests every neighbor at the current subscripts.
