@@ -7,6 +7,14 @@
 #include "zvneighborhood/Neighborhood.h"
 #include "zvneighborhood/export.h"
 
+// Lays the query's untested case out of the caller's loop, so that the
+// common case costs one taken branch per neighbor. Undefined at the end.
+#if defined(__GNUC__) || defined(__clang__)
+#define ZVNEIGHBORHOOD_UNLIKELY(condition) __builtin_expect(static_cast<bool>(condition), 0)
+#else
+#define ZVNEIGHBORHOOD_UNLIKELY(condition) (condition)
+#endif
+
 // Stands on one pixel of an N-dimensional image at a time (column-major,
 // dimension 0 fastest) and hands out, one per query and in neighbor order, the
 // linear indices of those neighbors of a neighborhood that lie inside the
@@ -68,7 +76,7 @@ class ZVNEIGHBORHOOD_EXPORT NeighborhoodWalker {
     // so that a caller's loop around the query keeps its values in
     // registers.
     std::size_t i = nextNeighbor;
-    if (i >= untestedNeighbors) {
+    if (ZVNEIGHBORHOOD_UNLIKELY(i >= untestedNeighbors)) {
       while (i < numNeighbors && !neighborInBounds(i)) ++i;
       if (i >= numNeighbors) {
         moreNeighbors = false;
@@ -129,5 +137,7 @@ class ZVNEIGHBORHOOD_EXPORT NeighborhoodWalker {
   // none elsewhere.
   std::size_t untestedNeighbors;
 };
+
+#undef ZVNEIGHBORHOOD_UNLIKELY
 
 #endif
