@@ -43,7 +43,8 @@ class ZVNEIGHBORHOOD_EXPORT NeighborhoodProcessor {
   // Moves to the next pixel in linear order. Inside a dimension-0 run, where
   // no neighbor crosses the image border, the list moves by one in place;
   // elsewhere it is rebuilt. That common case is inline, for callers that
-  // know the processor's type; the library also exports the function.
+  // know the processor's type; marked for export, since inline members are
+  // hidden otherwise, the library also provides the function.
   ZVNEIGHBORHOOD_EXPORT virtual void nextPixel() {
     ++pixelOffset;
     if (numDims != 0) {

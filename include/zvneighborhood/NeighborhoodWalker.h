@@ -52,8 +52,9 @@ class ZVNEIGHBORHOOD_EXPORT NeighborhoodWalker {
   // Moves to the next pixel in linear order. Past the last pixel the top
   // subscript simply grows beyond its size; it never wraps.
   //
-  // This and the query below run at every pixel and neighbor, so their
-  // common case is inline; the library also exports them under their names.
+  // This and the query below run at every pixel and neighbor, so they are
+  // inline; marked for export, since inline members are hidden otherwise,
+  // the library also provides them under their names.
   ZVNEIGHBORHOOD_EXPORT void incrementLocation() {
     ++pixelOffset;
     nextNeighbor = 0;
