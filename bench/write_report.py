@@ -84,6 +84,7 @@ def targets(m, instructions):
     lines.append("")
     lines += peer_notes(m)
     lines += list_notes(m, instructions)
+    lines += run_notes(m, instructions)
     return lines
 
 
@@ -101,9 +102,23 @@ def list_notes(m, instructions):
             "(table below). The caller's loop that reads a list costs about what bound's whole sum costs (a load "
             "of the index in place of the offset); on top of it `forEachPixel` and `nextPixel` move every entry "
             "of the list on by one at every pixel, in two-entry vector additions (the widest of the portable "
-            "x86-64 build) with their loop control, and the walker answers one query per neighbor. That cost is "
-            "a share of bound's per-neighbor sum, so it weighs most with few neighbors: the misses are largest "
-            "on the 3 x 3 cases."]
+            "x86-64 build) with their loop control"
+            + (", and the walker answers one query per neighbor" if "walker" in missed else "")
+            + ". That cost is a share of bound's per-neighbor sum, so it weighs most with few neighbors: the "
+            "misses are largest on the 3 x 3 cases."]
+
+
+def run_notes(m, instructions):
+    """Where forEachRun's instructions go when it misses OpenCV, from this run's counts on C1."""
+    missed = [c for c in MAIN_CASES if (m.ratio(c, "forEachRun", OPENCV) or 0) > 1.5]
+    if not missed or "forEachRun" not in instructions or OPENCV not in instructions:
+        return []
+    count, functions = instructions["forEachRun"]
+    caller = sum(share for name, share in functions if name.startswith("zvbench::"))
+    return [f"- `forEachRun` misses OpenCV's filter2D on {', '.join(missed)}. On C1 it counts {count:.1f} "
+            f"instructions per pixel to OpenCV's {instructions[OPENCV][0]:.1f}; {caller * 100:.0f}% of them are the "
+            "caller's offset-at-a-time sum (128-bit vectors of the portable build, blocks of 16 pixels whose sums "
+            "stay in registers), most of the rest the library's rebuilds where runs start (table below)."]
 
 
 def span(values):
