@@ -35,8 +35,9 @@
 class ZVNEIGHBORHOOD_EXPORT NeighborhoodWalker {
  public:
   // imageSize holds numImageDims sizes, dimension 0 first (unchecked; null
-  // only when numImageDims is 0); it and nhood are copied. The new walker is
-  // not positioned.
+  // only when numImageDims is 0); it and nhood are copied. Every neighbor must
+  // have nhood's dimension count of offsets, as addNeighbor ensures (a record
+  // left behind by DimMismatch breaks this). The new walker is not positioned.
   NeighborhoodWalker(const Neighborhood& nhood, const std::size_t* imageSize,
                      const std::size_t& numImageDims);
   // The same tables in arrays of its own; the copy is not positioned.
@@ -114,29 +115,29 @@ class ZVNEIGHBORHOOD_EXPORT NeighborhoodWalker {
     return true;
   }
 
-  std::int64_t* subscriptOffsets;  // numNeighbors rows of numDims offsets
-  std::int64_t* linearOffsets;     // numNeighbors
-  std::size_t* imageSize;          // numDims
-  std::size_t* centerCoords;       // numDims
-  std::size_t* strides;            // numDims + 1; the last is the pixel count
-  std::size_t pixelOffset;
-  std::size_t nextNeighbor;
+  std::int64_t* subscriptOffsets = nullptr;  // numNeighbors rows of numDims offsets
+  std::int64_t* linearOffsets = nullptr;     // numNeighbors
+  std::size_t* imageSize = nullptr;          // numDims
+  std::size_t* centerCoords = nullptr;       // numDims
+  std::size_t* strides = nullptr;            // numDims + 1; the last is the pixel count
+  std::size_t pixelOffset = 0;
+  std::size_t nextNeighbor = 0;
   std::size_t numNeighbors;
   std::size_t numDims;
-  bool moreNeighbors;
+  bool moreNeighbors = false;
   // Per dimension k, the subscripts at which the whole neighborhood lies
   // inside the image: interiorBounds[k] <= c < interiorBounds[numDims + k].
-  std::size_t* interiorBounds;  // 2 * numDims
+  std::size_t* interiorBounds = nullptr;  // 2 * numDims
   // The dimension-0 subscripts in the current row at which the whole
   // neighborhood lies inside the image: untestedDim0Begin <= c <
   // untestedDim0End, an empty range where dimensions 1 and up are not in
   // their interior ranges. Changes only when dimension 0 carries.
-  std::size_t untestedDim0Begin;
-  std::size_t untestedDim0End;
+  std::size_t untestedDim0Begin = 0;
+  std::size_t untestedDim0End = 0;
   // Neighbors below this number are in bounds without a test: all of them
   // where the whole neighborhood of the current pixel lies inside the image,
   // none elsewhere.
-  std::size_t untestedNeighbors;
+  std::size_t untestedNeighbors = 0;
 };
 
 #undef ZVNEIGHBORHOOD_UNLIKELY

@@ -35,20 +35,7 @@ void releaseHostArray(T*& array) noexcept {
 
 NeighborhoodWalker::NeighborhoodWalker(const Neighborhood& nhood, const std::size_t* imageSize,
                                        const std::size_t& numImageDims)
-    : subscriptOffsets(nullptr),
-      linearOffsets(nullptr),
-      imageSize(nullptr),
-      centerCoords(nullptr),
-      strides(nullptr),
-      pixelOffset(0),
-      nextNeighbor(0),
-      numNeighbors(nhood.getNumNeighbors()),
-      numDims(std::max(nhood.getNumDims(), numImageDims)),
-      moreNeighbors(false),
-      interiorBounds(nullptr),
-      untestedDim0Begin(0),
-      untestedDim0End(0),
-      untestedNeighbors(0) {
+    : numNeighbors(nhood.getNumNeighbors()), numDims(std::max(nhood.getNumDims(), numImageDims)) {
   takeArrays();
   try {
     traversal::fillSubscriptOffsets(nhood, numDims, subscriptOffsets);
@@ -73,20 +60,7 @@ NeighborhoodWalker::NeighborhoodWalker(const Neighborhood& nhood, const std::siz
 }
 
 NeighborhoodWalker::NeighborhoodWalker(const NeighborhoodWalker& other)
-    : subscriptOffsets(nullptr),
-      linearOffsets(nullptr),
-      imageSize(nullptr),
-      centerCoords(nullptr),
-      strides(nullptr),
-      pixelOffset(0),
-      nextNeighbor(0),
-      numNeighbors(other.numNeighbors),
-      numDims(other.numDims),
-      moreNeighbors(false),
-      interiorBounds(nullptr),
-      untestedDim0Begin(0),
-      untestedDim0End(0),
-      untestedNeighbors(0) {
+    : numNeighbors(other.numNeighbors), numDims(other.numDims) {
   takeArrays();
   std::copy_n(other.subscriptOffsets, numNeighbors * numDims, subscriptOffsets);
   std::copy_n(other.linearOffsets, numNeighbors, linearOffsets);
