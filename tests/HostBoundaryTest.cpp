@@ -89,13 +89,16 @@ TEST(StandaloneHost, AllocatorsCountBlocksAndFailOnRequest) {
 
 TEST(ErrorChannel, RaiseThrowsTheIdentifiersOwnType) {
   EXPECT_RAISES(koErrMsgId(nb::invalidDomain()), nb::invalidDomain);
+  bool caught = false;
   try {
     koErrMsgId(nb::domainMustBeNonsparse());
   } catch (const std::exception& error) {
+    caught = true;
     const auto& msgIdError = dynamic_cast<const ko::MsgIdException&>(error);
     EXPECT_STREQ(msgIdError.identifier(), "images:neighborhood:domainMustBeNonsparse");
     EXPECT_NE(std::string(error.what()).find("sparse"), std::string::npos);
   }
+  EXPECT_TRUE(caught);
 }
 
 TEST(ErrorChannel, EveryIdentifierHasItsOwnTextAndMessage) {

@@ -101,7 +101,9 @@ class ZVNEIGHBORHOOD_EXPORT NeighborhoodWalker {
  private:
   void takeArrays();
   void releaseArrays() noexcept;
-  void updateInteriorFlags();
+  // Sets the untested dimension-0 range of the current row and whether the
+  // current pixel lies in it; the subscripts must be current.
+  void updateUntestedRange();
   // The step's carry from dimension 0 into the higher dimensions.
   void carryIntoHigherDims();
   // Neighbor i lies inside the image: 0 <= c + offset < size in every

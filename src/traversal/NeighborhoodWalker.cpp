@@ -93,7 +93,7 @@ void NeighborhoodWalker::releaseArrays() noexcept {
   releaseHostArray(interiorBounds);
 }
 
-void NeighborhoodWalker::updateInteriorFlags() {
+void NeighborhoodWalker::updateUntestedRange() {
   bool interiorAboveDim0 = true;
   for (std::size_t k = 1; k < numDims; ++k) {
     interiorAboveDim0 = interiorAboveDim0 && centerCoords[k] >= interiorBounds[k] &&
@@ -113,7 +113,7 @@ void NeighborhoodWalker::updateInteriorFlags() {
 void NeighborhoodWalker::setLocation(std::size_t location) {
   pixelOffset = location;
   NeighborhoodUtilityMethods::ind_to_sub(location, numDims, strides, centerCoords);
-  updateInteriorFlags();
+  updateUntestedRange();
   nextNeighbor = 0;
   moreNeighbors = true;
 }
@@ -121,7 +121,7 @@ void NeighborhoodWalker::setLocation(std::size_t location) {
 void NeighborhoodWalker::initForwardPixelScan() {
   pixelOffset = 0;
   std::fill(centerCoords, centerCoords + numDims, std::size_t{0});
-  updateInteriorFlags();
+  updateUntestedRange();
   nextNeighbor = 0;
   moreNeighbors = true;
 }
@@ -131,7 +131,7 @@ void NeighborhoodWalker::carryIntoHigherDims() {
     centerCoords[k] = 0;
     ++centerCoords[k + 1];
   }
-  updateInteriorFlags();
+  updateUntestedRange();
 }
 
 std::size_t* NeighborhoodWalker::getPixelOffset() { return &pixelOffset; }
