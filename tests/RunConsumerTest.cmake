@@ -1,8 +1,12 @@
-# Installs the built package into a scratch prefix, then builds and runs a
-# small consumer against it twice: through find_package and through
-# pkg-config.
+# Installs the built package into a scratch prefix, then builds and runs two
+# consumers against it, through find_package and through pkg-config: a small
+# program that uses the host's arrays, and the README's example, which calls
+# the library alone. Both link with --as-needed, as Debian's g++ does by
+# default, so a host that the link line names before the core is dropped and
+# the link fails.
 file(REMOVE_RECURSE "${WORK_DIR}")
 set(prefix "${WORK_DIR}/prefix")
+set(as_needed "-Wl,--as-needed")
 
 function(run)
   execute_process(COMMAND ${ARGN} RESULT_VARIABLE status)
@@ -14,10 +18,12 @@ endfunction()
 
 run(${CMAKE_COMMAND} --install "${BUILD_DIR}" --prefix "${prefix}" --config "${CONFIG}")
 
-run(${CMAKE_COMMAND} -S "${CONSUMER_SOURCE}" -B "${WORK_DIR}/build"
-    -DCMAKE_PREFIX_PATH=${prefix} -DCMAKE_CXX_COMPILER=${CXX_COMPILER} -DCMAKE_BUILD_TYPE=Release)
+run(${CMAKE_COMMAND} -S "${CONSUMER_SOURCE}" -B "${WORK_DIR}/build" -G "${GENERATOR}"
+    -DCMAKE_PREFIX_PATH=${prefix} -DCMAKE_CXX_COMPILER=${CXX_COMPILER} -DCMAKE_BUILD_TYPE=Release
+    -DCMAKE_EXE_LINKER_FLAGS=${as_needed} -DREADME_EXAMPLE=${README_EXAMPLE})
 run(${CMAKE_COMMAND} --build "${WORK_DIR}/build")
 run("${WORK_DIR}/build/consumer")
+run("${WORK_DIR}/build/readme_example")
 
 find_program(PKG_CONFIG pkg-config REQUIRED)
 file(GLOB_RECURSE pc_file "${prefix}/zvneighborhood.pc")
@@ -31,6 +37,10 @@ endif()
 execute_process(COMMAND ${PKG_CONFIG} --variable=libdir zvneighborhood
                 OUTPUT_VARIABLE libdir OUTPUT_STRIP_TRAILING_WHITESPACE)
 separate_arguments(flags UNIX_COMMAND "${flags}")
-run(${CXX_COMPILER} -std=c++17 "${CONSUMER_SOURCE}/main.cpp" ${flags} -Wl,-rpath,${libdir}
-    -o "${WORK_DIR}/consumer-pkgconfig")
-run("${WORK_DIR}/consumer-pkgconfig")
+foreach(program IN ITEMS "${CONSUMER_SOURCE}/main.cpp" "${README_EXAMPLE}")
+  get_filename_component(name "${program}" NAME_WE)
+  set(executable "${WORK_DIR}/${name}-pkgconfig")
+  run(${CXX_COMPILER} -std=c++17 "${program}" ${as_needed} ${flags} -Wl,-rpath,${libdir}
+      -o "${executable}")
+  run("${executable}")
+endforeach()

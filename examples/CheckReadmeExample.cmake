@@ -1,0 +1,15 @@
+# Fails unless the README's first C++ block is the text of EXAMPLE, so that
+# the program a reader copies is the one that ctest builds and runs.
+file(READ "${README}" readme)
+file(READ "${EXAMPLE}" example)
+string(FIND "${readme}" "```cpp\n" start)
+if(start EQUAL -1)
+  message(FATAL_ERROR "${README} has no C++ block")
+endif()
+math(EXPR start "${start} + 7")
+string(SUBSTRING "${readme}" ${start} -1 rest)
+string(FIND "${rest}" "```" length)
+string(SUBSTRING "${rest}" 0 ${length} block)
+if(NOT block STREQUAL example)
+  message(FATAL_ERROR "The README's C++ block differs from ${EXAMPLE}; paste the file into it.")
+endif()
