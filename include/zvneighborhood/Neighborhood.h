@@ -59,26 +59,28 @@ class ZVNEIGHBORHOOD_EXPORT Neighborhood {
   void reflect();
 
   /// \name Extent
+  ///@{
+
   /// Per dimension, the smallest (largest) offset over all neighbors; zeros
   /// when there are no neighbors.
-  ///@{
   Offsets getMinSubscriptOffsets();
   Offsets getMaxSubscriptOffsets();
   ///@}
 
   /// \name Leading and trailing neighbors
-  /// Neighbor numbers, ascending, of the neighbors that follow the centre in
-  /// column-major linear order (leading), that precede it (trailing), and of
-  /// those with every offset 0.
-  ///
   /// A neighbor is leading when its highest-numbered nonzero offset is
-  /// positive and trailing when that offset is negative, so the split holds
-  /// for every image size. The remove members drop the same neighbors.
+  /// positive: it follows the centre in column-major linear order. It is
+  /// trailing when that offset is negative, so the split holds for every
+  /// image size.
   ///@{
+
+  /// Neighbor numbers, ascending, of the neighbors that follow the centre
+  /// (leading), that precede it (trailing), and of those with every offset 0.
   std::vector<std::size_t> findLeadingNeighbors();
   std::vector<std::size_t> findTrailingNeighbors();
   std::vector<std::size_t> findNeighborAtOrigin();
 
+  /// Removes the neighbors the matching find member lists.
   void removeLeadingNeighbors();
   void removeTrailingNeighbors();
   void removeNeighborAtOrigin();
