@@ -1,0 +1,55 @@
+# Sourced by update-abi-baseline.sh and check-abi.sh: the one configuration
+# the ABI baseline of libzvneighborhood is made in, and how it is dumped.
+# g++, RelWithDebInfo (-O2 -g, the debug information abidw reads), no extra
+# flags, no sanitizers: the configuration of CI's g++ build.
+
+abi_root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+abi_baseline="$abi_root/docs/abi/libzvneighborhood.abi"
+
+# True when build directory $1 was configured as above, so that its library
+# can be dumped as it is.
+abi_build_dir_matches() {
+  local cache="$1/CMakeCache.txt"
+  [ -f "$cache" ] || return 1
+  value() { sed -n "s/^$1:[A-Z]*=//p" "$cache"; }
+  [ "$(value CMAKE_BUILD_TYPE)" = RelWithDebInfo ] &&
+    [ -z "$(value CMAKE_CXX_FLAGS)" ] &&
+    [ "$(value CMAKE_CXX_FLAGS_RELWITHDEBINFO)" = "-O2 -g -DNDEBUG" ] &&
+    [ -z "$(value ZVNEIGHBORHOOD_SANITIZE)" ] &&
+    [ "$(value ZVNEIGHBORHOOD_BUILD_FUZZERS)" = OFF ] &&
+    grep -qs 'set(CMAKE_CXX_COMPILER_ID "GNU")' "$1"/CMakeFiles/*/CMakeCXXCompiler.cmake
+}
+
+# Builds the core library and prints the directory it is in: build directory
+# $1 when given and configured as above, else build/abi, made as above.
+abi_build_library() {
+  local build="$abi_root/build/abi"
+  if [ -n "${1:-}" ] && abi_build_dir_matches "$1"; then
+    build="$1"
+  elif ! abi_build_dir_matches "$build"; then
+    rm -rf "$build"
+    CXX=g++ cmake -S "$abi_root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+      -DZVNEIGHBORHOOD_WARNINGS_AS_ERRORS=ON -DZVNEIGHBORHOOD_BUILD_TESTS=OFF \
+      -DZVNEIGHBORHOOD_BUILD_EXAMPLES=OFF -DZVNEIGHBORHOOD_BUILD_BENCHMARKS=OFF \
+      -DZVNEIGHBORHOOD_BUILD_DOCS=OFF >/dev/null
+  fi
+  cmake --build "$build" --target zvneighborhood >&2
+  echo "$build"
+}
+
+# Writes the ABI of the library built in $1 to file $2: the types that the
+# public headers define and what the exported symbols reach, with neither
+# source locations nor build paths, and type ids derived from the types, so
+# that the same tree gives the same file wherever it is built.
+abi_dump() {
+  abidw --no-corpus-path --no-comp-dir-path --no-show-locs --type-id-style hash \
+    --headers-dir "$abi_root/include/zvneighborhood" --drop-private-types --drop-undefined-syms \
+    --out-file "$2.raw" "$1/libzvneighborhood.so"
+  sed "s|path='$abi_root/|path='|" "$2.raw" >"$2"
+  rm "$2.raw"
+}
+
+# The exported symbol names an ABI file lists, one a line, sorted.
+abi_symbols() {
+  sed -n "s/^ *<elf-symbol name='\([^']*\)'.*/\1/p" "$1" | sort
+}

@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# Fails when the exported interface of libzvneighborhood differs from the
+# baseline docs/abi/libzvneighborhood.abi: a function, variable or type
+# changed, removed or added. Build paths and source locations do not count.
+# Usage: scripts/check-abi.sh [build-dir]   (a g++ RelWithDebInfo build
+# directory to reuse; otherwise build/abi)
+set -euo pipefail
+source "$(dirname "$0")/abi-common.sh"
+
+"$abi_root/scripts/install-deps.sh" abigail-tools
+build="$(abi_build_library "${1:-}")"
+current="$build/libzvneighborhood.abi"
+abi_dump "$build" "$current"
+
+# abidiff's status is a bit set: 1 error, 2 usage, 4 ABI change, 8 incompatible.
+# --harmless reports the changes that abidiff otherwise deems harmless (an
+# enumerator added, for instance) and counts them as changes.
+status=0
+abidiff --harmless --no-show-locs "$abi_baseline" "$current" >"$build/abidiff.txt" || status=$?
+# An added or removed symbol whose type information abidiff does not follow
+# still changes the interface.
+symbols_changed=0
+diff <(abi_symbols "$abi_baseline") <(abi_symbols "$current") >"$build/abi-symbols.diff" || symbols_changed=1
+
+if ((status == 0 && symbols_changed == 0)); then
+  echo "ABI matches ${abi_baseline#"$abi_root/"}"
+  exit 0
+fi
+if ((status & 3)); then
+  cat "$build/abidiff.txt" >&2
+  echo "check-abi: abidiff could not compare the ABI (status $status)" >&2
+  exit 1
+fi
+echo "check-abi: the exported interface of libzvneighborhood differs from ${abi_baseline#"$abi_root/"}" >&2
+cat "$build/abidiff.txt" >&2
+if ((symbols_changed)); then
+  echo "exported symbols ('<' only in the baseline, '>' only in this build):" >&2
+  grep '^[<>]' "$build/abi-symbols.diff" >&2
+fi
+if ((status & 8)); then
+  echo "The change is incompatible: raise SOVERSION (the major version in CMakeLists.txt)," >&2
+else
+  echo "The change is compatible (additions):" >&2
+fi
+echo "if it is deliberate, regenerate the baseline with scripts/update-abi-baseline.sh and commit it" >&2
+echo "(docs/abi/README.md)." >&2
+exit 1
