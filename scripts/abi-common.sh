@@ -39,17 +39,17 @@ abi_build_library() {
 
 # Writes the ABI of the library built in $1 to file $2: the types that the
 # public headers define and what the exported symbols reach, with neither
-# source locations nor build paths, and type ids derived from the types, so
-# that the same tree gives the same file wherever it is built.
+# source locations nor build paths, type ids derived from the types and a
+# fixed order, so that the same tree gives the same file wherever it is built.
 abi_dump() {
   abidw --no-corpus-path --no-comp-dir-path --no-show-locs --type-id-style hash \
     --headers-dir "$abi_root/include/zvneighborhood" --drop-private-types --drop-undefined-syms \
     --out-file "$2.raw" "$1/libzvneighborhood.so"
-  sed "s|path='$abi_root/|path='|" "$2.raw" >"$2"
+  /usr/bin/python3 "$abi_root/scripts/abi-canonical.py" "$2.raw" "$2" "$abi_root"
   rm "$2.raw"
 }
 
 # The exported symbol names an ABI file lists, one a line, sorted.
 abi_symbols() {
-  sed -n "s/^ *<elf-symbol name='\([^']*\)'.*/\1/p" "$1" | sort
+  sed -n 's/^ *<elf-symbol name="\([^"]*\)".*/\1/p' "$1" | sort
 }

@@ -7,7 +7,7 @@
 set -euo pipefail
 source "$(dirname "$0")/abi-common.sh"
 
-"$abi_root/scripts/install-deps.sh" abigail-tools
+"$abi_root/scripts/install-deps.sh" abigail-tools python3
 build="$(abi_build_library "${1:-}")"
 current="$build/libzvneighborhood.abi"
 abi_dump "$build" "$current"
