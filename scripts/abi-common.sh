@@ -37,16 +37,21 @@ abi_build_library() {
   echo "$build"
 }
 
-# Writes the ABI of the library built in $1 to file $2: the types that the
-# public headers define and what the exported symbols reach, with neither
-# source locations nor build paths, type ids derived from the types and a
-# fixed order, so that the same tree gives the same file wherever it is built.
+# Writes the ABI of the library built in $1 to file $2: every type that the
+# public headers define (enumerations that no function names included, since
+# callers compile their values in), what the exported symbols reach, and none
+# of the library's internal types; with neither source locations nor build
+# paths, type ids derived from the types and a fixed order, so that the same
+# tree gives the same file wherever it is built.
 abi_dump() {
+  local internal="$2.suppr"
+  printf '[suppress_type]\n  source_location_not_regexp = ^%s/include/zvneighborhood/\n  drop = yes\n' \
+    "$abi_root" >"$internal"
   abidw --no-corpus-path --no-comp-dir-path --no-show-locs --type-id-style hash \
-    --headers-dir "$abi_root/include/zvneighborhood" --drop-private-types --drop-undefined-syms \
+    --load-all-types --suppressions "$internal" --drop-undefined-syms \
     --out-file "$2.raw" "$1/libzvneighborhood.so"
   /usr/bin/python3 "$abi_root/scripts/abi-canonical.py" "$2.raw" "$2" "$abi_root"
-  rm "$2.raw"
+  rm "$2.raw" "$internal"
 }
 
 # The exported symbol names an ABI file lists, one a line, sorted.

@@ -12,11 +12,14 @@ build="$(abi_build_library "${1:-}")"
 current="$build/libzvneighborhood.abi"
 abi_dump "$build" "$current"
 
-# abidiff's status is a bit set: 1 error, 2 usage, 4 ABI change, 8 incompatible.
-# --harmless reports the changes that abidiff otherwise deems harmless (an
-# enumerator added, for instance) and counts them as changes.
+# abidiff's status is a bit set: 1 error, 2 usage, 4 ABI change, 8 surely
+# incompatible (a symbol removed). --harmless reports and counts what abidiff
+# otherwise deems harmless (an enumerator added, for instance),
+# --non-reachable-types the types that no exported function names, and
+# --leaf-changes-only reports each changed type once.
 status=0
-abidiff --harmless --no-show-locs "$abi_baseline" "$current" >"$build/abidiff.txt" || status=$?
+abidiff --harmless --non-reachable-types --leaf-changes-only "$abi_baseline" "$current" \
+  >"$build/abidiff.txt" || status=$?
 # An added or removed symbol whose type information abidiff does not follow
 # still changes the interface.
 symbols_changed=0
@@ -38,10 +41,12 @@ if ((symbols_changed)); then
   grep '^[<>]' "$build/abi-symbols.diff" >&2
 fi
 if ((status & 8)); then
-  echo "The change is incompatible: raise SOVERSION (the major version in CMakeLists.txt)," >&2
+  echo "This change breaks programs built against the baseline: if it is deliberate, raise" >&2
+  echo "SOVERSION (the major version in CMakeLists.txt) and regenerate the baseline." >&2
 else
-  echo "The change is compatible (additions):" >&2
+  echo "If this change is deliberate, regenerate the baseline; raise SOVERSION (the major version" >&2
+  echo "in CMakeLists.txt) too unless programs built against the baseline still work unchanged:" >&2
+  echo "a changed layout, size, signature or enumerator value breaks them, an addition does not." >&2
 fi
-echo "if it is deliberate, regenerate the baseline with scripts/update-abi-baseline.sh and commit it" >&2
-echo "(docs/abi/README.md)." >&2
+echo "Regenerate with scripts/update-abi-baseline.sh and commit docs/abi (docs/abi/README.md)." >&2
 exit 1
