@@ -20,21 +20,21 @@ abi_build_dir_matches() {
     grep -qs 'set(CMAKE_CXX_COMPILER_ID "GNU")' "$1"/CMakeFiles/*/CMakeCXXCompiler.cmake
 }
 
-# Builds the core library and prints the directory it is in: build directory
-# $1 when given and configured as above, else build/abi, made as above.
+# Builds the core library and sets abi_build_dir to the directory it is in:
+# build directory $1 when given and configured as above, else build/abi,
+# made as above.
 abi_build_library() {
-  local build="$abi_root/build/abi"
+  abi_build_dir="$abi_root/build/abi"
   if [ -n "${1:-}" ] && abi_build_dir_matches "$1"; then
-    build="$1"
-  elif ! abi_build_dir_matches "$build"; then
-    rm -rf "$build"
-    CXX=g++ cmake -S "$abi_root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    abi_build_dir="$1"
+  elif ! abi_build_dir_matches "$abi_build_dir"; then
+    rm -rf "$abi_build_dir"
+    CXX=g++ cmake -S "$abi_root" -B "$abi_build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
       -DZVNEIGHBORHOOD_WARNINGS_AS_ERRORS=ON -DZVNEIGHBORHOOD_BUILD_TESTS=OFF \
       -DZVNEIGHBORHOOD_BUILD_EXAMPLES=OFF -DZVNEIGHBORHOOD_BUILD_BENCHMARKS=OFF \
       -DZVNEIGHBORHOOD_BUILD_DOCS=OFF >/dev/null
   fi
-  cmake --build "$build" --target zvneighborhood >&2
-  echo "$build"
+  cmake --build "$abi_build_dir" --target zvneighborhood
 }
 
 # Writes the ABI of the library built in $1 to file $2: every type that the

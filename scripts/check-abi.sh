@@ -8,7 +8,8 @@ set -euo pipefail
 source "$(dirname "$0")/abi-common.sh"
 
 "$abi_root/scripts/install-deps.sh" abigail-tools python3
-build="$(abi_build_library "${1:-}")"
+abi_build_library "${1:-}"
+build="$abi_build_dir"
 current="$build/libzvneighborhood.abi"
 abi_dump "$build" "$current"
 
@@ -40,13 +41,9 @@ if ((symbols_changed)); then
   echo "exported symbols ('<' only in the baseline, '>' only in this build):" >&2
   grep '^[<>]' "$build/abi-symbols.diff" >&2
 fi
-if ((status & 8)); then
-  echo "This change breaks programs built against the baseline: if it is deliberate, raise" >&2
-  echo "SOVERSION (the major version in CMakeLists.txt) and regenerate the baseline." >&2
-else
-  echo "If this change is deliberate, regenerate the baseline; raise SOVERSION (the major version" >&2
-  echo "in CMakeLists.txt) too unless programs built against the baseline still work unchanged:" >&2
-  echo "a changed layout, size, signature or enumerator value breaks them, an addition does not." >&2
-fi
-echo "Regenerate with scripts/update-abi-baseline.sh and commit docs/abi (docs/abi/README.md)." >&2
+((status & 8)) && echo "abidiff deems the change incompatible." >&2
+echo "If the change is deliberate, raise SOVERSION (the major version in CMakeLists.txt) when it" >&2
+echo "breaks programs built against the baseline (a symbol removed, a layout, size, signature or" >&2
+echo "enumerator value changed; an addition does not), then regenerate the baseline with" >&2
+echo "scripts/update-abi-baseline.sh and commit it (docs/abi/README.md)." >&2
 exit 1

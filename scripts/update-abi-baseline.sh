@@ -9,6 +9,7 @@ set -euo pipefail
 source "$(dirname "$0")/abi-common.sh"
 
 "$abi_root/scripts/install-deps.sh" abigail-tools python3
-build="$(abi_build_library "${1:-}")"
+abi_build_library "${1:-}"
+build="$abi_build_dir"
 abi_dump "$build" "$abi_baseline"
 echo "wrote ${abi_baseline#"$abi_root/"} from $build: $(abi_symbols "$abi_baseline" | wc -l) exported symbols"
