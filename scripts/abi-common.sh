@@ -30,6 +30,7 @@ abi_build_library() {
   elif ! abi_build_dir_matches "$abi_build_dir"; then
     rm -rf "$abi_build_dir"
     CXX=g++ cmake -S "$abi_root" -B "$abi_build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+      -DCMAKE_CXX_FLAGS= -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g -DNDEBUG" \
       -DZVNEIGHBORHOOD_WARNINGS_AS_ERRORS=ON -DZVNEIGHBORHOOD_BUILD_TESTS=OFF \
       -DZVNEIGHBORHOOD_BUILD_EXAMPLES=OFF -DZVNEIGHBORHOOD_BUILD_BENCHMARKS=OFF \
       -DZVNEIGHBORHOOD_BUILD_DOCS=OFF >/dev/null
