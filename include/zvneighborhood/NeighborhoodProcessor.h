@@ -129,7 +129,7 @@ class ZVNEIGHBORHOOD_EXPORT NeighborhoodProcessor {
  private:
   // nextPixel where some neighbor may enter or leave the image.
   void stepAndRebuild();
-  void selectRowNeighbors();
+  ZVNEIGHBORHOOD_LOCAL void selectRowNeighbors();
 
   std::size_t pixelOffset = 0;
   std::size_t numNeighbors;
@@ -241,7 +241,7 @@ class ZVNEIGHBORHOOD_EXPORT LinearTraversalNeighborhoodProcessor : public Neighb
  private:
   // Records the list's linear offsets as the run's and returns how many of
   // the next pixels share it (the countdown to arm).
-  std::size_t captureRun();
+  ZVNEIGHBORHOOD_LOCAL std::size_t captureRun();
   // The fast steps over the rest of a run of length pixels and the ordinary
   // step after them, taken at once; rebuilds the list at the new pixel.
   void skipRun(std::size_t length);
@@ -249,7 +249,7 @@ class ZVNEIGHBORHOOD_EXPORT LinearTraversalNeighborhoodProcessor : public Neighb
   // list moved along; clears the countdown.
   void finishRun(std::size_t steps);
   // The list of the current pixel from the run's offsets.
-  void moveListToPixel();
+  ZVNEIGHBORHOOD_LOCAL void moveListToPixel();
 
   std::int64_t maxDim0Offset;
   std::size_t fastStepsLeft;
@@ -258,7 +258,7 @@ class ZVNEIGHBORHOOD_EXPORT LinearTraversalNeighborhoodProcessor : public Neighb
   std::size_t stepCount;
   // After an assignment of the base part: no pending steps, no countdown,
   // and the new neighbors' reach.
-  void restartAfterBaseAssignment();
+  ZVNEIGHBORHOOD_LOCAL void restartAfterBaseAssignment();
   friend class NeighborhoodProcessor;
 
   // The run's linear offsets, numInboundsNeighbors of them, are those of the

@@ -106,11 +106,11 @@ class ZVNEIGHBORHOOD_EXPORT NeighborhoodWalker {
   bool hasMoreNeighbors() const;
 
  private:
-  void takeArrays();
-  void releaseArrays() noexcept;
+  ZVNEIGHBORHOOD_LOCAL void takeArrays();
+  ZVNEIGHBORHOOD_LOCAL void releaseArrays() noexcept;
   // Sets the untested dimension-0 range of the current row and whether the
   // current pixel lies in it; the subscripts must be current.
-  void updateUntestedRange();
+  ZVNEIGHBORHOOD_LOCAL void updateUntestedRange();
   // The step's carry from dimension 0 into the higher dimensions.
   void carryIntoHigherDims();
   bool neighborInBounds(std::size_t i) const {
