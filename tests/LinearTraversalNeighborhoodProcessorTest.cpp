@@ -129,7 +129,9 @@ std::vector<Indices> listsByEachRun(LinearTraversalNeighborhoodProcessor& proces
                                 std::size_t count) {
     for (std::size_t pixel = first; pixel != first + length; ++pixel) {
       Indices list;
-      for (std::size_t j = 0; j < count; ++j) list.push_back(pixel + static_cast<std::size_t>(offsets[j]));
+      for (std::size_t j = 0; j < count; ++j) {
+        list.push_back(pixel + static_cast<std::size_t>(offsets[j]));
+      }
       lists.push_back(list);
     }
   });

@@ -51,13 +51,13 @@ const Construction kConstructions[] = {
 
 TEST(TraversalSizeBound, LargerImagesAreRefusedByEveryClass) {
   const Sizes refused[] = {
-      {k2To32, k2To32 + 1},        // the count wraps to 2^32
-      {k2To32, k2To32},            // the count wraps to 0
-      {3, k2To63},                 // wraps to 2^63 + 2^64
+      {k2To32, k2To32 + 1},  // the count wraps to 2^32
+      {k2To32, k2To32},      // the count wraps to 0
+      {3, k2To63},           // wraps to 2^63
       {std::size_t(1) << 21, std::size_t(1) << 21, std::size_t(1) << 21},  // exactly 2^63
-      {SIZE_MAX},                  // one size beyond the bound
+      {SIZE_MAX},  // one size beyond the bound
       {k2To63 + 10},
-      {0, k2To63},                 // no pixels, but a size beyond the bound
+      {0, k2To63},  // no pixels, but a size beyond the bound
   };
   const Neighborhood cross = neighborhoodFromList({{-1, 0}, {1, 0}, {0, -1}, {0, 1}});
   for (const Sizes& size : refused) {

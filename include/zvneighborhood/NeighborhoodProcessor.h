@@ -36,9 +36,9 @@ class ZVNEIGHBORHOOD_EXPORT NeighborhoodProcessor {
   // (zvneighborhood::detail::kMaxImagePixels); with std::bad_alloc tables
   // whose entry counts do not fit in 64 bits.
   NeighborhoodProcessor(Neighborhood nhood, const std::size_t* imageSize, std::size_t numImageDims);
-  // A processor of this class on other's pixel, with its tables and the list
-  // of that pixel. Copying a LinearTraversalNeighborhoodProcessor so folds
-  // in its deferred steps and rebuilds its list for the current pixel.
+  // A processor of this class on other's pixel, with other's tables and the
+  // list of that pixel: a LinearTraversalNeighborhoodProcessor copied this
+  // way has its deferred steps folded in and its list rebuilt.
   NeighborhoodProcessor(const NeighborhoodProcessor& other);
   // Ends in the state a copy of other has. Strong guarantee: when memory runs
   // out the target keeps its state. A LinearTraversalNeighborhoodProcessor
@@ -261,8 +261,9 @@ class ZVNEIGHBORHOOD_EXPORT LinearTraversalNeighborhoodProcessor : public Neighb
   ZVNEIGHBORHOOD_LOCAL void restartAfterBaseAssignment();
   friend class NeighborhoodProcessor;
 
-  // The run's linear offsets, numInboundsNeighbors of them, are those of the
-  // last rebuilt set, kept in the base's runOffsetTable().
+  // The run's linear offsets (numInboundsNeighbors of them, those of the
+  // last rebuilt set) live in the base's runOffsetTable(), so that an
+  // assignment of the base part sizes them too.
 };
 
 template <class VisitRun>

@@ -81,8 +81,8 @@ void NeighborhoodWalker::takeArrays() {
                          traversal::multiplyWithoutWrap(3, numDims, sizeEntries);
   const bool taken = countable && takeHostArray(subscriptOffsets, rowEntries) &&
                      takeHostArray(linearOffsets, numNeighbors) &&
-                     takeHostArray(imageSize, sizeEntries) &&
-                     takeHostArray(strides, numDims + 1) && takeHostArray(centerCoords, numDims);
+                     takeHostArray(imageSize, sizeEntries) && takeHostArray(strides, numDims + 1) &&
+                     takeHostArray(centerCoords, numDims);
   if (!taken) {
     releaseArrays();
     throw std::exception();

@@ -3,12 +3,12 @@
 
 #include "AllocationFaults.h"
 
+#include <malloc.h>
+
 #include <atomic>
 #include <cstdlib>
 #include <limits>
 #include <new>
-
-#include <malloc.h>
 
 #include "zvneighborhood/koStandaloneHost.h"
 
