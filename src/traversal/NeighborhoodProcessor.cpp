@@ -10,8 +10,16 @@
 
 namespace {
 
-// numNeighbors rows of numDims entries, refused as memory that cannot be had
-// when the count does not fit in 64 bits.
+// A zero-filled table of count entries from array new. A count or byte count
+// beyond 64 bits is memory that cannot be had, refused here rather than left
+// to the compiler's own handling of array new.
+template <class T>
+std::unique_ptr<T[]> newTable(std::size_t count) {
+  std::size_t bytes = 0;
+  if (!traversal::multiplyWithoutWrap(count, sizeof(T), bytes)) throw std::bad_alloc();
+  return std::unique_ptr<T[]>(new T[count]());
+}
+
 std::size_t subscriptTableEntries(std::size_t numNeighbors, std::size_t numDims) {
   std::size_t entries = 0;
   if (!traversal::multiplyWithoutWrap(numNeighbors, numDims, entries)) throw std::bad_alloc();
@@ -25,14 +33,14 @@ NeighborhoodProcessor::NeighborhoodProcessor(Neighborhood nhood, const std::size
     : numNeighbors(nhood.getNumNeighbors()),
       numDims(std::max(nhood.getNumDims(), numImageDims)),
       numPixels(traversal::checkedPixelCount(imageSize, numImageDims)) {
-  inboundsNeighbors.reset(new std::size_t[numNeighbors]());
-  this->imageSize.reset(new std::size_t[numDims]);
-  linearOffsets.reset(new std::int64_t[numNeighbors]);
-  subscriptOffsets.reset(new std::int64_t[subscriptTableEntries(numNeighbors, numDims)]);
-  centerCoords.reset(new std::size_t[numDims]());
-  rowDim0Offsets.reset(new std::int64_t[numNeighbors]);
-  rowLinearOffsets.reset(new std::int64_t[numNeighbors]);
-  runOffsets.reset(new std::int64_t[numNeighbors]());
+  inboundsNeighbors = newTable<std::size_t>(numNeighbors);
+  this->imageSize = newTable<std::size_t>(numDims);
+  linearOffsets = newTable<std::int64_t>(numNeighbors);
+  subscriptOffsets = newTable<std::int64_t>(subscriptTableEntries(numNeighbors, numDims));
+  centerCoords = newTable<std::size_t>(numDims);
+  rowDim0Offsets = newTable<std::int64_t>(numNeighbors);
+  rowLinearOffsets = newTable<std::int64_t>(numNeighbors);
+  runOffsets = newTable<std::int64_t>(numNeighbors);
   traversal::fillExtendedSize(imageSize, numImageDims, numDims, this->imageSize.get());
   traversal::fillSubscriptOffsets(nhood, numDims, subscriptOffsets.get());
   traversal::fillLinearOffsets(subscriptOffsets.get(), numNeighbors, numDims, this->imageSize.get(),
