@@ -113,6 +113,7 @@ class ZVNEIGHBORHOOD_EXPORT NeighborhoodWalker {
   ZVNEIGHBORHOOD_LOCAL void updateUntestedRange();
   // The step's carry from dimension 0 into the higher dimensions.
   void carryIntoHigherDims();
+  // Neighbor i lies inside the image at the current subscripts.
   bool neighborInBounds(std::size_t i) const {
     return zvneighborhood::detail::isInbounds(centerCoords, subscriptOffsets + i * numDims,
                                               imageSize, numDims);
