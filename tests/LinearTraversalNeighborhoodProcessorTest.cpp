@@ -5,12 +5,14 @@
 #include <tuple>
 #include <vector>
 
+#include "BruteForceNeighbors.h"
 #include "NeighborhoodLists.h"
 #include "zvneighborhood/NeighborhoodProcessor.h"
 
 namespace {
 
 using Indices = std::vector<std::size_t>;
+using Sizes = std::vector<std::size_t>;
 
 Indices listOf(const NeighborhoodProcessor& processor) {
   return Indices(processor.getInboundsNeighbors(),
@@ -86,6 +88,110 @@ TEST_F(CrossOn8x2, ACopyContinuesARunOfFastSteps) {
   EXPECT_EQ(assigned.getMaxDim0Offset(), 1);
   EXPECT_EQ(assigned.getReserved(), 0u);
   EXPECT_EQ(listOf(assigned), listOf(processor));
+}
+
+// A copy or assignment through the base is a processor of the base's own
+// kind: the deferred steps are folded in and the list is that of the current
+// pixel.
+TEST_F(CrossOn8x2, ACopyThroughTheBaseIsConsistent) {
+  const BruteForceNeighbors model(kCross4, 2, {8, 2});
+  processor.setPixel(7);
+  processor.nextPixel();
+  processor.armFastSteps(4);
+  processor.nextPixel();
+  processor.nextPixel();  // pixel 10 at (0 + 2 pending, 1)
+  const NeighborhoodProcessor copy(processor);
+  const std::size_t size[] = {3};
+  NeighborhoodProcessor assigned(neighborhoodFromList({{1}}), size, 1);
+  assigned = processor;
+  for (NeighborhoodProcessor base : {copy, assigned}) {
+    EXPECT_EQ(base.getPixelOffset(), 10u);
+    EXPECT_EQ(coordsOf(base), (Indices{2, 1}));
+    EXPECT_EQ(listOf(base), model.at(10).indices);
+    base.nextPixel();
+    EXPECT_EQ(coordsOf(base), (Indices{3, 1}));
+    EXPECT_EQ(listOf(base), model.at(11).indices);
+  }
+}
+
+// Every pixel's list as each traversal of the processor yields it.
+std::vector<Indices> listsByEachPixel(LinearTraversalNeighborhoodProcessor& processor) {
+  std::vector<Indices> lists;
+  processor.forEachPixel([&lists](std::size_t, const std::size_t* list, std::size_t count) {
+    lists.emplace_back(list, list + count);
+  });
+  return lists;
+}
+
+std::vector<Indices> listsByEachRun(LinearTraversalNeighborhoodProcessor& processor) {
+  std::vector<Indices> lists;
+  processor.forEachRun([&lists](std::size_t first, std::size_t length, const std::int64_t* offsets,
+                                std::size_t count) {
+    for (std::size_t pixel = first; pixel != first + length; ++pixel) {
+      Indices list;
+      for (std::size_t j = 0; j < count; ++j) {
+        list.push_back(pixel + static_cast<std::size_t>(offsets[j]));
+      }
+      lists.push_back(list);
+    }
+  });
+  return lists;
+}
+
+std::vector<Indices> listsStepByStep(LinearTraversalNeighborhoodProcessor& processor) {
+  std::vector<Indices> lists;
+  if (!processor.beginTraversal()) return lists;
+  do {
+    lists.push_back(listOf(processor));
+  } while (processor.advanceTraversal());
+  return lists;
+}
+
+// The base part of a linear-traversal processor assigned through a base
+// reference: a larger neighborhood on an image of more dimensions, while the
+// target has fast steps pending. Every operation afterwards works on the new
+// tables, within memory of their size.
+TEST(LinearTraversalNeighborhoodProcessor, AssignedThroughTheBaseTraversesTheNewTables) {
+  const Sizes size = {5, 4, 3};
+  const BruteForceNeighbors model(kFull3x3, 2, size);
+  std::vector<Indices> expected;
+  for (std::size_t pixel = 0; pixel < model.numPixels(); ++pixel) {
+    expected.push_back(model.at(pixel).indices);
+  }
+  NeighborhoodProcessor source(neighborhoodFromList(kFull3x3), size.data(), size.size());
+  source.setPixel(23);
+  const auto assigned = [&source] {
+    const std::size_t small[] = {6};
+    LinearTraversalNeighborhoodProcessor target(neighborhoodFromList({{-1}, {2}}), small, 1);
+    target.setPixel(1);
+    target.armFastSteps(3);
+    target.nextPixel();
+    NeighborhoodProcessor& base = target;
+    base = source;
+    return target;
+  };
+
+  LinearTraversalNeighborhoodProcessor processor = assigned();
+  EXPECT_EQ(processor.getPixelOffset(), 23u);
+  EXPECT_EQ(coordsOf(processor), model.at(23).subscripts);
+  EXPECT_EQ(listOf(processor), expected[23]);
+  EXPECT_EQ(processor.getPendingDim0Steps(), 0u);
+  EXPECT_EQ(processor.getFastStepsLeft(), 0u);
+  EXPECT_EQ(processor.getMaxDim0Offset(), 1);
+  processor.nextPixel();
+  EXPECT_EQ(coordsOf(processor), model.at(24).subscripts);
+  EXPECT_EQ(processor.armFastSteps(9), 0u);  // (4, 0, 1) ends its run
+  for (std::size_t pixel = 0; pixel < model.numPixels(); ++pixel) {
+    processor.setPixel(pixel);
+    EXPECT_EQ(listOf(processor), expected[pixel]) << "pixel " << pixel;
+  }
+
+  processor = assigned();
+  EXPECT_EQ(listsByEachPixel(processor), expected);
+  processor = assigned();
+  EXPECT_EQ(listsByEachRun(processor), expected);
+  processor = assigned();
+  EXPECT_EQ(listsStepByStep(processor), expected);
 }
 
 TEST(LinearTraversalNeighborhoodProcessor, MaxDim0OffsetNeverNegative) {

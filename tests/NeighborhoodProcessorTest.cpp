@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <cstdint>
+#include <new>
 #include <vector>
 
 #include "NeighborhoodLists.h"
@@ -131,6 +133,17 @@ TEST(NeighborhoodProcessor, WithoutDimensionsEveryNeighborIsThePixel) {
   EXPECT_EQ(listOf(processor), (Indices{1, 1}));
   processor.setPixel(5);
   EXPECT_EQ(listOf(processor), (Indices{5, 5}));
+}
+
+// Tables whose byte counts do not fit in 64 bits are memory that cannot be
+// had, as for the walker.
+TEST(NeighborhoodProcessor, TablesTooLargeToCountAreRefused) {
+  for (std::size_t numDims : {std::size_t(1) << 61, std::size_t(1) << 62, SIZE_MAX}) {
+    SCOPED_TRACE(numDims);
+    EXPECT_THROW(NeighborhoodProcessor(Neighborhood(numDims), nullptr, 0), std::bad_alloc);
+    EXPECT_THROW(LinearTraversalNeighborhoodProcessor(Neighborhood(numDims), nullptr, 0),
+                 std::bad_alloc);
+  }
 }
 
 TEST_F(CrossOn4x3, CopiesAndAssignmentsStepIndependently) {

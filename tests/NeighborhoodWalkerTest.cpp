@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <exception>
 #include <functional>
 #include <typeinfo>
@@ -107,6 +108,40 @@ TEST(NeighborhoodWalker, ACopyIsNotPositioned) {
   EXPECT_FALSE(copy.hasMoreNeighbors());
   copy.setLocation(4);
   EXPECT_EQ(drain(copy), drain(walker));
+}
+
+// An image without pixels puts every subscript at 0, as the processor does.
+TEST(NeighborhoodWalker, AnImageWithASizeOf0StandsOnSubscripts0) {
+  for (const std::vector<std::size_t>& size : {std::vector<std::size_t>{0, 5}, {5, 0}, {0}}) {
+    NeighborhoodWalker walker(neighborhoodFromList(kCross4), size.data(), size.size());
+    walker.setLocation(0);
+    EXPECT_EQ(coordsOf(walker, 2), (std::vector<std::size_t>{0, 0}));
+  }
+}
+
+// The five tables are five blocks, whatever the walker keeps beside them.
+TEST(NeighborhoodWalker, OwnsFiveHostBlocks) {
+  const std::size_t before = koStandaloneLiveBlocks();
+  const NeighborhoodWalker walker(neighborhoodFromList(kCross4), kSize3x2, 2);
+  EXPECT_EQ(koStandaloneLiveBlocks(), before + 5);
+  const NeighborhoodWalker copy(walker);
+  EXPECT_EQ(koStandaloneLiveBlocks(), before + 10);
+}
+
+// A table whose byte count does not fit in 64 bits is a block the host
+// cannot give: the same plain std::exception, nothing taken.
+TEST(NeighborhoodWalker, TablesTooLargeToCountAreAnAllocationFailure) {
+  for (std::size_t numDims : {std::size_t(1) << 61, std::size_t(1) << 62, SIZE_MAX / 3 + 1}) {
+    SCOPED_TRACE(numDims);
+    const std::size_t before = koStandaloneLiveBlocks();
+    try {
+      NeighborhoodWalker walker(Neighborhood(numDims), nullptr, 0);
+      ADD_FAILURE() << "constructed";
+    } catch (const std::exception& error) {
+      EXPECT_EQ(typeid(error), typeid(std::exception));
+    }
+    EXPECT_EQ(koStandaloneLiveBlocks(), before);
+  }
 }
 
 // Construction and copy take their blocks from koMallocEx; a failure at any

@@ -97,8 +97,11 @@ class ZVNEIGHBORHOOD_EXPORT Neighborhood {
   /// varying fastest.
   ///
   /// The first has every component -1, the centre stands at position
-  /// (3^numDims - 1) / 2. When 3^numDims neighbors cannot be counted or held,
-  /// leaves at once with std::bad_alloc or std::length_error.
+  /// (3^numDims - 1) / 2. Before it builds the first neighbor it takes the
+  /// list's storage and tries, in one block, the neighbors' own, so that a
+  /// need beyond memory leaves at once: with std::length_error when 3^numDims
+  /// cannot be counted in 64 bits or exceeds the list's max_size, with
+  /// std::bad_alloc when the memory cannot be had.
   static Neighborhood defaultConnectivityNeighborhood(const std::size_t& numDims);
 
   /// \ingroup construction

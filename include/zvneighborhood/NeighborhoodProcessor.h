@@ -30,11 +30,21 @@
 // nextPixel then moves the index alone.
 class ZVNEIGHBORHOOD_EXPORT NeighborhoodProcessor {
  public:
-  // Builds the tables and stands on pixel 0 with its list.
+  // Builds the tables and stands on pixel 0 with its list. Refuses with
+  // std::length_error, before it takes any memory, an image with a size or a
+  // pixel count (the product of the sizes) above 2^63 - 1
+  // (zvneighborhood::detail::kMaxImagePixels); with std::bad_alloc tables
+  // whose entry counts do not fit in 64 bits.
   NeighborhoodProcessor(Neighborhood nhood, const std::size_t* imageSize, std::size_t numImageDims);
+  // A processor of this class on other's pixel, with other's tables and the
+  // list of that pixel: a LinearTraversalNeighborhoodProcessor copied this
+  // way has its deferred steps folded in and its list rebuilt.
   NeighborhoodProcessor(const NeighborhoodProcessor& other);
   // Ends in the state a copy of other has. Strong guarantee: when memory runs
-  // out the target keeps its state.
+  // out the target keeps its state. A LinearTraversalNeighborhoodProcessor
+  // assigned this way through a base reference takes other's tables and
+  // pixel, with no pending steps, no countdown and maxDim0Offset of the new
+  // neighbors; its step count and reserved value stay its own.
   NeighborhoodProcessor& operator=(const NeighborhoodProcessor& other);
   virtual ~NeighborhoodProcessor();
 
@@ -74,6 +84,13 @@ class ZVNEIGHBORHOOD_EXPORT NeighborhoodProcessor {
   std::size_t getNumPixels() const { return numPixels; }
 
  protected:
+  // The exact copy a derived class's copy constructor starts from: other's
+  // state as it is, whatever it means to other's class.
+  struct ExactCopy {};
+  NeighborhoodProcessor(const NeighborhoodProcessor& other, ExactCopy);
+  // Exchanges the whole state of this class with other's.
+  void swapBaseState(NeighborhoodProcessor& other) noexcept;
+
   // Adds 1 to each of the first count entries: the list of the next pixel
   // where no neighbor enters or leaves the image. In pairs, which the
   // compiler turns into one vector addition each without further set-up.
@@ -86,32 +103,49 @@ class ZVNEIGHBORHOOD_EXPORT NeighborhoodProcessor {
     if (j != count) ++list[j];
   }
 
-  // Tests every neighbor at the current subscripts.
-  void rebuildInboundsList();
-  // nextPixel where some neighbor may enter or leave the image.
-  void stepAndRebuild();
+  // The list, for a derived class that moves it itself.
+  std::size_t* inboundsList() { return inboundsNeighbors.get(); }
+  // A per-neighbor table (numNeighbors entries) kept for a derived class,
+  // sized and copied with the others; this class never reads it.
+  std::int64_t* runOffsetTable() { return runOffsets.get(); }
+  // Moves the pixel index by steps and nothing else.
+  void movePixelIndex(std::size_t steps) { pixelOffset += steps; }
+  // Moves the dimension-0 subscript by steps, without a carry.
+  void moveDim0Subscript(std::size_t steps) {
+    if (numDims != 0) centerCoords[0] += steps;
+  }
   // Moves the subscripts one pixel on, after adding deferredDim0Steps steps
   // taken along dimension 0 without a carry.
   void advanceCenterCoords(std::size_t deferredDim0Steps);
+  // Tests every neighbor at the current subscripts.
+  void rebuildInboundsList();
   // How many of the pixels after the current one in its dimension-0 run have
   // the current in-bounds set; subscripts must be current.
   std::size_t pixelsSharingInboundsSet() const;
+  // The largest dimension-0 offset among the neighbors, 0 when none is
+  // positive.
+  std::int64_t largestDim0Offset() const;
 
-  std::size_t pixelOffset;
+ private:
+  // nextPixel where some neighbor may enter or leave the image.
+  void stepAndRebuild();
+  ZVNEIGHBORHOOD_LOCAL void selectRowNeighbors();
+
+  std::size_t pixelOffset = 0;
   std::size_t numNeighbors;
   std::size_t numDims;
   std::unique_ptr<std::size_t[]> inboundsNeighbors;  // numNeighbors
-  std::size_t numInboundsNeighbors;
+  std::size_t numInboundsNeighbors = 0;
   std::unique_ptr<std::size_t[]> imageSize;          // numDims
   std::unique_ptr<std::int64_t[]> linearOffsets;     // numNeighbors
   std::unique_ptr<std::int64_t[]> subscriptOffsets;  // numNeighbors rows of numDims
   std::unique_ptr<std::size_t[]> centerCoords;       // numDims
-  std::size_t numPixels;
+  std::size_t numPixels = 0;
   // Subscripts along dimension 0 at which every neighbor passes the
   // dimension-0 test: dim0InteriorBegin <= c < dim0InteriorEnd. The in-bounds
   // set changes along a run only where a step enters or leaves this range.
-  std::size_t dim0InteriorBegin;
-  std::size_t dim0InteriorEnd;
+  std::size_t dim0InteriorBegin = 0;
+  std::size_t dim0InteriorEnd = 0;
   // The neighbors that pass the bounds tests of dimensions 1 and up at the
   // current subscripts, in neighbor order: their dimension-0 and linear
   // offsets. A rebuild then tests dimension 0 alone. They change only when
@@ -119,12 +153,9 @@ class ZVNEIGHBORHOOD_EXPORT NeighborhoodProcessor {
   // rebuild.
   std::unique_ptr<std::int64_t[]> rowDim0Offsets;    // numNeighbors
   std::unique_ptr<std::int64_t[]> rowLinearOffsets;  // numNeighbors
-  std::size_t numRowNeighbors;
-  bool rowNeighborsStale;
-
- private:
-  void selectRowNeighbors();
-  void swapState(NeighborhoodProcessor& other) noexcept;
+  std::size_t numRowNeighbors = 0;
+  bool rowNeighborsStale = true;
+  std::unique_ptr<std::int64_t[]> runOffsets;  // numNeighbors
 };
 
 // A processor for forward traversals one pixel at a time. Its nextPixel moves
@@ -159,8 +190,10 @@ class ZVNEIGHBORHOOD_EXPORT LinearTraversalNeighborhoodProcessor : public Neighb
   // As NeighborhoodProcessor: on pixel 0 with its list, ordinary mode.
   LinearTraversalNeighborhoodProcessor(Neighborhood nhood, const std::size_t* imageSize,
                                        std::size_t numImageDims);
+  // Copies the base part exactly and the five added fields value for value:
+  // a copy taken in the middle of fast steps continues them.
   LinearTraversalNeighborhoodProcessor(const LinearTraversalNeighborhoodProcessor& other);
-  // Strong guarantee, as the base's.
+  // The state of a copy of other. Strong guarantee, as the base's.
   LinearTraversalNeighborhoodProcessor& operator=(const LinearTraversalNeighborhoodProcessor& other);
   ~LinearTraversalNeighborhoodProcessor() override;
 
@@ -191,7 +224,7 @@ class ZVNEIGHBORHOOD_EXPORT LinearTraversalNeighborhoodProcessor : public Neighb
 
   template <class Visit>
   void forEachPixel(Visit&& visit) {
-    forEachPixel(0, numPixels, visit);
+    forEachPixel(0, getNumPixels(), visit);
   }
   // Pixels firstPixel up to endPixel (exclusive, clipped to the image).
   template <class Visit>
@@ -199,7 +232,7 @@ class ZVNEIGHBORHOOD_EXPORT LinearTraversalNeighborhoodProcessor : public Neighb
 
   template <class VisitRun>
   void forEachRun(VisitRun&& visit) {
-    forEachRun(0, numPixels, visit);
+    forEachRun(0, getNumPixels(), visit);
   }
   // Runs covering firstPixel up to endPixel (exclusive, clipped to the image).
   template <class VisitRun>
@@ -208,7 +241,7 @@ class ZVNEIGHBORHOOD_EXPORT LinearTraversalNeighborhoodProcessor : public Neighb
  private:
   // Records the list's linear offsets as the run's and returns how many of
   // the next pixels share it (the countdown to arm).
-  std::size_t captureRun();
+  ZVNEIGHBORHOOD_LOCAL std::size_t captureRun();
   // The fast steps over the rest of a run of length pixels and the ordinary
   // step after them, taken at once; rebuilds the list at the new pixel.
   void skipRun(std::size_t length);
@@ -216,28 +249,35 @@ class ZVNEIGHBORHOOD_EXPORT LinearTraversalNeighborhoodProcessor : public Neighb
   // list moved along; clears the countdown.
   void finishRun(std::size_t steps);
   // The list of the current pixel from the run's offsets.
-  void moveListToPixel();
+  ZVNEIGHBORHOOD_LOCAL void moveListToPixel();
 
   std::int64_t maxDim0Offset;
   std::size_t fastStepsLeft;
   std::uint64_t reserved;
   std::size_t pendingDim0Steps;
   std::size_t stepCount;
-  // Linear offsets of the last rebuilt set, numInboundsNeighbors of them.
-  std::unique_ptr<std::int64_t[]> runOffsets;  // numNeighbors
+  // After an assignment of the base part: no pending steps, no countdown,
+  // and the new neighbors' reach.
+  ZVNEIGHBORHOOD_LOCAL void restartAfterBaseAssignment();
+  friend class NeighborhoodProcessor;
+
+  // The run's linear offsets (numInboundsNeighbors of them, those of the
+  // last rebuilt set) live in the base's runOffsetTable(), so that an
+  // assignment of the base part sizes them too.
 };
 
 template <class VisitRun>
 void LinearTraversalNeighborhoodProcessor::forEachRun(std::size_t firstPixel,
                                                       std::size_t endPixel, VisitRun&& visit) {
+  const std::size_t numPixels = getNumPixels();
   const std::size_t end = endPixel < numPixels ? endPixel : numPixels;
   if (firstPixel >= end) return;
   beginTraversal(firstPixel);
-  const std::int64_t* const offsets = runOffsets.get();
+  const std::int64_t* const offsets = runOffsetTable();
   for (std::size_t pixel = firstPixel;;) {
     const std::size_t left = end - pixel;
     const std::size_t length = fastStepsLeft < left ? fastStepsLeft + 1 : left;
-    visit(pixel, length, offsets, numInboundsNeighbors);
+    visit(pixel, length, offsets, getNumInboundsNeighbors());
     pixel += length;
     if (pixel == end) {
       finishRun(length - 1);
@@ -250,7 +290,7 @@ void LinearTraversalNeighborhoodProcessor::forEachRun(std::size_t firstPixel,
 template <class Visit>
 void LinearTraversalNeighborhoodProcessor::forEachPixel(std::size_t firstPixel,
                                                         std::size_t endPixel, Visit&& visit) {
-  std::size_t* const list = inboundsNeighbors.get();
+  std::size_t* const list = inboundsList();
   forEachRun(firstPixel, endPixel,
              [list, &visit](std::size_t runStart, std::size_t runLength, const std::int64_t*,
                             std::size_t count) {

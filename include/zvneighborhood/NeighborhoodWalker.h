@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "zvneighborhood/Neighborhood.h"
+#include "zvneighborhood/detail/NeighborOffsets.h"
 #include "zvneighborhood/export.h"
 
 // Lays the query's untested case out of the caller's loop, so that the
@@ -22,9 +23,15 @@
 // dimension counts: missing image dimensions have size 1, missing neighbor
 // offsets are 0.
 //
-// Its tables come from the host allocator koMallocEx and go back through
-// koFreeEx; when an allocation fails, construction releases what it took and
-// throws a default-constructed std::exception. Nothing else raises.
+// Its five tables come from the host allocator koMallocEx and go back
+// through koFreeEx; when an allocation fails, or a table's byte count does not
+// fit in 64 bits, construction releases what it took and throws a
+// default-constructed std::exception.
+//
+// Supported images: every size, and the pixel count (the product of the
+// sizes), at most 2^63 - 1 (zvneighborhood::detail::kMaxImagePixels); the
+// constructor refuses larger ones with std::length_error before it takes any
+// memory. Nothing else raises.
 //
 // A forward scan:
 //   walker.initForwardPixelScan();
@@ -99,27 +106,22 @@ class ZVNEIGHBORHOOD_EXPORT NeighborhoodWalker {
   bool hasMoreNeighbors() const;
 
  private:
-  void takeArrays();
-  void releaseArrays() noexcept;
+  ZVNEIGHBORHOOD_LOCAL void takeArrays();
+  ZVNEIGHBORHOOD_LOCAL void releaseArrays() noexcept;
   // Sets the untested dimension-0 range of the current row and whether the
   // current pixel lies in it; the subscripts must be current.
-  void updateUntestedRange();
+  ZVNEIGHBORHOOD_LOCAL void updateUntestedRange();
   // The step's carry from dimension 0 into the higher dimensions.
   void carryIntoHigherDims();
-  // Neighbor i lies inside the image: 0 <= c + offset < size in every
-  // dimension, one unsigned comparison doing both tests (sizes lie below
-  // 2^63). The test stops at the first dimension that fails.
+  // Neighbor i lies inside the image at the current subscripts.
   bool neighborInBounds(std::size_t i) const {
-    const std::int64_t* const offsets = subscriptOffsets + i * numDims;
-    for (std::size_t k = 0; k < numDims; ++k) {
-      if (centerCoords[k] + static_cast<std::size_t>(offsets[k]) >= imageSize[k]) return false;
-    }
-    return true;
+    return zvneighborhood::detail::isInbounds(centerCoords, subscriptOffsets + i * numDims,
+                                              imageSize, numDims);
   }
 
   std::int64_t* subscriptOffsets = nullptr;  // numNeighbors rows of numDims offsets
   std::int64_t* linearOffsets = nullptr;     // numNeighbors
-  std::size_t* imageSize = nullptr;          // numDims
+  std::size_t* imageSize = nullptr;          // numDims, then the interior bounds
   std::size_t* centerCoords = nullptr;       // numDims
   std::size_t* strides = nullptr;            // numDims + 1; the last is the pixel count
   std::size_t pixelOffset = 0;
@@ -129,6 +131,7 @@ class ZVNEIGHBORHOOD_EXPORT NeighborhoodWalker {
   bool moreNeighbors = false;
   // Per dimension k, the subscripts at which the whole neighborhood lies
   // inside the image: interiorBounds[k] <= c < interiorBounds[numDims + k].
+  // They share imageSize's block, so that the walker owns five.
   std::size_t* interiorBounds = nullptr;  // 2 * numDims
   // The dimension-0 subscripts in the current row at which the whole
   // neighborhood lies inside the image: untestedDim0Begin <= c <

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <new>
 #include <stdexcept>
 #include <utility>
 
@@ -24,6 +25,29 @@ std::size_t fullBlockNeighborCount(std::size_t numDims) {
   }
   return count;
 }
+
+// The bytes the neighbors' own storage takes beyond the list: per neighbor
+// numDims offsets, in a block of their own as a general-purpose allocator
+// lays it out (a header word, 16-byte granules). Throws std::bad_alloc when
+// the total does not fit in 64 bits, which no address space holds.
+std::size_t neighborStorageBytes(std::size_t count, std::size_t numDims) {
+  if (numDims == 0) return 0;
+  constexpr std::size_t kMax = std::numeric_limits<std::size_t>::max();
+  constexpr std::size_t kGranule = 16;
+  if (numDims > (kMax - sizeof(std::size_t) - kGranule) / sizeof(std::int64_t)) {
+    throw std::bad_alloc();
+  }
+  const std::size_t perNeighbor =
+      (numDims * sizeof(std::int64_t) + sizeof(std::size_t) + kGranule - 1) / kGranule * kGranule;
+  if (count > kMax / perNeighbor) throw std::bad_alloc();
+  return count * perNeighbor;
+}
+
+// Takes bytes in one block and gives it back at once: the allocator refuses
+// a need beyond what the address space can hold now, before the caller
+// spends time and memory building towards it. A call of operator new itself,
+// not a new-expression, so that the compiler keeps it.
+void requireMemoryFor(std::size_t bytes) { ::operator delete(::operator new(bytes)); }
 
 struct ConnectivityShape {
   std::size_t numDims;
@@ -72,8 +96,10 @@ Neighborhood Neighborhood::defaultConnectivityNeighborhood(const std::size_t& nu
   const std::size_t count = fullBlockNeighborCount(numDims);
   Neighborhood result(numDims);
   // A count that fits in 64 bits may still be more than memory can hold:
-  // finding out here fails before any neighbor is built.
+  // finding out here, for the list and then for the neighbors' storage while
+  // the list is held, fails before any neighbor is built.
   result.neighbors.reserve(count);
+  requireMemoryFor(neighborStorageBytes(count, numDims));
 
   ScratchBlock<std::size_t> strides(numDims);
   ScratchBlock<std::size_t> subscripts(numDims);

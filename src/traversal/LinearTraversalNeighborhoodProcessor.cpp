@@ -1,41 +1,31 @@
 #include <utility>
 
-#include "src/traversal/ArrayCopy.h"
 #include "zvneighborhood/NeighborhoodProcessor.h"
 
 LinearTraversalNeighborhoodProcessor::LinearTraversalNeighborhoodProcessor(
     Neighborhood nhood, const std::size_t* imageSize, std::size_t numImageDims)
     : NeighborhoodProcessor(std::move(nhood), imageSize, numImageDims),
-      maxDim0Offset(0),
+      maxDim0Offset(largestDim0Offset()),
       fastStepsLeft(0),
       reserved(0),
       pendingDim0Steps(0),
-      stepCount(0),
-      runOffsets(new std::int64_t[numNeighbors]()) {
-  for (std::size_t i = 0; i < numNeighbors * numDims; i += numDims) {
-    if (subscriptOffsets[i] > maxDim0Offset) maxDim0Offset = subscriptOffsets[i];
-  }
-}
+      stepCount(0) {}
 
 LinearTraversalNeighborhoodProcessor::LinearTraversalNeighborhoodProcessor(
     const LinearTraversalNeighborhoodProcessor& other)
-    : NeighborhoodProcessor(other),
+    : NeighborhoodProcessor(other, ExactCopy{}),
       maxDim0Offset(other.maxDim0Offset),
       fastStepsLeft(other.fastStepsLeft),
       reserved(other.reserved),
       pendingDim0Steps(other.pendingDim0Steps),
-      stepCount(other.stepCount),
-      runOffsets(traversal::copyOfArray(other.runOffsets.get(), other.numNeighbors)) {}
+      stepCount(other.stepCount) {}
 
 LinearTraversalNeighborhoodProcessor& LinearTraversalNeighborhoodProcessor::operator=(
     const LinearTraversalNeighborhoodProcessor& other) {
   if (this != &other) {
-    // Take the only memory of our own first, so that a failure in either
-    // part leaves this processor as it was.
-    std::unique_ptr<std::int64_t[]> offsets =
-        traversal::copyOfArray(other.runOffsets.get(), other.numNeighbors);
-    NeighborhoodProcessor::operator=(other);
-    runOffsets = std::move(offsets);
+    // Everything that can fail happens on the copy.
+    LinearTraversalNeighborhoodProcessor copy(other);
+    swapBaseState(copy);
     maxDim0Offset = other.maxDim0Offset;
     fastStepsLeft = other.fastStepsLeft;
     reserved = other.reserved;
@@ -47,8 +37,14 @@ LinearTraversalNeighborhoodProcessor& LinearTraversalNeighborhoodProcessor::oper
 
 LinearTraversalNeighborhoodProcessor::~LinearTraversalNeighborhoodProcessor() = default;
 
+void LinearTraversalNeighborhoodProcessor::restartAfterBaseAssignment() {
+  maxDim0Offset = largestDim0Offset();
+  fastStepsLeft = 0;
+  pendingDim0Steps = 0;
+}
+
 void LinearTraversalNeighborhoodProcessor::nextPixel() {
-  ++pixelOffset;
+  movePixelIndex(1);
   ++stepCount;
   if (fastStepsLeft != 0) {
     --fastStepsLeft;
@@ -61,16 +57,17 @@ void LinearTraversalNeighborhoodProcessor::nextPixel() {
 
 std::size_t LinearTraversalNeighborhoodProcessor::armFastSteps(std::size_t steps) {
   std::size_t room = 0;
-  if (numDims != 0) {
-    const std::size_t dim0 = centerCoords[0] + pendingDim0Steps;
-    if (dim0 < imageSize[0]) room = imageSize[0] - 1 - dim0;
+  if (getNumDims() != 0) {
+    const std::size_t dim0 = getCenterCoords()[0] + pendingDim0Steps;
+    const std::size_t size0 = getImageSize()[0];
+    if (dim0 < size0) room = size0 - 1 - dim0;
   }
   fastStepsLeft = steps < room ? steps : room;
   return fastStepsLeft;
 }
 
 bool LinearTraversalNeighborhoodProcessor::beginTraversal(std::size_t firstPixel) {
-  if (firstPixel >= numPixels) return false;
+  if (firstPixel >= getNumPixels()) return false;
   setPixel(firstPixel);
   pendingDim0Steps = 0;
   fastStepsLeft = captureRun();
@@ -78,7 +75,7 @@ bool LinearTraversalNeighborhoodProcessor::beginTraversal(std::size_t firstPixel
 }
 
 bool LinearTraversalNeighborhoodProcessor::advanceTraversal() {
-  if (pixelOffset + 1 >= numPixels) {
+  if (getPixelOffset() + 1 >= getNumPixels()) {
     finishRun(0);
     return false;
   }
@@ -94,16 +91,16 @@ bool LinearTraversalNeighborhoodProcessor::advanceTraversal() {
 }
 
 std::size_t LinearTraversalNeighborhoodProcessor::captureRun() {
-  const std::size_t pixel = pixelOffset;
-  const std::size_t count = numInboundsNeighbors;
-  const std::size_t* const list = inboundsNeighbors.get();
-  std::int64_t* const offsets = runOffsets.get();
+  const std::size_t pixel = getPixelOffset();
+  const std::size_t count = getNumInboundsNeighbors();
+  const std::size_t* const list = getInboundsNeighbors();
+  std::int64_t* const offsets = runOffsetTable();
   for (std::size_t j = 0; j < count; ++j) offsets[j] = static_cast<std::int64_t>(list[j] - pixel);
   return pixelsSharingInboundsSet();
 }
 
 void LinearTraversalNeighborhoodProcessor::skipRun(std::size_t length) {
-  pixelOffset += length;
+  movePixelIndex(length);
   stepCount += length;
   advanceCenterCoords(pendingDim0Steps + length - 1);
   pendingDim0Steps = 0;
@@ -113,19 +110,19 @@ void LinearTraversalNeighborhoodProcessor::skipRun(std::size_t length) {
 
 void LinearTraversalNeighborhoodProcessor::finishRun(std::size_t steps) {
   fastStepsLeft = 0;
-  if (numDims != 0) centerCoords[0] += pendingDim0Steps + steps;
+  moveDim0Subscript(pendingDim0Steps + steps);
   pendingDim0Steps = 0;
   if (steps == 0) return;
-  pixelOffset += steps;
+  movePixelIndex(steps);
   stepCount += steps;
   moveListToPixel();
 }
 
 void LinearTraversalNeighborhoodProcessor::moveListToPixel() {
   // Locals, since stores through a size_t pointer could change members.
-  const std::size_t pixel = pixelOffset;
-  const std::size_t count = numInboundsNeighbors;
-  const std::int64_t* const offsets = runOffsets.get();
-  std::size_t* const list = inboundsNeighbors.get();
+  const std::size_t pixel = getPixelOffset();
+  const std::size_t count = getNumInboundsNeighbors();
+  const std::int64_t* const offsets = runOffsetTable();
+  std::size_t* const list = inboundsList();
   for (std::size_t j = 0; j < count; ++j) list[j] = pixel + static_cast<std::size_t>(offsets[j]);
 }

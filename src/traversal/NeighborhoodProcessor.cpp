@@ -1,34 +1,50 @@
 #include "zvneighborhood/NeighborhoodProcessor.h"
 
 #include <algorithm>
+#include <new>
 #include <utility>
 
 #include "src/traversal/ArrayCopy.h"
 #include "src/traversal/TraversalTables.h"
+#include "zvneighborhood/detail/NeighborOffsets.h"
+
+namespace {
+
+// A zero-filled table of count entries from array new. A count or byte count
+// beyond 64 bits is memory that cannot be had, refused here rather than left
+// to the compiler's own handling of array new.
+template <class T>
+std::unique_ptr<T[]> newTable(std::size_t count) {
+  std::size_t bytes = 0;
+  if (!traversal::multiplyWithoutWrap(count, sizeof(T), bytes)) throw std::bad_alloc();
+  return std::unique_ptr<T[]>(new T[count]());
+}
+
+std::size_t subscriptTableEntries(std::size_t numNeighbors, std::size_t numDims) {
+  std::size_t entries = 0;
+  if (!traversal::multiplyWithoutWrap(numNeighbors, numDims, entries)) throw std::bad_alloc();
+  return entries;
+}
+
+}  // namespace
 
 NeighborhoodProcessor::NeighborhoodProcessor(Neighborhood nhood, const std::size_t* imageSize,
                                              std::size_t numImageDims)
-    : pixelOffset(0),
-      numNeighbors(nhood.getNumNeighbors()),
+    : numNeighbors(nhood.getNumNeighbors()),
       numDims(std::max(nhood.getNumDims(), numImageDims)),
-      inboundsNeighbors(new std::size_t[numNeighbors]()),
-      numInboundsNeighbors(0),
-      imageSize(new std::size_t[numDims]),
-      linearOffsets(new std::int64_t[numNeighbors]),
-      subscriptOffsets(new std::int64_t[numNeighbors * numDims]),
-      centerCoords(new std::size_t[numDims]()),
-      numPixels(0),
-      dim0InteriorBegin(0),
-      dim0InteriorEnd(0),
-      rowDim0Offsets(new std::int64_t[numNeighbors]),
-      rowLinearOffsets(new std::int64_t[numNeighbors]),
-      numRowNeighbors(0),
-      rowNeighborsStale(true) {
+      numPixels(traversal::checkedPixelCount(imageSize, numImageDims)) {
+  inboundsNeighbors = newTable<std::size_t>(numNeighbors);
+  this->imageSize = newTable<std::size_t>(numDims);
+  linearOffsets = newTable<std::int64_t>(numNeighbors);
+  subscriptOffsets = newTable<std::int64_t>(subscriptTableEntries(numNeighbors, numDims));
+  centerCoords = newTable<std::size_t>(numDims);
+  rowDim0Offsets = newTable<std::int64_t>(numNeighbors);
+  rowLinearOffsets = newTable<std::int64_t>(numNeighbors);
+  runOffsets = newTable<std::int64_t>(numNeighbors);
   traversal::fillExtendedSize(imageSize, numImageDims, numDims, this->imageSize.get());
   traversal::fillSubscriptOffsets(nhood, numDims, subscriptOffsets.get());
   traversal::fillLinearOffsets(subscriptOffsets.get(), numNeighbors, numDims, this->imageSize.get(),
                                linearOffsets.get());
-  numPixels = traversal::pixelCount(this->imageSize.get(), numDims);
   if (numDims != 0) {
     const traversal::InteriorRange dim0 = traversal::interiorRange(
         subscriptOffsets.get(), numNeighbors, numDims, 0, this->imageSize[0]);
@@ -38,7 +54,7 @@ NeighborhoodProcessor::NeighborhoodProcessor(Neighborhood nhood, const std::size
   setPixel(0);
 }
 
-NeighborhoodProcessor::NeighborhoodProcessor(const NeighborhoodProcessor& other)
+NeighborhoodProcessor::NeighborhoodProcessor(const NeighborhoodProcessor& other, ExactCopy)
     : pixelOffset(other.pixelOffset),
       numNeighbors(other.numNeighbors),
       numDims(other.numDims),
@@ -54,20 +70,36 @@ NeighborhoodProcessor::NeighborhoodProcessor(const NeighborhoodProcessor& other)
       rowDim0Offsets(traversal::copyOfArray(other.rowDim0Offsets.get(), numNeighbors)),
       rowLinearOffsets(traversal::copyOfArray(other.rowLinearOffsets.get(), numNeighbors)),
       numRowNeighbors(other.numRowNeighbors),
-      rowNeighborsStale(other.rowNeighborsStale) {}
+      rowNeighborsStale(other.rowNeighborsStale),
+      runOffsets(traversal::copyOfArray(other.runOffsets.get(), numNeighbors)) {}
+
+// The source may be a derived processor whose subscripts lag behind its pixel
+// or whose list belongs to an earlier pixel; standing on its pixel anew makes
+// the copy hold this class's invariants, and changes nothing for a source of
+// this class.
+NeighborhoodProcessor::NeighborhoodProcessor(const NeighborhoodProcessor& other)
+    : NeighborhoodProcessor(other, ExactCopy{}) {
+  setPixel(pixelOffset);
+}
 
 NeighborhoodProcessor& NeighborhoodProcessor::operator=(const NeighborhoodProcessor& other) {
   if (this != &other) {
     // Everything that can fail happens on the copy.
     NeighborhoodProcessor copy(other);
-    swapState(copy);
+    swapBaseState(copy);
+    // Assigned through a base reference, a derived processor's own fields
+    // must be made to fit the new tables and pixel. The assignment is not
+    // virtual, so the derived class is asked here.
+    if (auto* linear = dynamic_cast<LinearTraversalNeighborhoodProcessor*>(this)) {
+      linear->restartAfterBaseAssignment();
+    }
   }
   return *this;
 }
 
 NeighborhoodProcessor::~NeighborhoodProcessor() = default;
 
-void NeighborhoodProcessor::swapState(NeighborhoodProcessor& other) noexcept {
+void NeighborhoodProcessor::swapBaseState(NeighborhoodProcessor& other) noexcept {
   std::swap(pixelOffset, other.pixelOffset);
   std::swap(numNeighbors, other.numNeighbors);
   std::swap(numDims, other.numDims);
@@ -84,6 +116,7 @@ void NeighborhoodProcessor::swapState(NeighborhoodProcessor& other) noexcept {
   std::swap(rowLinearOffsets, other.rowLinearOffsets);
   std::swap(numRowNeighbors, other.numRowNeighbors);
   std::swap(rowNeighborsStale, other.rowNeighborsStale);
+  std::swap(runOffsets, other.runOffsets);
 }
 
 void NeighborhoodProcessor::setPixel(std::size_t pixel) {
@@ -130,7 +163,7 @@ void NeighborhoodProcessor::selectRowNeighbors() {
   std::size_t count = 0;
   const std::int64_t* row = subscriptOffsets.get();
   for (std::size_t i = 0; i < neighbors; ++i, row += dims) {
-    if (traversal::isInbounds(center + 1, row + 1, size + 1, dims - 1)) {
+    if (zvneighborhood::detail::isInbounds(center + 1, row + 1, size + 1, dims - 1)) {
       rowDim0[count] = row[0];
       rowLinear[count] = linear[i];
       ++count;
@@ -177,4 +210,12 @@ std::size_t NeighborhoodProcessor::pixelsSharingInboundsSet() const {
   if (numDims == 0) return 0;
   const std::size_t c0 = centerCoords[0];
   return c0 >= dim0InteriorBegin && c0 < dim0InteriorEnd ? dim0InteriorEnd - 1 - c0 : 0;
+}
+
+std::int64_t NeighborhoodProcessor::largestDim0Offset() const {
+  std::int64_t largest = 0;
+  for (std::size_t i = 0; i < numNeighbors * numDims; i += numDims) {
+    if (subscriptOffsets[i] > largest) largest = subscriptOffsets[i];
+  }
+  return largest;
 }

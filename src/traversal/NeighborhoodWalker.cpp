@@ -10,10 +10,13 @@
 namespace {
 
 // A block of count entries from the host's failing allocator; null means
-// failure only when something was asked for.
+// failure only when something was asked for. A byte count beyond 64 bits is
+// a block the host cannot give.
 template <class T>
 bool takeHostArray(T*& array, std::size_t count) {
-  array = static_cast<T*>(koMallocEx(count * sizeof(T)));
+  std::size_t bytes = 0;
+  if (!traversal::multiplyWithoutWrap(count, sizeof(T), bytes)) return false;
+  array = static_cast<T*>(koMallocEx(bytes));
   return array != nullptr || count == 0;
 }
 
@@ -36,6 +39,7 @@ void releaseHostArray(T*& array) noexcept {
 NeighborhoodWalker::NeighborhoodWalker(const Neighborhood& nhood, const std::size_t* imageSize,
                                        const std::size_t& numImageDims)
     : numNeighbors(nhood.getNumNeighbors()), numDims(std::max(nhood.getNumDims(), numImageDims)) {
+  traversal::checkedPixelCount(imageSize, numImageDims);
   takeArrays();
   try {
     traversal::fillSubscriptOffsets(nhood, numDims, subscriptOffsets);
@@ -46,10 +50,8 @@ NeighborhoodWalker::NeighborhoodWalker(const Neighborhood& nhood, const std::siz
   traversal::fillExtendedSize(imageSize, numImageDims, numDims, this->imageSize);
   strides[0] = 1;
   for (std::size_t k = 1; k <= numDims; ++k) strides[k] = strides[k - 1] * this->imageSize[k - 1];
-  for (std::size_t i = 0; i < numNeighbors; ++i) {
-    linearOffsets[i] = NeighborhoodUtilityMethods::sub_to_ind_signed(
-        subscriptOffsets + i * numDims, strides, numDims);
-  }
+  traversal::fillLinearOffsets(subscriptOffsets, numNeighbors, numDims, this->imageSize,
+                               linearOffsets);
   std::fill(centerCoords, centerCoords + numDims, std::size_t{0});
   for (std::size_t k = 0; k < numDims; ++k) {
     const traversal::InteriorRange range = traversal::interiorRange(
@@ -64,24 +66,28 @@ NeighborhoodWalker::NeighborhoodWalker(const NeighborhoodWalker& other)
   takeArrays();
   std::copy_n(other.subscriptOffsets, numNeighbors * numDims, subscriptOffsets);
   std::copy_n(other.linearOffsets, numNeighbors, linearOffsets);
-  std::copy_n(other.imageSize, numDims, imageSize);
+  std::copy_n(other.imageSize, 3 * numDims, imageSize);
   std::copy_n(other.strides, numDims + 1, strides);
   std::copy_n(other.centerCoords, numDims, centerCoords);
-  std::copy_n(other.interiorBounds, 2 * numDims, interiorBounds);
 }
 
 NeighborhoodWalker::~NeighborhoodWalker() { releaseArrays(); }
 
 void NeighborhoodWalker::takeArrays() {
-  const bool taken = takeHostArray(subscriptOffsets, numNeighbors * numDims) &&
+  // Counts that wrap would give blocks too small for the tables.
+  std::size_t rowEntries = 0;
+  std::size_t sizeEntries = 0;
+  const bool countable = traversal::multiplyWithoutWrap(numNeighbors, numDims, rowEntries) &&
+                         traversal::multiplyWithoutWrap(3, numDims, sizeEntries);
+  const bool taken = countable && takeHostArray(subscriptOffsets, rowEntries) &&
                      takeHostArray(linearOffsets, numNeighbors) &&
-                     takeHostArray(imageSize, numDims) && takeHostArray(strides, numDims + 1) &&
-                     takeHostArray(centerCoords, numDims) &&
-                     takeHostArray(interiorBounds, 2 * numDims);
+                     takeHostArray(imageSize, sizeEntries) && takeHostArray(strides, numDims + 1) &&
+                     takeHostArray(centerCoords, numDims);
   if (!taken) {
     releaseArrays();
     throw std::exception();
   }
+  interiorBounds = imageSize + numDims;
 }
 
 void NeighborhoodWalker::releaseArrays() noexcept {
@@ -90,7 +96,7 @@ void NeighborhoodWalker::releaseArrays() noexcept {
   releaseHostArray(imageSize);
   releaseHostArray(strides);
   releaseHostArray(centerCoords);
-  releaseHostArray(interiorBounds);
+  interiorBounds = nullptr;
 }
 
 void NeighborhoodWalker::updateUntestedRange() {
@@ -112,7 +118,12 @@ void NeighborhoodWalker::updateUntestedRange() {
 
 void NeighborhoodWalker::setLocation(std::size_t location) {
   pixelOffset = location;
-  NeighborhoodUtilityMethods::ind_to_sub(location, numDims, strides, centerCoords);
+  // Without pixels the strides from the empty dimension up are 0.
+  if (strides[numDims] == 0) {
+    std::fill(centerCoords, centerCoords + numDims, std::size_t{0});
+  } else {
+    NeighborhoodUtilityMethods::ind_to_sub(location, numDims, strides, centerCoords);
+  }
   updateUntestedRange();
   nextNeighbor = 0;
   moreNeighbors = true;

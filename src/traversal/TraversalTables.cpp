@@ -1,8 +1,44 @@
 #include "src/traversal/TraversalTables.h"
 
+#include <limits>
+#include <stdexcept>
 #include <vector>
 
+#include "zvneighborhood/detail/NeighborOffsets.h"
+
 namespace traversal {
+
+std::size_t checkedPixelCount(const std::size_t* imageSize, std::size_t numImageDims) {
+  constexpr std::size_t kMax = zvneighborhood::detail::kMaxImagePixels;
+  std::size_t count = 1;
+  bool sizeBeyond = false;
+  bool countBeyond = false;
+  bool empty = false;
+  for (std::size_t k = 0; k < numImageDims; ++k) {
+    const std::size_t size = imageSize[k];
+    if (size > kMax) {
+      sizeBeyond = true;
+    } else if (size == 0) {
+      empty = true;
+    } else if (!countBeyond) {
+      countBeyond = count > kMax / size;
+      count *= countBeyond ? 1 : size;
+    }
+  }
+  // Without pixels the count of the other sizes does not matter, but each
+  // size still enters the strides and the subscript tests.
+  if (sizeBeyond || (countBeyond && !empty)) {
+    throw std::length_error(
+        "image too large to traverse: a size or the pixel count exceeds 2^63 - 1");
+  }
+  return empty ? 0 : count;
+}
+
+bool multiplyWithoutWrap(std::size_t a, std::size_t b, std::size_t& product) {
+  if (b != 0 && a > std::numeric_limits<std::size_t>::max() / b) return false;
+  product = a * b;
+  return true;
+}
 
 void fillExtendedSize(const std::size_t* imageSize, std::size_t numImageDims, std::size_t numDims,
                       std::size_t* extended) {
@@ -20,21 +56,8 @@ void fillSubscriptOffsets(const Neighborhood& nhood, std::size_t numDims, std::i
 void fillLinearOffsets(const std::int64_t* rows, std::size_t numNeighbors, std::size_t numDims,
                        const std::size_t* extendedSize, std::int64_t* linear) {
   for (std::size_t i = 0; i < numNeighbors; ++i, rows += numDims) {
-    // Unsigned arithmetic wraps where signed arithmetic would overflow.
-    std::uint64_t sum = 0;
-    std::uint64_t stride = 1;
-    for (std::size_t k = 0; k < numDims; ++k) {
-      sum += static_cast<std::uint64_t>(rows[k]) * stride;
-      stride *= extendedSize[k];
-    }
-    linear[i] = static_cast<std::int64_t>(sum);
+    linear[i] = zvneighborhood::detail::linearOffset(rows, extendedSize, numDims);
   }
-}
-
-std::size_t pixelCount(const std::size_t* extendedSize, std::size_t numDims) {
-  std::size_t count = 1;
-  for (std::size_t k = 0; k < numDims; ++k) count *= extendedSize[k];
-  return count;
 }
 
 InteriorRange interiorRange(const std::int64_t* rows, std::size_t numNeighbors, std::size_t numDims,

@@ -3,8 +3,11 @@
 
 #include "AllocationFaults.h"
 
+#include <malloc.h>
+
 #include <atomic>
 #include <cstdlib>
+#include <limits>
 #include <new>
 
 #include "zvneighborhood/koStandaloneHost.h"
@@ -15,6 +18,11 @@ std::atomic<std::size_t> blocksFromNew{0};
 std::atomic<bool> newArmed{false};
 std::atomic<long> newRequestsBeforeFailure{0};
 std::atomic<bool> newFailureStruck{false};
+// Bytes held from operator new, as the allocator counts them, and the limit
+// on them.
+std::atomic<std::size_t> bytesFromNew{0};
+std::atomic<std::size_t> byteLimit{std::numeric_limits<std::size_t>::max()};
+std::atomic<long> requestsUnderLimit{0};
 
 // Whether this request to operator new is the planned failure.
 bool refuseThisRequest() {
@@ -24,15 +32,24 @@ bool refuseThisRequest() {
   return true;
 }
 
+bool beyondByteLimit(std::size_t bytes) {
+  ++requestsUnderLimit;
+  const std::size_t held = bytesFromNew.load();
+  return bytes > byteLimit.load() || held > byteLimit.load() - bytes;
+}
+
 void* allocate(std::size_t bytes, std::size_t alignment) {
-  if (refuseThisRequest()) return nullptr;
+  if (refuseThisRequest() || beyondByteLimit(bytes)) return nullptr;
   void* block = nullptr;
   if (alignment <= alignof(std::max_align_t)) {
     block = std::malloc(bytes == 0 ? 1 : bytes);
   } else if (posix_memalign(&block, alignment, bytes == 0 ? 1 : bytes) != 0) {
     block = nullptr;
   }
-  if (block != nullptr) ++blocksFromNew;
+  if (block != nullptr) {
+    ++blocksFromNew;
+    bytesFromNew += malloc_usable_size(block);
+  }
   return block;
 }
 
@@ -45,6 +62,7 @@ void* allocateOrThrow(std::size_t bytes, std::size_t alignment) {
 void release(void* block) noexcept {
   if (block == nullptr) return;
   --blocksFromNew;
+  bytesFromNew -= malloc_usable_size(block);
   std::free(block);
 }
 
@@ -111,6 +129,15 @@ LiveBlocks LiveBlocks::now() { return {blocksFromNew.load(), koStandaloneLiveBlo
 std::ostream& operator<<(std::ostream& out, const LiveBlocks& blocks) {
   return out << blocks.fromNew << " from operator new, " << blocks.fromHost << " from the host";
 }
+
+ByteLimit::ByteLimit(std::size_t limit) {
+  requestsUnderLimit = 0;
+  byteLimit = bytesFromNew.load() + limit;
+}
+
+ByteLimit::~ByteLimit() { byteLimit = std::numeric_limits<std::size_t>::max(); }
+
+long ByteLimit::requests() const { return requestsUnderLimit.load(); }
 
 Armed::Armed(InjectedFailure& failure) : failure_(failure) {
   switch (failure.allocator()) {

@@ -61,6 +61,19 @@ class Armed {
   InjectedFailure& failure_;
 };
 
+// While it lives, operator new refuses every request that would bring the
+// bytes it has handed out and not yet taken back above limit, as an
+// address-space limit would, and counts the requests made.
+class ByteLimit {
+ public:
+  explicit ByteLimit(std::size_t limit);
+  ~ByteLimit();
+  ByteLimit(const ByteLimit&) = delete;
+  ByteLimit& operator=(const ByteLimit&) = delete;
+
+  long requests() const;
+};
+
 // Calls attempt(failure) with the failure planned at request 0, 1, 2, ... of
 // the allocator in turn, until an attempt no longer reaches the planned
 // request, and expects every block to be released after each attempt. The

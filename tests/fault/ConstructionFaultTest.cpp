@@ -17,6 +17,7 @@ namespace {
 using fault::Allocator;
 using fault::Armed;
 using fault::InjectedFailure;
+using fault::LiveBlocks;
 
 struct FactoryCall {
   std::string name;
@@ -93,5 +94,35 @@ INSTANTIATE_TEST_SUITE_P(Allocators, ConstructionFaults,
                            return info.param == Allocator::OperatorNew ? "OperatorNew"
                                                                        : "HostMalloc";
                          });
+
+// 3^12 neighbors of 12 offsets take some 70 MB, the list itself 13 MB of
+// them. Under a limit of 32 MB the factory must find that out before it
+// builds the neighbors, not after building a third of them; 3^10 neighbors
+// (7 MB) still fit.
+TEST(ConnectivityFaults, AFullBlockBeyondTheMemoryLimitLeavesAtOnce) {
+  const LiveBlocks before = LiveBlocks::now();
+  bool refused = false;
+  long requests = 0;
+  {
+    const fault::ByteLimit limit(std::size_t(32) << 20);
+    try {
+      Neighborhood::defaultConnectivityNeighborhood(12);
+    } catch (const std::bad_alloc&) {
+      refused = true;
+    }
+    requests = limit.requests();
+  }
+  const LiveBlocks after = LiveBlocks::now();
+  EXPECT_EQ(after, before);
+  EXPECT_TRUE(refused);
+  EXPECT_LE(requests, 3);
+
+  std::size_t numNeighbors = 0;
+  {
+    const fault::ByteLimit limit(std::size_t(32) << 20);
+    numNeighbors = Neighborhood::defaultConnectivityNeighborhood(10).getNumNeighbors();
+  }
+  EXPECT_EQ(numNeighbors, 59049u);
+}
 
 }  // namespace
