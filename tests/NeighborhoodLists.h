@@ -16,6 +16,15 @@ inline Neighborhood neighborhoodFromList(const std::vector<Neighborhood::Offsets
   return nhood;
 }
 
+// A record of numDims dimensions holding list, in order; also when list is
+// empty.
+inline Neighborhood neighborhoodFromList(std::size_t numDims,
+                                         const std::vector<Neighborhood::Offsets>& list) {
+  Neighborhood nhood(numDims);
+  for (const Neighborhood::Offsets& neighbor : list) nhood.addNeighbor(neighbor);
+  return nhood;
+}
+
 // The full 3 x 3 block, dimension 0 fastest.
 inline const std::vector<Neighborhood::Offsets> kFull3x3 = {
     {-1, -1}, {0, -1}, {1, -1}, {-1, 0}, {0, 0}, {1, 0}, {-1, 1}, {0, 1}, {1, 1}};
