@@ -1,0 +1,447 @@
+// An exhaustive sweep over small cases: every image of sizes 1 to 3 in 1 to 3
+// dimensions, every neighborhood inside the 1 x 3 row and the 3 x 3 square, a
+// seeded sample of those inside the 3 x 3 x 3 cube, on images of every
+// dimension count (so neighborhoods and images of fewer dimensions are
+// extended both ways), every pixel, and every way the walker, the processor
+// and the linear traversal visit a pixel, against the brute-force model. Each
+// form must meet every border configuration: per dimension, the pixel at the
+// low edge, inside, at the high edge, or at both in a dimension of size 1.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "BruteForceNeighbors.h"
+#include "NeighborhoodLists.h"
+#include "Subscripts.h"
+#include "zvneighborhood/Neighborhood.h"
+#include "zvneighborhood/NeighborhoodProcessor.h"
+#include "zvneighborhood/NeighborhoodWalker.h"
+
+namespace {
+
+using Sizes = std::vector<std::size_t>;
+
+constexpr std::size_t kCubeDims = 3;
+constexpr std::size_t kCubeOffsets = 27;
+constexpr std::size_t kOutside = SIZE_MAX;
+// The sample of the 2^27 neighborhoods inside the cube, besides the chosen ones.
+constexpr std::size_t kCubeSample = 3000;
+
+enum Border : std::size_t { kBothEdges, kLowEdge, kInterior, kHighEdge, kNumBorders };
+constexpr std::size_t kMaxConfigurations = kNumBorders * kNumBorders * kNumBorders;
+
+Border borderOf(std::size_t subscript, std::size_t size) {
+  if (size == 1) return kBothEdges;
+  if (subscript == 0) return kLowEdge;
+  return subscript + 1 == size ? kHighEdge : kInterior;
+}
+
+enum Form : std::size_t {
+  kWalkerLocated,
+  kWalkerScanned,
+  kProcessorStepped,
+  kProcessorPlaced,
+  kByPixel,
+  kByRun,
+  kStepByStep,
+  kNumForms
+};
+const char* const kFormNames[kNumForms] = {
+    "walker setLocation", "walker initForwardPixelScan/incrementLocation", "processor nextPixel",
+    "processor setPixel", "forEachPixel", "forEachRun", "beginTraversal/advanceTraversal"};
+
+// A neighborhood of numDims dimensions whose neighbors are offsets of the
+// cube, named by their column-major number in it, in neighbor order.
+struct CubeNeighborhood {
+  std::size_t numDims;
+  std::vector<std::size_t> cubeOffsets;
+};
+
+Neighborhood::Offsets cubeOffset(std::size_t number, std::size_t numDims) {
+  Neighborhood::Offsets offsets;
+  for (std::size_t subscript : subscriptsOf(number, Sizes(kCubeDims, 3))) {
+    offsets.push_back(static_cast<std::int64_t>(subscript) - 1);
+  }
+  offsets.resize(numDims);
+  return offsets;
+}
+
+Neighborhood toNeighborhood(const CubeNeighborhood& n) {
+  std::vector<Neighborhood::Offsets> list;
+  for (std::size_t number : n.cubeOffsets) list.push_back(cubeOffset(number, n.numDims));
+  return neighborhoodFromList(n.numDims, list);
+}
+
+std::string describe(const CubeNeighborhood& n) {
+  std::string text = std::to_string(n.numDims) + "-d neighborhood:";
+  for (std::size_t number : n.cubeOffsets) {
+    text += " (";
+    for (std::int64_t offset : cubeOffset(number, n.numDims)) text += std::to_string(offset) + ",";
+    text.back() = ')';
+  }
+  return text;
+}
+
+std::string describe(const Sizes& size) {
+  std::string text = "image";
+  for (std::size_t s : size) text += " " + std::to_string(s);
+  return text;
+}
+
+// Every subset of the offsets of the row (numDims 1) or square (2), whose
+// offsets lie in the cube's middle plane and row.
+std::vector<CubeNeighborhood> allSubsets(std::size_t numDims) {
+  const std::size_t count = numDims == 1 ? 3 : 9;
+  const std::size_t first = numDims == 1 ? 12 : 9;  // (-1, 0, 0) or (-1, -1, 0)
+  std::vector<CubeNeighborhood> subsets;
+  for (std::size_t mask = 0; mask < (std::size_t{1} << count); ++mask) {
+    CubeNeighborhood n{numDims, {}};
+    for (std::size_t j = 0; j < count; ++j) {
+      if (mask >> j & 1) n.cubeOffsets.push_back(first + j);
+    }
+    subsets.push_back(n);
+  }
+  return subsets;
+}
+
+CubeNeighborhood cubeSubset(const std::vector<Neighborhood::Offsets>& list) {
+  CubeNeighborhood n{kCubeDims, {}};
+  for (const Neighborhood::Offsets& offsets : list) {
+    n.cubeOffsets.push_back(static_cast<std::size_t>(offsets[0] + 1 + 3 * (offsets[1] + 1) +
+                                                     9 * (offsets[2] + 1)));
+  }
+  return n;
+}
+
+// The empty and the full cube, the full cube without its centre, its six
+// faces, the 6-, 18- and 26-connectivities, then a seeded sample: sparse,
+// half full and dense subsets, every other one in shuffled order.
+std::vector<CubeNeighborhood> cubeSubsets() {
+  std::vector<CubeNeighborhood> subsets = {cubeSubset({}), cubeSubset(blockNeighbors(3, 3))};
+  CubeNeighborhood hollow = subsets.back();
+  hollow.cubeOffsets.erase(hollow.cubeOffsets.begin() + 13);
+  subsets.push_back(hollow);
+  for (std::size_t k = 0; k < kCubeDims; ++k) {
+    for (std::int64_t side : {-1, 1}) {
+      std::vector<Neighborhood::Offsets> face;
+      for (const Neighborhood::Offsets& offsets : blockNeighbors(3, 3)) {
+        if (offsets[k] == side) face.push_back(offsets);
+      }
+      subsets.push_back(cubeSubset(face));
+    }
+  }
+  for (std::size_t maxNonzero = 1; maxNonzero <= 3; ++maxNonzero) {
+    subsets.push_back(cubeSubset(blockNeighbors(3, maxNonzero)));
+  }
+  std::mt19937_64 random(27);
+  const double densities[] = {0.1, 0.5, 0.9};
+  for (std::size_t i = 0; i < kCubeSample; ++i) {
+    std::bernoulli_distribution taken(densities[i % 3]);
+    CubeNeighborhood n{kCubeDims, {}};
+    for (std::size_t number = 0; number < kCubeOffsets; ++number) {
+      if (taken(random)) n.cubeOffsets.push_back(number);
+    }
+    if (i % 2 == 1) std::shuffle(n.cubeOffsets.begin(), n.cubeOffsets.end(), random);
+    subsets.push_back(n);
+  }
+  return subsets;
+}
+
+// The brute-force model on one image for all the cube's offsets, worked out
+// once: each pixel's subscripts in three dimensions, where each offset leads
+// from it (kOutside when out of bounds), and its border configuration.
+struct ImageModel {
+  Sizes size;
+  std::size_t numPixels = 0;
+  std::vector<Sizes> subscripts;
+  std::vector<std::size_t> neighborIndex;  // pixel * kCubeOffsets + cube offset
+  std::vector<std::size_t> configuration;  // the digits, base kNumBorders, of the borders
+};
+
+ImageModel modelOf(const Sizes& size) {
+  ImageModel image;
+  image.size = size;
+  const BruteForceNeighbors model(blockNeighbors(3, 3), kCubeDims, size);
+  image.numPixels = model.numPixels();
+  image.neighborIndex.assign(image.numPixels * kCubeOffsets, kOutside);
+  for (std::size_t pixel = 0; pixel < image.numPixels; ++pixel) {
+    const ModelPixel at = model.at(pixel);
+    image.subscripts.push_back(at.subscripts);
+    for (std::size_t j = 0; j < at.numbers.size(); ++j) {
+      image.neighborIndex[pixel * kCubeOffsets + at.numbers[j]] = at.indices[j];
+    }
+    std::size_t configuration = 0;
+    for (std::size_t k = size.size(); k-- > 0;) {
+      configuration = configuration * kNumBorders + borderOf(at.subscripts[k], size[k]);
+    }
+    image.configuration.push_back(configuration);
+  }
+  return image;
+}
+
+// The border configurations an image offers: the low and high edges where a
+// size is above 1, the interior where it is 3, both edges at once where it is 1.
+std::vector<bool> configurationsOffered(const Sizes& size) {
+  std::vector<bool> offered(1, true);
+  for (std::size_t k = 0; k < size.size(); ++k) {
+    std::vector<Border> borders = {kBothEdges};
+    if (size[k] > 1) borders = {kLowEdge, kHighEdge};
+    if (size[k] > 2) borders.push_back(kInterior);
+    std::vector<bool> next(offered.size() * kNumBorders, false);
+    for (std::size_t c = 0; c < offered.size(); ++c) {
+      for (Border border : borders) next[c + offered.size() * border] = offered[c];
+    }
+    offered = next;
+  }
+  return offered;
+}
+
+// Every image of sizes 1 to 3 in 1 to 3 dimensions.
+std::vector<Sizes> allImageSizes() {
+  std::vector<Sizes> sizes;
+  for (std::size_t numDims = 1; numDims <= 3; ++numDims) {
+    const Sizes threes(numDims, 3);
+    std::size_t count = 1;
+    for (std::size_t k = 0; k < numDims; ++k) count *= 3;
+    for (std::size_t j = 0; j < count; ++j) {
+      Sizes size = subscriptsOf(j, threes);
+      for (std::size_t& s : size) ++s;
+      sizes.push_back(size);
+    }
+  }
+  return sizes;
+}
+
+class Sweep {
+ public:
+  explicit Sweep(const std::vector<ImageModel>& images) : images_(images) {}
+
+  // Every form on one neighborhood and image; false after the first
+  // disagreement, which it reports.
+  bool run(const CubeNeighborhood& n, std::size_t imageNumber, std::vector<bool>& met);
+
+ private:
+  void expect(const CubeNeighborhood& n, const ImageModel& image);
+  bool agree(bool agrees, Form form, std::size_t pixel);
+  void meet(Form form, std::size_t pixel);
+  bool listMatches(std::size_t pixel, const std::size_t* list, std::size_t count) const;
+  bool runMatches(std::size_t pixel, const std::int64_t* offsets, std::size_t count) const;
+  bool coordsMatch(std::size_t pixel, const std::size_t* coords, std::size_t pending) const;
+  bool walkerMatches(NeighborhoodWalker& walker, std::size_t pixel) const;
+  void walk(const Neighborhood& nhood);
+  void process(const Neighborhood& nhood);
+  void traverse(const Neighborhood& nhood);
+
+  const std::vector<ImageModel>& images_;
+  const CubeNeighborhood* nhood_ = nullptr;
+  const ImageModel* image_ = nullptr;
+  std::size_t imageNumber_ = 0;
+  std::size_t numDims_ = 0;
+  std::vector<bool>* met_ = nullptr;
+  bool failed_ = false;
+  // The expected list of pixel p: entries first_[p] to first_[p + 1].
+  std::vector<std::size_t> first_;
+  std::vector<std::size_t> indices_;
+  std::vector<std::size_t> numbers_;
+};
+
+bool Sweep::run(const CubeNeighborhood& n, std::size_t imageNumber, std::vector<bool>& met) {
+  nhood_ = &n;
+  image_ = &images_[imageNumber];
+  imageNumber_ = imageNumber;
+  met_ = &met;
+  numDims_ = std::max(n.numDims, image_->size.size());
+  expect(n, *image_);
+  const Neighborhood nhood = toNeighborhood(n);
+  walk(nhood);
+  process(nhood);
+  traverse(nhood);
+  return !failed_;
+}
+
+void Sweep::expect(const CubeNeighborhood& n, const ImageModel& image) {
+  first_.assign(1, 0);
+  indices_.clear();
+  numbers_.clear();
+  for (std::size_t pixel = 0; pixel < image.numPixels; ++pixel) {
+    for (std::size_t number = 0; number < n.cubeOffsets.size(); ++number) {
+      const std::size_t index = image.neighborIndex[pixel * kCubeOffsets + n.cubeOffsets[number]];
+      if (index == kOutside) continue;
+      indices_.push_back(index);
+      numbers_.push_back(number);
+    }
+    first_.push_back(indices_.size());
+  }
+}
+
+bool Sweep::agree(bool agrees, Form form, std::size_t pixel) {
+  if (agrees || failed_) return agrees && !failed_;
+  failed_ = true;
+  ADD_FAILURE() << kFormNames[form] << " disagrees with the model at pixel " << pixel << " of the "
+                << describe(image_->size) << ", " << describe(*nhood_);
+  return false;
+}
+
+void Sweep::meet(Form form, std::size_t pixel) {
+  (*met_)[(form * images_.size() + imageNumber_) * kMaxConfigurations +
+          image_->configuration[pixel]] = true;
+}
+
+bool Sweep::listMatches(std::size_t pixel, const std::size_t* list, std::size_t count) const {
+  const std::size_t first = first_[pixel];
+  return count == first_[pixel + 1] - first && std::equal(list, list + count, &indices_[first]);
+}
+
+bool Sweep::runMatches(std::size_t pixel, const std::int64_t* offsets, std::size_t count) const {
+  const std::size_t first = first_[pixel];
+  if (count != first_[pixel + 1] - first) return false;
+  for (std::size_t j = 0; j < count; ++j) {
+    if (pixel + static_cast<std::size_t>(offsets[j]) != indices_[first + j]) return false;
+  }
+  return true;
+}
+
+// The subscripts of the first numDims_ dimensions, coords[0] lagging by pending.
+bool Sweep::coordsMatch(std::size_t pixel, const std::size_t* coords,
+                        std::size_t pending) const {
+  const Sizes& expected = image_->subscripts[pixel];
+  for (std::size_t k = 0; k < numDims_; ++k) {
+    if (coords[k] + (k == 0 ? pending : 0) != expected[k]) return false;
+  }
+  return true;
+}
+
+bool Sweep::walkerMatches(NeighborhoodWalker& walker, std::size_t pixel) const {
+  if (*walker.getPixelOffset() != pixel || !coordsMatch(pixel, walker.getCenterCoords(), 0)) {
+    return false;
+  }
+  std::size_t entry = first_[pixel];
+  std::size_t index = 0;
+  std::size_t number = 0;
+  while (walker.getNextInboundsNeighbor(&index, &number)) {
+    if (entry == first_[pixel + 1] || index != indices_[entry] || number != numbers_[entry]) {
+      return false;
+    }
+    ++entry;
+  }
+  return entry == first_[pixel + 1];
+}
+
+void Sweep::walk(const Neighborhood& nhood) {
+  const std::size_t numPixels = image_->numPixels;
+  NeighborhoodWalker walker(nhood, image_->size.data(), image_->size.size());
+  // Backwards, so that every move is one the scan never makes.
+  for (std::size_t pixel = numPixels; pixel-- > 0;) {
+    walker.setLocation(pixel);
+    if (!agree(walkerMatches(walker, pixel), kWalkerLocated, pixel)) return;
+    meet(kWalkerLocated, pixel);
+  }
+  walker.initForwardPixelScan();
+  for (std::size_t pixel = 0; pixel < numPixels; ++pixel) {
+    if (!agree(walkerMatches(walker, pixel), kWalkerScanned, pixel)) return;
+    meet(kWalkerScanned, pixel);
+    walker.incrementLocation();
+  }
+}
+
+void Sweep::process(const Neighborhood& nhood) {
+  const std::size_t numPixels = image_->numPixels;
+  NeighborhoodProcessor processor(nhood, image_->size.data(), image_->size.size());
+  auto matches = [this](const NeighborhoodProcessor& p, std::size_t pixel) {
+    return p.getPixelOffset() == pixel && p.getNumDims() == numDims_ &&
+           coordsMatch(pixel, p.getCenterCoords(), 0) &&
+           listMatches(pixel, p.getInboundsNeighbors(), p.getNumInboundsNeighbors());
+  };
+  for (std::size_t pixel = 0; pixel < numPixels; ++pixel) {
+    if (pixel > 0) processor.nextPixel();
+    if (!agree(matches(processor, pixel), kProcessorStepped, pixel)) return;
+    meet(kProcessorStepped, pixel);
+  }
+  for (std::size_t pixel = numPixels; pixel-- > 0;) {
+    processor.setPixel(pixel);
+    if (!agree(matches(processor, pixel), kProcessorPlaced, pixel)) return;
+    meet(kProcessorPlaced, pixel);
+  }
+}
+
+void Sweep::traverse(const Neighborhood& nhood) {
+  const std::size_t numPixels = image_->numPixels;
+  const std::size_t rowLength = image_->size[0];
+  const LinearTraversalNeighborhoodProcessor prototype(nhood, image_->size.data(),
+                                                       image_->size.size());
+  LinearTraversalNeighborhoodProcessor byPixel(prototype);
+  std::size_t next = 0;
+  byPixel.forEachPixel([&](std::size_t pixel, const std::size_t* list, std::size_t count) {
+    if (!agree(pixel == next && listMatches(pixel, list, count), kByPixel, pixel)) return;
+    meet(kByPixel, pixel);
+    ++next;
+  });
+  if (!agree(next == numPixels, kByPixel, next)) return;
+
+  LinearTraversalNeighborhoodProcessor byRun(prototype);
+  next = 0;
+  byRun.forEachRun([&](std::size_t first, std::size_t length, const std::int64_t* offsets,
+                       std::size_t count) {
+    const bool inOneRow = first == next && length >= 1 && first + length <= numPixels &&
+                          image_->subscripts[first][0] + length <= rowLength;
+    if (!agree(inOneRow, kByRun, first)) return;
+    for (std::size_t pixel = first; pixel < first + length; ++pixel) {
+      if (!agree(runMatches(pixel, offsets, count), kByRun, pixel)) return;
+      meet(kByRun, pixel);
+    }
+    next += length;
+  });
+  if (!agree(next == numPixels, kByRun, next)) return;
+
+  LinearTraversalNeighborhoodProcessor stepper(prototype);
+  next = 0;
+  for (bool more = stepper.beginTraversal(); more; more = stepper.advanceTraversal()) {
+    const bool matches =
+        stepper.getPixelOffset() == next &&
+        coordsMatch(next, stepper.getCenterCoords(), stepper.getPendingDim0Steps()) &&
+        listMatches(next, stepper.getInboundsNeighbors(), stepper.getNumInboundsNeighbors());
+    if (!agree(matches, kStepByStep, next)) return;
+    meet(kStepByStep, next);
+    ++next;
+  }
+  agree(next == numPixels, kStepByStep, next);
+}
+
+// Every neighborhood on every image; then every form must have met exactly
+// the border configurations that each image offers.
+void sweep(const std::vector<CubeNeighborhood>& nhoods) {
+  std::vector<ImageModel> images;
+  for (const Sizes& size : allImageSizes()) images.push_back(modelOf(size));
+  std::vector<bool> met(kNumForms * images.size() * kMaxConfigurations, false);
+  Sweep sweep(images);
+  for (const CubeNeighborhood& n : nhoods) {
+    for (std::size_t image = 0; image < images.size(); ++image) {
+      if (!sweep.run(n, image, met)) return;
+    }
+  }
+  for (std::size_t form = 0; form < kNumForms; ++form) {
+    for (std::size_t image = 0; image < images.size(); ++image) {
+      const std::vector<bool> offered = configurationsOffered(images[image].size);
+      for (std::size_t c = 0; c < kMaxConfigurations; ++c) {
+        EXPECT_EQ(met[(form * images.size() + image) * kMaxConfigurations + c],
+                  c < offered.size() && offered[c])
+            << kFormNames[form] << ", " << describe(images[image].size) << ", configuration "
+            << c;
+      }
+    }
+  }
+}
+
+TEST(TraversalSweep, EveryNeighborhoodInsideTheRow) { sweep(allSubsets(1)); }
+
+TEST(TraversalSweep, EveryNeighborhoodInsideTheSquare) { sweep(allSubsets(2)); }
+
+TEST(TraversalSweep, ChosenAndSampledNeighborhoodsInsideTheCube) { sweep(cubeSubsets()); }
+
+}  // namespace
