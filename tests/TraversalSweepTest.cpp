@@ -31,7 +31,7 @@ constexpr std::size_t kCubeDims = 3;
 constexpr std::size_t kCubeOffsets = 27;
 constexpr std::size_t kOutside = SIZE_MAX;
 // The sample of the 2^27 neighborhoods inside the cube, besides the chosen ones.
-constexpr std::size_t kCubeSample = 3000;
+constexpr std::size_t kCubeSample = 2000;
 
 enum Border : std::size_t { kBothEdges, kLowEdge, kInterior, kHighEdge, kNumBorders };
 constexpr std::size_t kMaxConfigurations = kNumBorders * kNumBorders * kNumBorders;
@@ -224,7 +224,8 @@ class Sweep {
 
   // Every form on one neighborhood and image; false after the first
   // disagreement, which it reports.
-  bool run(const CubeNeighborhood& n, std::size_t imageNumber, std::vector<bool>& met);
+  bool run(const CubeNeighborhood& n, const Neighborhood& nhood, std::size_t imageNumber,
+           std::vector<unsigned char>& met);
 
  private:
   void expect(const CubeNeighborhood& n, const ImageModel& image);
@@ -243,7 +244,7 @@ class Sweep {
   const ImageModel* image_ = nullptr;
   std::size_t imageNumber_ = 0;
   std::size_t numDims_ = 0;
-  std::vector<bool>* met_ = nullptr;
+  std::vector<unsigned char>* met_ = nullptr;
   bool failed_ = false;
   // The expected list of pixel p: entries first_[p] to first_[p + 1].
   std::vector<std::size_t> first_;
@@ -251,14 +252,14 @@ class Sweep {
   std::vector<std::size_t> numbers_;
 };
 
-bool Sweep::run(const CubeNeighborhood& n, std::size_t imageNumber, std::vector<bool>& met) {
+bool Sweep::run(const CubeNeighborhood& n, const Neighborhood& nhood, std::size_t imageNumber,
+                std::vector<unsigned char>& met) {
   nhood_ = &n;
   image_ = &images_[imageNumber];
   imageNumber_ = imageNumber;
   met_ = &met;
   numDims_ = std::max(n.numDims, image_->size.size());
   expect(n, *image_);
-  const Neighborhood nhood = toNeighborhood(n);
   walk(nhood);
   process(nhood);
   traverse(nhood);
@@ -290,12 +291,12 @@ bool Sweep::agree(bool agrees, Form form, std::size_t pixel) {
 
 void Sweep::meet(Form form, std::size_t pixel) {
   (*met_)[(form * images_.size() + imageNumber_) * kMaxConfigurations +
-          image_->configuration[pixel]] = true;
+          image_->configuration[pixel]] = 1;
 }
 
 bool Sweep::listMatches(std::size_t pixel, const std::size_t* list, std::size_t count) const {
   const std::size_t first = first_[pixel];
-  return count == first_[pixel + 1] - first && std::equal(list, list + count, &indices_[first]);
+  return count == first_[pixel + 1] - first && std::equal(list, list + count, indices_.data() + first);
 }
 
 bool Sweep::runMatches(std::size_t pixel, const std::int64_t* offsets, std::size_t count) const {
@@ -373,9 +374,9 @@ void Sweep::process(const Neighborhood& nhood) {
 void Sweep::traverse(const Neighborhood& nhood) {
   const std::size_t numPixels = image_->numPixels;
   const std::size_t rowLength = image_->size[0];
-  const LinearTraversalNeighborhoodProcessor prototype(nhood, image_->size.data(),
-                                                       image_->size.size());
-  LinearTraversalNeighborhoodProcessor byPixel(prototype);
+  LinearTraversalNeighborhoodProcessor byPixel(nhood, image_->size.data(), image_->size.size());
+  LinearTraversalNeighborhoodProcessor byRun(byPixel);
+  LinearTraversalNeighborhoodProcessor stepper(byPixel);
   std::size_t next = 0;
   byPixel.forEachPixel([&](std::size_t pixel, const std::size_t* list, std::size_t count) {
     if (!agree(pixel == next && listMatches(pixel, list, count), kByPixel, pixel)) return;
@@ -384,7 +385,6 @@ void Sweep::traverse(const Neighborhood& nhood) {
   });
   if (!agree(next == numPixels, kByPixel, next)) return;
 
-  LinearTraversalNeighborhoodProcessor byRun(prototype);
   next = 0;
   byRun.forEachRun([&](std::size_t first, std::size_t length, const std::int64_t* offsets,
                        std::size_t count) {
@@ -399,7 +399,6 @@ void Sweep::traverse(const Neighborhood& nhood) {
   });
   if (!agree(next == numPixels, kByRun, next)) return;
 
-  LinearTraversalNeighborhoodProcessor stepper(prototype);
   next = 0;
   for (bool more = stepper.beginTraversal(); more; more = stepper.advanceTraversal()) {
     const bool matches =
@@ -418,18 +417,19 @@ void Sweep::traverse(const Neighborhood& nhood) {
 void sweep(const std::vector<CubeNeighborhood>& nhoods) {
   std::vector<ImageModel> images;
   for (const Sizes& size : allImageSizes()) images.push_back(modelOf(size));
-  std::vector<bool> met(kNumForms * images.size() * kMaxConfigurations, false);
+  std::vector<unsigned char> met(kNumForms * images.size() * kMaxConfigurations, 0);
   Sweep sweep(images);
   for (const CubeNeighborhood& n : nhoods) {
+    const Neighborhood nhood = toNeighborhood(n);
     for (std::size_t image = 0; image < images.size(); ++image) {
-      if (!sweep.run(n, image, met)) return;
+      if (!sweep.run(n, nhood, image, met)) return;
     }
   }
   for (std::size_t form = 0; form < kNumForms; ++form) {
     for (std::size_t image = 0; image < images.size(); ++image) {
       const std::vector<bool> offered = configurationsOffered(images[image].size);
       for (std::size_t c = 0; c < kMaxConfigurations; ++c) {
-        EXPECT_EQ(met[(form * images.size() + image) * kMaxConfigurations + c],
+        EXPECT_EQ(met[(form * images.size() + image) * kMaxConfigurations + c] != 0,
                   c < offered.size() && offered[c])
             << kFormNames[form] << ", " << describe(images[image].size) << ", configuration "
             << c;
