@@ -9,7 +9,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
-#include <memory>
 #include <vector>
 
 #include "DomainElements.h"
@@ -25,11 +24,6 @@ namespace model = domain_model;
 
 constexpr std::size_t kMaxDims = 4;
 constexpr std::size_t kMaxSize = 8;
-
-struct ArrayDeleter {
-  void operator()(koArray* array) const { koDestroyArray(array); }
-};
-using ArrayPtr = std::unique_ptr<koArray, ArrayDeleter>;
 
 // Class ids: mostly the ones the library reads, sometimes any other.
 int anyElementClass(FuzzInput& in) {

@@ -1,18 +1,25 @@
 #ifndef ZVNEIGHBORHOOD_TESTS_DOMAINELEMENTS_H
 #define ZVNEIGHBORHOOD_TESTS_DOMAINELEMENTS_H
 
-// Typed access to the elements of a stand-alone host array of any class id,
-// and the values worth writing into a domain. Shared by the domain tests and
-// the domain fuzzer, so it uses no test framework.
+// Owned stand-alone host arrays, typed access to their elements whatever the
+// class id, and the values worth writing into a domain. Shared by the domain
+// tests and the domain fuzzer, so it uses no test framework.
 
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <type_traits>
 
 #include "zvneighborhood/koHost.h"
+#include "zvneighborhood/koStandaloneHost.h"
+
+struct ArrayDeleter {
+  void operator()(koArray* array) const { koDestroyArray(array); }
+};
+using ArrayPtr = std::unique_ptr<koArray, ArrayDeleter>;
 
 template <class T>
 struct ElementType {

@@ -7,17 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <memory>
 #include <random>
 #include <vector>
 
 #include "DomainElements.h"
 #include "zvneighborhood/koStandaloneHost.h"
-
-struct ArrayDeleter {
-  void operator()(koArray* array) const { koDestroyArray(array); }
-};
-using ArrayPtr = std::unique_ptr<koArray, ArrayDeleter>;
 
 struct ArrayFlags {
   bool isComplex = false;
