@@ -97,9 +97,10 @@ inline CubeNeighborhood cubeSubset(const std::vector<Neighborhood::Offsets>& lis
   return n;
 }
 
-// The empty and the full cube, the full cube without its centre, its six
-// faces, the 6-, 18- and 26-connectivities, then a seeded sample: sparse,
-// half full and dense subsets, every other one in shuffled order.
+// The empty cube, the full one (the 26-connectivity) and the full one without
+// its centre, each of its six faces, the 6- and 18-connectivities, each offset
+// alone, then a seeded sample: sparse, half full and dense subsets, every
+// other one in shuffled order.
 inline std::vector<CubeNeighborhood> cubeSubsets(std::size_t sampleSize) {
   std::vector<CubeNeighborhood> subsets = {cubeSubset({}), cubeSubset(blockNeighbors(3, 3))};
   CubeNeighborhood hollow = subsets.back();
@@ -114,8 +115,10 @@ inline std::vector<CubeNeighborhood> cubeSubsets(std::size_t sampleSize) {
       subsets.push_back(cubeSubset(face));
     }
   }
-  for (std::size_t maxNonzero = 1; maxNonzero <= 3; ++maxNonzero) {
-    subsets.push_back(cubeSubset(blockNeighbors(3, maxNonzero)));
+  subsets.push_back(cubeSubset(blockNeighbors(3, 1)));
+  subsets.push_back(cubeSubset(blockNeighbors(3, 2)));
+  for (std::size_t number = 0; number < kCubeOffsets; ++number) {
+    subsets.push_back(CubeNeighborhood{kCubeDims, {number}});
   }
   std::mt19937_64 random(27);
   const double densities[] = {0.1, 0.5, 0.9};
