@@ -185,11 +185,7 @@ void checkLinearTraversal(const Case& c, const BruteForceNeighbors& model) {
             std::size_t count) {
           FUZZ_CHECK(runFirst == runStart && length > 0 && runFirst + length <= end);
           for (std::size_t pixel = runFirst; pixel < runFirst + length; ++pixel) {
-            std::vector<std::size_t> indices;
-            for (std::size_t j = 0; j < count; ++j) {
-              indices.push_back(pixel + static_cast<std::size_t>(offsets[j]));
-            }
-            FUZZ_CHECK(indices == model.at(pixel).indices);
+            FUZZ_CHECK(runListAt(pixel, offsets, count) == model.at(pixel).indices);
           }
           runStart = runFirst + length;
         });

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "Subscripts.h"
 #include "zvneighborhood/Neighborhood.h"
 
 // The in-bounds neighbors of a pixel, worked out plainly from the
@@ -42,12 +43,7 @@ class BruteForceNeighbors {
   // size must be nonzero.
   ModelPixel at(std::size_t pixel) const {
     ModelPixel result;
-    std::size_t rest = pixel;
-    for (std::size_t k = 0; k < numDims_; ++k) {
-      const bool top = k + 1 == numDims_;
-      result.subscripts.push_back(top ? rest : rest % size_[k]);
-      if (!top) rest /= size_[k];
-    }
+    result.subscripts = subscriptsOf(pixel, size_);
     for (std::size_t number = 0; number < neighbors_.size(); ++number) {
       bool inside = true;
       std::size_t index = 0;

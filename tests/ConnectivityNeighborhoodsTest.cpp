@@ -70,18 +70,6 @@ TEST_F(ConnectivityNeighborhoods, FullBlockOfEveryDimensionUpToFive) {
   }
 }
 
-// The three-dimensional block without the neighbors that have more than
-// maxNonzero nonzero components.
-List limitedBlock3d(std::size_t maxNonzero) {
-  List kept;
-  for (const Offsets& neighbor : Neighborhood::defaultConnectivityNeighborhood(3).getNeighbors()) {
-    std::size_t nonzero = 0;
-    for (std::int64_t offset : neighbor) nonzero += offset != 0 ? 1 : 0;
-    if (nonzero <= maxNonzero) kept.push_back(neighbor);
-  }
-  return kept;
-}
-
 TEST_F(ConnectivityNeighborhoods, ScalarConnectivitiesInOrderWhateverTheCentreMode) {
   const List centreOnly = {{0, 0, 0}};
   const struct {
@@ -91,7 +79,7 @@ TEST_F(ConnectivityNeighborhoods, ScalarConnectivitiesInOrderWhateverTheCentreMo
       {4, {{0, -1}, {-1, 0}, {0, 0}, {1, 0}, {0, 1}}},
       {8, kFull3x3},
       {6, {{0, 0, -1}, {0, -1, 0}, {-1, 0, 0}, {0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}}},
-      {18, limitedBlock3d(2)},
+      {18, blockNeighbors(3, 2)},
       {26, Neighborhood::defaultConnectivityNeighborhood(3).getNeighbors()},
       {5, centreOnly},
       {7, centreOnly},

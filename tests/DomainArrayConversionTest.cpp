@@ -1,15 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <climits>
-#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <limits>
 #include <new>
 #include <random>
-#include <type_traits>
 #include <vector>
 
+#include "DomainModel.h"
 #include "DomainTestArrays.h"
 #include "ErrorExpectations.h"
 #include "zvneighborhood/Neighborhood.h"
@@ -36,135 +35,17 @@ Neighborhood fromDomainOrScalar(const ArrayPtr& domain, int centerMode) {
   return Neighborhood::createNeighborhoodFromDomainArrayOrScalar(domain.get(), centerMode);
 }
 
-// ---- A plain reading of a domain, element by element ----
-
-// Element i of a stand-alone array of class elementClass, as its own type.
-template <class T>
-T elementAt(const koArray* array, std::size_t i) {
-  T value;
-  std::memcpy(&value, static_cast<const unsigned char*>(koGetRealElements(array)) + i * sizeof(T),
-              sizeof(T));
-  return value;
-}
-
-bool isNonzeroElement(const koArray* array, std::size_t i) {
-  switch (koGetElementClass(array)) {
-    case ko::LogicalClass:
-      return koGetLogicals(array)[i] != 0;
-    case ko::DoubleClass:
-      return elementAt<double>(array, i) != 0.0;
-    case ko::SingleClass:
-      return elementAt<float>(array, i) != 0.0f;
-    case ko::Int8Class:
-      return elementAt<std::int8_t>(array, i) != 0;
-    case ko::UInt8Class:
-      return elementAt<std::uint8_t>(array, i) != 0;
-    case ko::Int16Class:
-      return elementAt<std::int16_t>(array, i) != 0;
-    case ko::UInt16Class:
-      return elementAt<std::uint16_t>(array, i) != 0;
-    case ko::Int32Class:
-      return elementAt<std::int32_t>(array, i) != 0;
-    case ko::UInt32Class:
-      return elementAt<std::uint32_t>(array, i) != 0;
-    default:
-      ADD_FAILURE() << "no reading for class " << koGetElementClass(array);
-      return false;
-  }
-}
-
-std::int64_t plainCentre(int centerMode, std::size_t size) {
-  const auto d = static_cast<std::int64_t>(size);
-  if (centerMode == 0) return d / 2;
-  if (centerMode == 2) return (d - 1) / 2;
-  if (centerMode == 8) return d - 1;
-  return 0;
-}
-
-// Walks the subscripts in storage order with an odometer, dimension 0
-// fastest, and keeps every nonzero element's offset from the centre.
-List bruteForceNeighbors(const koArray* domain, int centerMode) {
-  const std::size_t numDims = koGetDimensionCount(domain);
-  const std::size_t* sizes = koGetDimensionSizes(domain);
-  List neighbors;
-  std::vector<std::size_t> subscripts(numDims, 0);
-  for (std::size_t i = 0; i < koGetNumberOfElements(domain); ++i) {
-    if (isNonzeroElement(domain, i)) {
-      Offsets neighbor;
-      for (std::size_t k = 0; k < numDims; ++k) {
-        neighbor.push_back(static_cast<std::int64_t>(subscripts[k]) -
-                           plainCentre(centerMode, sizes[k]));
-      }
-      neighbors.push_back(neighbor);
-    }
-    for (std::size_t k = 0; k < numDims; ++k) {
-      if (++subscripts[k] < sizes[k]) break;
-      subscripts[k] = 0;
-    }
-  }
-  return neighbors;
-}
-
-// ---- Random domains of every element class ----
-
-// Values worth drawing for T: mostly zeros and ones, and the extremes; for
-// floating point also -0.0 (not a neighbor), NaN (a neighbor) and a fraction.
-// No value truncates to a connectivity other than the centre alone.
-template <class T>
-std::vector<T> valuePool() {
-  using Limits = std::numeric_limits<T>;
-  if constexpr (std::is_floating_point_v<T>) {
-    return {0, 0, -0.0f, 1, 1, T(0.5), T(-2.5), Limits::quiet_NaN(), Limits::infinity(),
-            Limits::lowest()};
-  } else {
-    return {0, 0, 0, 1, 1, T(2), Limits::max(), Limits::min()};
-  }
-}
-
-template <class T>
-void fillRandomly(koArray* array, std::mt19937_64& rng) {
-  const std::vector<T> pool = valuePool<T>();
-  std::uniform_int_distribution<std::size_t> pick(0, pool.size() - 1);
-  auto* elements = static_cast<unsigned char*>(koGetRealElements(array));
-  for (std::size_t i = 0; i < koGetNumberOfElements(array); ++i) {
-    const T value = pool[pick(rng)];
-    std::memcpy(elements + i * sizeof(T), &value, sizeof(T));
-  }
-}
-
-void fillLogicalsRandomly(koArray* array, std::mt19937_64& rng) {
-  const std::uint8_t pool[] = {0, 0, 1, 7, 255};
-  std::uniform_int_distribution<std::size_t> pick(0, 4);
-  for (std::size_t i = 0; i < koGetNumberOfElements(array); ++i) {
-    koGetLogicals(array)[i] = pool[pick(rng)];
-  }
-}
-
-struct ElementClassCase {
-  int elementClass;
-  void (*fill)(koArray*, std::mt19937_64&);
-};
-
-const ElementClassCase kElementClasses[] = {
-    {ko::LogicalClass, fillLogicalsRandomly},  {ko::DoubleClass, fillRandomly<double>},
-    {ko::SingleClass, fillRandomly<float>},    {ko::Int8Class, fillRandomly<std::int8_t>},
-    {ko::UInt8Class, fillRandomly<std::uint8_t>}, {ko::Int16Class, fillRandomly<std::int16_t>},
-    {ko::UInt16Class, fillRandomly<std::uint16_t>}, {ko::Int32Class, fillRandomly<std::int32_t>},
-    {ko::UInt32Class, fillRandomly<std::uint32_t>},
-};
-
-// A one-element domain whose value truncates to neither 0 nor 1 names a
-// connectivity; the pools hold only values that name the centre alone.
-bool namesConnectivity(const koArray* domain) {
-  if (koGetNumberOfElements(domain) != 1) return false;
-  const double value = koGetScalar(domain);
-  return !(value > -1.0 && value < 2.0);
-}
-
-TEST_F(DomainArrayConversion, RandomDomainsMatchAPlainReading) {
+// Every class the library reads and two it does not, complex now and then
+// and sparse more rarely, against the domain model.
+TEST_F(DomainArrayConversion, RandomDomainsMatchTheModel) {
+  const int elementClasses[] = {ko::LogicalClass, ko::DoubleClass, ko::SingleClass,
+                                ko::Int8Class,    ko::UInt8Class,  ko::Int16Class,
+                                ko::UInt16Class,  ko::Int32Class,  ko::UInt32Class,
+                                5,                14};
   std::mt19937_64 rng(20240611);
   std::uniform_int_distribution<std::size_t> sizeOf(1, 4);
-  for (const ElementClassCase& elementClass : kElementClasses) {
+  std::uniform_int_distribution<int> flagOf(0, 15);
+  for (int elementClass : elementClasses) {
     for (std::size_t numDims = 1; numDims <= 4; ++numDims) {
       for (int trial = 0; trial < 25; ++trial) {
         Sizes sizes(numDims);
@@ -173,26 +54,17 @@ TEST_F(DomainArrayConversion, RandomDomainsMatchAPlainReading) {
         // path of createNeighborhoodFromDomainArrayOrScalar).
         if (trial == 0) sizes[numDims - 1] = 0;
         if (trial == 1) sizes.assign(numDims, 1);
-        const ArrayPtr domain = makeArray(elementClass.elementClass, sizes);
-        elementClass.fill(domain.get(), rng);
+        const int flags = flagOf(rng);
+        const ArrayPtr domain = makeArray(elementClass, sizes, {flags < 4, flags == 15});
+        fillWithTypicalValues(domain.get(), rng);
 
         for (int centerMode : kCentreModes) {
-          SCOPED_TRACE(testing::Message() << "class " << elementClass.elementClass << ", "
-                                          << numDims << " dims, trial " << trial << ", mode "
-                                          << centerMode);
-          const List expected = bruteForceNeighbors(domain.get(), centerMode);
-          const Neighborhood nhood = fromDomain(domain, centerMode);
-          ASSERT_EQ(nhood.getNeighbors(), expected);
-          EXPECT_EQ(nhood.getNumNeighbors(), expected.size());
-          EXPECT_EQ(nhood.getNumDims(), numDims);
-
-          const Neighborhood either = fromDomainOrScalar(domain, centerMode);
-          if (namesConnectivity(domain.get())) {
-            EXPECT_EQ(either.getNeighbors(), (List{{0, 0, 0}}));
-          } else {
-            EXPECT_EQ(either.getNeighbors(), expected);
-            EXPECT_EQ(either.getNumDims(), numDims);
-          }
+          SCOPED_TRACE(testing::Message() << "class " << elementClass << ", " << numDims
+                                          << " dims, trial " << trial << ", mode " << centerMode);
+          ASSERT_EQ(outcomeOfFromDomain(domain.get(), centerMode),
+                    domain_model::fromDomain(domain.get(), centerMode));
+          ASSERT_EQ(outcomeOfFromDomainOrScalar(domain.get(), centerMode),
+                    domain_model::fromDomainOrScalar(domain.get(), centerMode));
         }
       }
     }

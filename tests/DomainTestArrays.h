@@ -7,15 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <memory>
+#include <random>
 #include <vector>
 
+#include "DomainElements.h"
 #include "zvneighborhood/koStandaloneHost.h"
-
-struct ArrayDeleter {
-  void operator()(koArray* array) const { koDestroyArray(array); }
-};
-using ArrayPtr = std::unique_ptr<koArray, ArrayDeleter>;
 
 struct ArrayFlags {
   bool isComplex = false;
@@ -43,6 +39,18 @@ ArrayPtr makeFilledArray(int elementClass, const std::vector<std::size_t>& dims,
 inline ArrayPtr makeDoubleArray(const std::vector<std::size_t>& dims,
                                 const std::vector<double>& values, ArrayFlags flags = {}) {
   return makeFilledArray(ko::DoubleClass, dims, values, flags);
+}
+
+// Typical domain values drawn at random into every element, the imaginary
+// parts included.
+inline void fillWithTypicalValues(koArray* array, std::mt19937_64& random) {
+  std::uniform_int_distribution<std::size_t> pick(0, kNumTypicalDomainValues - 1);
+  for (std::size_t i = 0; i < koGetNumberOfElements(array); ++i) {
+    writeTypicalElement(array, i, pick(random));
+    if (koHasImaginaryPart(array)) {
+      writeTypicalElement(array, i, pick(random), koGetImaginaryElements(array));
+    }
+  }
 }
 
 // Every test of this fixture ends with as many live koMalloc blocks as it

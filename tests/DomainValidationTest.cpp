@@ -2,8 +2,10 @@
 
 #include <cstdint>
 #include <limits>
+#include <random>
 #include <vector>
 
+#include "DomainModel.h"
 #include "DomainTestArrays.h"
 #include "ErrorExpectations.h"
 #include "zvneighborhood/NeighborhoodUtilityMethods.h"
@@ -110,6 +112,30 @@ TEST_F(DomainValidation, EveryClassButDoubleIsRefused) {
 TEST_F(DomainValidation, ComplexDoubleIsRefusedWhateverItsParts) {
   const ArrayPtr complex = makeDoubleArray({1, 1}, {1}, {true, false});
   EXPECT_RAISES(check(complex), nb::domainMustBeRealDoubleArray);
+}
+
+// Random arrays of double and of other classes, complex or sparse now and
+// then, of any shape, holding typical values, against the domain model.
+TEST_F(DomainValidation, RandomDomainsMatchTheModel) {
+  std::mt19937_64 rng(20240612);
+  std::uniform_int_distribution<std::size_t> dimsOf(1, 4);
+  std::uniform_int_distribution<std::size_t> sizeOf(0, 3);
+  std::uniform_int_distribution<int> classOf(0, 15);
+  std::uniform_int_distribution<int> flagOf(0, 15);
+  for (int trial = 0; trial < 3000; ++trial) {
+    // Mostly one element or a few: the scalar rule and the element rule.
+    Sizes sizes(dimsOf(rng), 1);
+    if (trial % 3 != 0) {
+      for (std::size_t& size : sizes) size = sizeOf(rng);
+    }
+    const int drawn = classOf(rng);
+    const int elementClass = drawn < 10 ? ko::DoubleClass : drawn;
+    const int flags = flagOf(rng);
+    const ArrayPtr domain = makeArray(elementClass, sizes, {flags == 0, flags == 1});
+    fillWithTypicalValues(domain.get(), rng);
+    SCOPED_TRACE(testing::Message() << "trial " << trial << ", class " << elementClass);
+    ASSERT_EQ(outcomeOfCheckDomain(domain.get()), domain_model::validation(domain.get()));
+  }
 }
 
 }  // namespace

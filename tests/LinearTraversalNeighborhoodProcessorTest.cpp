@@ -7,21 +7,13 @@
 
 #include "BruteForceNeighbors.h"
 #include "NeighborhoodLists.h"
+#include "TraversalObservations.h"
 #include "zvneighborhood/NeighborhoodProcessor.h"
 
 namespace {
 
 using Indices = std::vector<std::size_t>;
 using Sizes = std::vector<std::size_t>;
-
-Indices listOf(const NeighborhoodProcessor& processor) {
-  return Indices(processor.getInboundsNeighbors(),
-                 processor.getInboundsNeighbors() + processor.getNumInboundsNeighbors());
-}
-
-Indices coordsOf(const NeighborhoodProcessor& processor) {
-  return Indices(processor.getCenterCoords(), processor.getCenterCoords() + processor.getNumDims());
-}
 
 const std::vector<Neighborhood::Offsets> kCross4 = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}};
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "NeighborhoodLists.h"
+#include "TraversalObservations.h"
 #include "zvneighborhood/NeighborhoodProcessor.h"
 
 namespace {
@@ -14,15 +15,6 @@ using Indices = std::vector<std::size_t>;
 
 const std::vector<Neighborhood::Offsets> kCross4 = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}};
 const std::size_t kSize4x3[] = {4, 3};
-
-Indices listOf(const NeighborhoodProcessor& processor) {
-  return Indices(processor.getInboundsNeighbors(),
-                 processor.getInboundsNeighbors() + processor.getNumInboundsNeighbors());
-}
-
-Indices coordsOf(const NeighborhoodProcessor& processor) {
-  return Indices(processor.getCenterCoords(), processor.getCenterCoords() + processor.getNumDims());
-}
 
 class CrossOn4x3 : public ::testing::Test {
  protected:

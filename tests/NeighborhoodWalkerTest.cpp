@@ -9,27 +9,14 @@
 #include <vector>
 
 #include "NeighborhoodLists.h"
+#include "TraversalObservations.h"
 #include "zvneighborhood/NeighborhoodWalker.h"
 #include "zvneighborhood/koStandaloneHost.h"
 
 namespace {
 
-using Reports = std::vector<std::pair<std::size_t, std::size_t>>;  // index, neighbor number
-
 const std::vector<Neighborhood::Offsets> kCross4 = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}};
 const std::size_t kSize3x2[] = {3, 2};
-
-Reports drain(NeighborhoodWalker& walker) {
-  Reports reports;
-  std::size_t index = 0;
-  std::size_t number = 0;
-  while (walker.getNextInboundsNeighbor(&index, &number)) reports.emplace_back(index, number);
-  return reports;
-}
-
-std::vector<std::size_t> coordsOf(NeighborhoodWalker& walker, std::size_t numDims) {
-  return std::vector<std::size_t>(walker.getCenterCoords(), walker.getCenterCoords() + numDims);
-}
 
 TEST(NeighborhoodWalker, ReportsInboundsNeighborsInNeighborOrder) {
   NeighborhoodWalker walker(neighborhoodFromList(kCross4), kSize3x2, 2);

@@ -52,11 +52,7 @@ std::size_t countDisagreements(const Neighborhood& nhood, const Sizes& size) {
   byRun.forEachRun(
       [&](std::size_t first, std::size_t length, const std::int64_t* offsets, std::size_t count) {
         for (std::size_t pixel = first; pixel < first + length; ++pixel) {
-          std::vector<std::size_t> indices;
-          for (std::size_t j = 0; j < count; ++j) {
-            indices.push_back(pixel + static_cast<std::size_t>(offsets[j]));
-          }
-          disagreements += indices != model.at(pixel).indices;
+          disagreements += runListAt(pixel, offsets, count) != model.at(pixel).indices;
         }
       });
   return disagreements;

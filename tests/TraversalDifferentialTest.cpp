@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "BruteForceNeighbors.h"
+#include "NeighborhoodLists.h"
 #include "TraversalObservations.h"
 #include "zvneighborhood/Neighborhood.h"
 #include "zvneighborhood/NeighborhoodProcessor.h"
@@ -61,9 +62,7 @@ RandomCase makeCase(std::mt19937_64& random) {
 }
 
 Neighborhood toNeighborhood(const RandomCase& c) {
-  Neighborhood nhood(c.nhoodDims);
-  for (const Neighborhood::Offsets& neighbor : c.neighbors) nhood.addNeighbor(neighbor);
-  return nhood;
+  return neighborhoodFromList(c.nhoodDims, c.neighbors);
 }
 
 std::string describe(const RandomCase& c) {
@@ -207,9 +206,8 @@ void checkLinearTraversal(const RandomCase& c, const BruteForceNeighbors& model,
       ASSERT_LE(dim0 + runLength, c.imageSize.empty() ? 1 : c.imageSize[0])
           << "a run crosses a row";
       for (std::size_t pixel = runStart; pixel < runStart + runLength; ++pixel) {
-        std::vector<std::size_t> list;
-        for (std::size_t j = 0; j < count; ++j) list.push_back(pixel + static_cast<std::size_t>(offsets[j]));
-        ASSERT_EQ(list, model.at(pixel).indices) << "forEachRun, pixel " << pixel;
+        ASSERT_EQ(runListAt(pixel, offsets, count), model.at(pixel).indices)
+            << "forEachRun, pixel " << pixel;
       }
       next += runLength;
     });
