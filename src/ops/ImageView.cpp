@@ -45,7 +45,7 @@ ImageView::ImageView(void* data, ElementType type, std::vector<std::size_t> size
 ImageView::ImageView(void* data, ElementType type, std::vector<std::size_t> sizes,
                      std::vector<std::ptrdiff_t> strides)
     : data_(data), view_(data, type, std::move(sizes), std::move(strides)) {
-  for (std::size_t k = 0; k < view_.numDims(); ++k)
+  for (std::size_t k = 0; k < view_.numDims() && view_.numPixels() != 0; ++k)
     if (view_.strides()[k] == 0 && view_.sizes()[k] > 1)
       throw std::invalid_argument("writable image view: zero stride in dimension " +
                                   std::to_string(k) + " of size " +
