@@ -57,9 +57,9 @@ class ExtremeRows {
       : output_(output),
         extreme_(extreme),
         kernelType_(input.type()),
-        extended_(extendedRowsPay(input, footprint, layout, geometry)),
-        grouped_(layout, geometry.rowLength, input.type(), extreme),
-        wholeRowsGrouped_(extended_ && grouped_.pays()),
+        grouped_(layout, geometry.rowLength, input.type(), extreme, neutralValue<T>(extreme)),
+        wholeRowsGrouped_(!footprint.hasValues() && grouped_.pays()),
+        extended_(!wholeRowsGrouped_ && extendedRowsPay(input, footprint, layout, geometry)),
         engine_(input, layout, geometry, castFromDouble<T>(options.cval), extended_,
                 neutralValue<T>(extreme), !wholeRowsGrouped_),
         rowLength_(geometry.rowLength),
@@ -103,7 +103,7 @@ class ExtremeRows {
                   T* const destination = rowBuffer_.empty() ? row : rowBuffer_.data();
                   if (wholeRowsGrouped_) {
                     if (anyFootprintRow(rows))
-                      grouped_.interior(rows, destination);
+                      grouped_.wholeRow(rows, destination);
                     else
                       for (std::size_t x = 0; x < rowLength_; ++x)
                         destination[x] = neutralValue<T>(extreme_);
@@ -145,9 +145,7 @@ class ExtremeRows {
   }
 
   void flatRow(const NeighborRows<T>& rows, T* destination) {
-    if (rows.interiorEnd > rows.interiorBegin && grouped_.pays())
-      grouped_.interior(rows, destination);
-    else if (rows.interiorEnd > rows.interiorBegin)
+    if (rows.interiorEnd > rows.interiorBegin)
       extremeOfRows(kernelType_, extreme_, reinterpret_cast<const void* const*>(rows.rows),
                     rows.shifts, nullptr, rows.count, destination, rows.interiorBegin,
                     rows.interiorEnd);
@@ -199,10 +197,10 @@ class ExtremeRows {
   const ImageView& output_;
   Extreme extreme_;
   ElementType kernelType_;
-  bool extended_;
   GroupedExtreme<T> grouped_;
-  // Extended rows and the two-pass kernel cover every pixel of every row.
+  // The two-pass kernel covers every pixel of every row.
   bool wholeRowsGrouped_;
+  bool extended_;
   RowEngine<T, T> engine_;
   std::size_t rowLength_;
   RowBuffer<T> rowBuffer_;
