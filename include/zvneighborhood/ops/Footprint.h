@@ -1,0 +1,60 @@
+#ifndef ZVNEIGHBORHOOD_OPS_FOOTPRINT_H
+#define ZVNEIGHBORHOOD_OPS_FOOTPRINT_H
+
+#include <cstdint>
+#include <vector>
+
+#include "zvneighborhood/Neighborhood.h"
+#include "zvneighborhood/ops/ImageView.h"
+#include "zvneighborhood/ops/export.h"
+
+namespace zvneighborhood::ops {
+
+// The neighbors a local operation visits around each pixel, with an optional
+// value per neighbor: the structure values of non-flat morphology, or the
+// weights of a weighted sum. Neighbors keep the neighborhood's order, which
+// is the order in which an operation combines them.
+class ZVNEIGHBORHOOD_OPS_EXPORT Footprint {
+ public:
+  // Flat: no values (a weighted sum then weighs every neighbor 1).
+  explicit Footprint(Neighborhood neighborhood);
+  // One value per neighbor; another count throws std::invalid_argument.
+  Footprint(Neighborhood neighborhood, std::vector<double> values);
+
+  // The nonzero elements of mask, in storage order, offset from the element
+  // at size / 2 + origin in each dimension (origin empty: all 0). values,
+  // when given, is a float64 image of the mask's sizes holding the value of
+  // each element. An origin of another length than the mask's rank, or one
+  // that puts the centre outside the mask, throws std::invalid_argument.
+  static Footprint fromMask(const ConstImageView& mask, const std::vector<std::int64_t>& origin = {});
+  static Footprint fromMaskAndValues(const ConstImageView& mask, const ConstImageView& values,
+                                     const std::vector<std::int64_t>& origin = {});
+  // Every element of a float64 weight image whose magnitude exceeds the
+  // double epsilon (smaller weights are dropped, as scipy drops them), with
+  // the weight as value; centre as in fromMask.
+  static Footprint fromWeights(const ConstImageView& weights,
+                               const std::vector<std::int64_t>& origin = {});
+
+  const Neighborhood& neighborhood() const { return neighborhood_; }
+  std::size_t numDims() const { return neighborhood_.getNumDims(); }
+  std::size_t numNeighbors() const { return offsets_.size(); }
+  const std::vector<Neighborhood::Offsets>& offsets() const { return offsets_; }
+  bool hasValues() const { return hasValues_; }
+  // Empty when the footprint is flat.
+  const std::vector<double>& values() const { return values_; }
+
+  // Mirrored through the centre, neighbors in reverse order, each keeping its
+  // value: what dilation and convolution apply, as scipy's reflection of the
+  // footprint array does.
+  Footprint reflected() const;
+
+ private:
+  Neighborhood neighborhood_;
+  std::vector<Neighborhood::Offsets> offsets_;
+  std::vector<double> values_;
+  bool hasValues_;
+};
+
+}  // namespace zvneighborhood::ops
+
+#endif

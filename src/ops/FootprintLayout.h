@@ -1,0 +1,32 @@
+#ifndef ZVNEIGHBORHOOD_SRC_OPS_FOOTPRINTLAYOUT_H
+#define ZVNEIGHBORHOOD_SRC_OPS_FOOTPRINTLAYOUT_H
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "zvneighborhood/ops/Footprint.h"
+
+namespace zvneighborhood::ops {
+
+// A footprint cut into rows along dimension 0: the neighbors that share
+// their offsets in dimensions 1 and up read the same source row. Built once
+// per call.
+struct FootprintLayout {
+  explicit FootprintLayout(const Footprint& footprint);
+
+  std::size_t numDims;
+  // Per dimension, how far the footprint reaches below 0 and above the last
+  // coordinate (never negative).
+  std::vector<std::size_t> before;
+  std::vector<std::size_t> after;
+  // Per footprint row, its offsets in dimensions 1 to numDims - 1.
+  std::vector<std::vector<std::int64_t>> rowOffsets;
+  // Per neighbor, in footprint order: its row and its dimension-0 offset.
+  std::vector<std::size_t> neighborRow;
+  std::vector<std::ptrdiff_t> neighborShift;
+};
+
+}  // namespace zvneighborhood::ops
+
+#endif

@@ -1,0 +1,282 @@
+// Highway compiles this file once per target (foreach_target.h includes it
+// again for each); the exported tables pick the best target at run time.
+#undef HWY_TARGET_INCLUDE
+#define HWY_TARGET_INCLUDE "src/ops/RowKernels.cpp"
+#include <hwy/foreach_target.h>  // IWYU pragma: keep
+#include <hwy/highway.h>
+
+#include <cstdint>
+#include <type_traits>
+
+#include "src/ops/RowKernels.h"
+
+HWY_BEFORE_NAMESPACE();
+namespace zvneighborhood::ops {
+namespace HWY_NAMESPACE {
+namespace hn = hwy::HWY_NAMESPACE;
+
+// Four vectors per step: each keeps its own chain of dependent operations,
+// so that the latency of one chain hides behind the other three.
+constexpr std::size_t kUnroll = 4;
+
+template <class T>
+T wrappingAdd(T a, T b) {
+  if constexpr (std::is_integral_v<T>) {
+    using U = std::make_unsigned_t<T>;
+    return static_cast<T>(static_cast<U>(static_cast<U>(a) + static_cast<U>(b)));
+  } else {
+    return a + b;
+  }
+}
+
+// Where term i reads pixel begin, for terms first to first + kTermBlock - 1:
+// the loops then add one offset per access and read no shift.
+constexpr std::size_t kTermBlock = 64;
+
+template <class T>
+struct TermBases {
+  TermBases(const T* const* rows, const std::ptrdiff_t* shifts, std::size_t count,
+            std::size_t begin) {
+    for (std::size_t i = 0; i < count; ++i)
+      bases[i] = rows[i] + (static_cast<std::ptrdiff_t>(begin) + shifts[i]);
+  }
+  const T* bases[kTermBlock];
+};
+
+template <class T, bool kMaximum, bool kAdd>
+void extremeBlock(const T* const* rows, const std::ptrdiff_t* shifts, const T* addends,
+                  std::size_t count, T* out, std::size_t begin, std::size_t end) {
+  const hn::ScalableTag<T> d;
+  const std::size_t lanes = hn::Lanes(d);
+  const TermBases<T> terms(rows, shifts, count, begin);
+  auto at = [&](std::size_t i, std::size_t x) { return terms.bases[i] + (x - begin); };
+  auto term = [&](std::size_t i, std::size_t x) {
+    auto v = hn::LoadU(d, at(i, x));
+    if constexpr (kAdd) v = hn::Add(v, hn::Set(d, addends[i]));
+    return v;
+  };
+  auto combine = [](auto a, auto b) {
+    if constexpr (kMaximum) {
+      return hn::Max(a, b);
+    } else {
+      return hn::Min(a, b);
+    }
+  };
+  if (end - begin < lanes) {
+    for (std::size_t x = begin; x < end; ++x) {
+      T best = kAdd ? wrappingAdd(*at(0, x), addends[0]) : *at(0, x);
+      for (std::size_t i = 1; i < count; ++i) {
+        const T value = kAdd ? wrappingAdd(*at(i, x), addends[i]) : *at(i, x);
+        best = (kMaximum ? value > best : value < best) ? value : best;
+      }
+      out[x] = best;
+    }
+    return;
+  }
+  std::size_t x = begin;
+  for (; x + kUnroll * lanes <= end; x += kUnroll * lanes) {
+    auto a0 = term(0, x);
+    auto a1 = term(0, x + lanes);
+    auto a2 = term(0, x + 2 * lanes);
+    auto a3 = term(0, x + 3 * lanes);
+    for (std::size_t i = 1; i < count; ++i) {
+      a0 = combine(a0, term(i, x));
+      a1 = combine(a1, term(i, x + lanes));
+      a2 = combine(a2, term(i, x + 2 * lanes));
+      a3 = combine(a3, term(i, x + 3 * lanes));
+    }
+    hn::StoreU(a0, d, out + x);
+    hn::StoreU(a1, d, out + x + lanes);
+    hn::StoreU(a2, d, out + x + 2 * lanes);
+    hn::StoreU(a3, d, out + x + 3 * lanes);
+  }
+  // The last vector may overlap pixels already done: it writes the same values.
+  for (;;) {
+    if (x + lanes > end) {
+      if (x == end) break;
+      x = end - lanes;
+    }
+    auto a = term(0, x);
+    for (std::size_t i = 1; i < count; ++i) a = combine(a, term(i, x));
+    hn::StoreU(a, d, out + x);
+    x += lanes;
+  }
+}
+
+// Terms in blocks of kTermBlock; each block after the first folds the
+// previous result in as one more term.
+template <class T, bool kMaximum, bool kAdd>
+void extremeTyped(const T* const* rows, const std::ptrdiff_t* shifts, const T* addends,
+                  std::size_t count, T* out, std::size_t begin, std::size_t end) {
+  const std::size_t first = count < kTermBlock ? count : kTermBlock;
+  extremeBlock<T, kMaximum, kAdd>(rows, shifts, addends, first, out, begin, end);
+  const T* carried[kTermBlock];
+  std::ptrdiff_t carriedShifts[kTermBlock];
+  T carriedAddends[kTermBlock];
+  for (std::size_t done = first; done < count;) {
+    const std::size_t take = count - done < kTermBlock - 1 ? count - done : kTermBlock - 1;
+    carried[0] = out;
+    carriedShifts[0] = 0;
+    carriedAddends[0] = T();
+    for (std::size_t i = 0; i < take; ++i) {
+      carried[i + 1] = rows[done + i];
+      carriedShifts[i + 1] = shifts[done + i];
+      if (kAdd) carriedAddends[i + 1] = addends[done + i];
+    }
+    extremeBlock<T, kMaximum, kAdd>(carried, carriedShifts, carriedAddends, take + 1, out, begin,
+                                    end);
+    done += take;
+  }
+}
+
+template <class T>
+void extremeDispatch(Extreme extreme, const void* const* rows, const std::ptrdiff_t* shifts,
+                     const void* addends, std::size_t count, void* out, std::size_t begin,
+                     std::size_t end) {
+  const T* const* typedRows = reinterpret_cast<const T* const*>(rows);
+  const T* typedAddends = static_cast<const T*>(addends);
+  T* typedOut = static_cast<T*>(out);
+  if (extreme == Extreme::maximum) {
+    if (addends != nullptr)
+      extremeTyped<T, true, true>(typedRows, shifts, typedAddends, count, typedOut, begin, end);
+    else
+      extremeTyped<T, true, false>(typedRows, shifts, nullptr, count, typedOut, begin, end);
+  } else {
+    if (addends != nullptr)
+      extremeTyped<T, false, true>(typedRows, shifts, typedAddends, count, typedOut, begin, end);
+    else
+      extremeTyped<T, false, false>(typedRows, shifts, nullptr, count, typedOut, begin, end);
+  }
+}
+
+void ExtremeOfRows(ElementType type, Extreme extreme, const void* const* rows,
+                   const std::ptrdiff_t* shifts, const void* addends, std::size_t count,
+                   void* out, std::size_t begin, std::size_t end) {
+  switch (type) {
+    case ElementType::boolean:
+    case ElementType::uint8:
+      return extremeDispatch<std::uint8_t>(extreme, rows, shifts, addends, count, out, begin, end);
+    case ElementType::int8:
+      return extremeDispatch<std::int8_t>(extreme, rows, shifts, addends, count, out, begin, end);
+    case ElementType::int16:
+      return extremeDispatch<std::int16_t>(extreme, rows, shifts, addends, count, out, begin, end);
+    case ElementType::uint16:
+      return extremeDispatch<std::uint16_t>(extreme, rows, shifts, addends, count, out, begin, end);
+    case ElementType::int32:
+      return extremeDispatch<std::int32_t>(extreme, rows, shifts, addends, count, out, begin, end);
+    case ElementType::uint32:
+      return extremeDispatch<std::uint32_t>(extreme, rows, shifts, addends, count, out, begin, end);
+    case ElementType::int64:
+      return extremeDispatch<std::int64_t>(extreme, rows, shifts, addends, count, out, begin, end);
+    case ElementType::uint64:
+      return extremeDispatch<std::uint64_t>(extreme, rows, shifts, addends, count, out, begin, end);
+    case ElementType::float32:
+      return extremeDispatch<float>(extreme, rows, shifts, addends, count, out, begin, end);
+    case ElementType::float64:
+      return extremeDispatch<double>(extreme, rows, shifts, addends, count, out, begin, end);
+  }
+}
+
+template <bool kUnitWeights>
+void weightedSumTyped(const double* const* rows, const std::ptrdiff_t* shifts,
+                      const double* weights, std::size_t count, double* out, std::size_t begin,
+                      std::size_t end) {
+  const hn::ScalableTag<double> d;
+  const std::size_t lanes = hn::Lanes(d);
+  auto term = [&](std::size_t i, std::size_t x) {
+    const auto value = hn::LoadU(d, rows[i] + (static_cast<std::ptrdiff_t>(x) + shifts[i]));
+    if constexpr (kUnitWeights) {
+      return value;
+    } else {
+      return hn::Mul(hn::Set(d, weights[i]), value);
+    }
+  };
+  // Each sum is one chain of dependent additions, in neighbor order; eight
+  // chains side by side keep the adders busy through their latency.
+  constexpr std::size_t kChains = 8;
+  std::size_t x = begin;
+  for (; x + kChains * lanes <= end; x += kChains * lanes) {
+    decltype(hn::Zero(d)) sums[kChains];
+    for (std::size_t c = 0; c < kChains; ++c) sums[c] = hn::Zero(d);
+    for (std::size_t i = 0; i < count; ++i)
+      for (std::size_t c = 0; c < kChains; ++c) sums[c] = hn::Add(sums[c], term(i, x + c * lanes));
+    for (std::size_t c = 0; c < kChains; ++c) hn::StoreU(sums[c], d, out + x + c * lanes);
+  }
+  for (; x + lanes <= end; x += lanes) {
+    auto a = hn::Zero(d);
+    for (std::size_t i = 0; i < count; ++i) a = hn::Add(a, term(i, x));
+    hn::StoreU(a, d, out + x);
+  }
+  for (; x < end; ++x) {
+    double sum = 0.0;
+    for (std::size_t i = 0; i < count; ++i) {
+      const double value = rows[i][static_cast<std::ptrdiff_t>(x) + shifts[i]];
+      sum += kUnitWeights ? value : weights[i] * value;
+    }
+    out[x] = sum;
+  }
+}
+
+void WeightedSumOfRows(const double* const* rows, const std::ptrdiff_t* shifts,
+                       const double* weights, std::size_t count, double* out, std::size_t begin,
+                       std::size_t end) {
+  if (weights == nullptr)
+    weightedSumTyped<true>(rows, shifts, weights, count, out, begin, end);
+  else
+    weightedSumTyped<false>(rows, shifts, weights, count, out, begin, end);
+}
+
+void WidenFloatRow(const float* source, double* destination, std::size_t n) {
+  const hn::ScalableTag<double> d;
+  const hn::Rebind<float, decltype(d)> f;
+  const std::size_t lanes = hn::Lanes(d);
+  std::size_t x = 0;
+  for (; x + lanes <= n; x += lanes)
+    hn::StoreU(hn::PromoteTo(d, hn::LoadU(f, source + x)), d, destination + x);
+  for (; x < n; ++x) destination[x] = static_cast<double>(source[x]);
+}
+
+void NarrowToFloatRow(const double* source, float* destination, std::size_t n) {
+  const hn::ScalableTag<double> d;
+  const hn::Rebind<float, decltype(d)> f;
+  const std::size_t lanes = hn::Lanes(d);
+  std::size_t x = 0;
+  for (; x + lanes <= n; x += lanes)
+    hn::StoreU(hn::DemoteTo(f, hn::LoadU(d, source + x)), f, destination + x);
+  for (; x < n; ++x) destination[x] = static_cast<float>(source[x]);
+}
+
+}  // namespace HWY_NAMESPACE
+}  // namespace zvneighborhood::ops
+HWY_AFTER_NAMESPACE();
+
+#if HWY_ONCE
+namespace zvneighborhood::ops {
+
+HWY_EXPORT(ExtremeOfRows);
+HWY_EXPORT(WeightedSumOfRows);
+HWY_EXPORT(WidenFloatRow);
+HWY_EXPORT(NarrowToFloatRow);
+
+void widenFloatRow(const float* source, double* destination, std::size_t n) {
+  HWY_DYNAMIC_DISPATCH(WidenFloatRow)(source, destination, n);
+}
+
+void narrowToFloatRow(const double* source, float* destination, std::size_t n) {
+  HWY_DYNAMIC_DISPATCH(NarrowToFloatRow)(source, destination, n);
+}
+
+void extremeOfRows(ElementType type, Extreme extreme, const void* const* rows,
+                   const std::ptrdiff_t* shifts, const void* addends, std::size_t count,
+                   void* out, std::size_t begin, std::size_t end) {
+  HWY_DYNAMIC_DISPATCH(ExtremeOfRows)(type, extreme, rows, shifts, addends, count, out, begin, end);
+}
+
+void weightedSumOfRows(const double* const* rows, const std::ptrdiff_t* shifts,
+                       const double* weights, std::size_t count, double* out, std::size_t begin,
+                       std::size_t end) {
+  HWY_DYNAMIC_DISPATCH(WeightedSumOfRows)(rows, shifts, weights, count, out, begin, end);
+}
+
+}  // namespace zvneighborhood::ops
+#endif

@@ -1,0 +1,51 @@
+#include "src/ops/SlabThreads.h"
+
+#include <exception>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace zvneighborhood::ops {
+
+unsigned resolveThreadCount(unsigned threads) {
+  if (threads != 0) return threads;
+  const unsigned cores = std::thread::hardware_concurrency();
+  return cores == 0 ? 1 : cores;
+}
+
+void runSlabs(std::size_t numRows, unsigned threads, double vectorSteps,
+              const std::function<void(std::size_t, std::size_t)>& work) {
+  std::size_t workers = resolveThreadCount(threads);
+  const double worthwhile = vectorSteps / kVectorStepsPerWorker;
+  if (threads == 0 && static_cast<double>(workers) > worthwhile)
+    workers = worthwhile < 1 ? 1 : static_cast<std::size_t>(worthwhile);
+  if (workers > numRows) workers = numRows;
+  if (workers <= 1) {
+    work(0, numRows);
+    return;
+  }
+  std::exception_ptr failure;
+  std::mutex failureLock;
+  std::vector<std::thread> pool;
+  pool.reserve(workers);
+  auto slab = [&](std::size_t first, std::size_t end) {
+    try {
+      work(first, end);
+    } catch (...) {
+      const std::lock_guard<std::mutex> hold(failureLock);
+      if (!failure) failure = std::current_exception();
+    }
+  };
+  try {
+    for (std::size_t w = 1; w < workers; ++w)
+      pool.emplace_back(slab, numRows * w / workers, numRows * (w + 1) / workers);
+  } catch (...) {
+    for (std::thread& thread : pool) thread.join();
+    throw;
+  }
+  slab(0, numRows / workers);
+  for (std::thread& thread : pool) thread.join();
+  if (failure) std::rethrow_exception(failure);
+}
+
+}  // namespace zvneighborhood::ops
