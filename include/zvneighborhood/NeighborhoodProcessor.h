@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 
 #include "zvneighborhood/Neighborhood.h"
@@ -75,16 +76,57 @@ class ZVNEIGHBORHOOD_EXPORT NeighborhoodProcessor {
 
  protected:
   // Adds 1 to each of the first count entries: the list of the next pixel
-  // where no neighbor enters or leaves the image. In pairs, which the
-  // compiler turns into one vector addition each without further set-up.
+  // where no neighbor enters or leaves the image. The caller reads the list
+  // right after these stores, so their widths decide its speed: a load that
+  // one store covers is forwarded from it, but a load spanning several
+  // stores, or (on AMD Zen 4) reaching past the first half of a 64-byte one,
+  // waits until they reach the cache, which costs more than the shift. The
+  // entries are therefore stored in blocks as wide as a caller's vectorized
+  // loop over the list loads them: 32 bytes with AVX, 16 without, and where
+  // g++ targets AVX-512, 64 bytes for each whole group of 16 entries (clang
+  // reads such a list one entry at a time). Written as vector operations, so
+  // that the compiler neither widens the blocks nor adds a loop set-up,
+  // whatever the caller's flags.
   static void shiftListByOne(std::size_t* list, std::size_t count) {
     std::size_t j = 0;
-    for (; j + 2 <= count; j += 2) {
-      ++list[j];
-      ++list[j + 1];
+#if defined(__GNUC__) || defined(__clang__)
+#if defined(__AVX512F__) && !defined(__clang__)
+    for (; j + 16 <= count; j += 16) {
+      Entries8 low, high;
+      std::memcpy(&low, list + j, sizeof low);
+      std::memcpy(&high, list + j + 8, sizeof high);
+      low += 1;
+      high += 1;
+      std::memcpy(list + j, &low, sizeof low);
+      std::memcpy(list + j + 8, &high, sizeof high);
     }
+#endif
+#if defined(__AVX__)
+    for (; j + 4 <= count; j += 4) addOneToBlock<Entries4>(list + j);
+    // At most three left: one at a time, in straight code.
+    if (j != count) ++list[j++];
+    if (j != count) ++list[j++];
+#else
+    for (; j + 2 <= count; j += 2) addOneToBlock<Entries2>(list + j);
+#endif
     if (j != count) ++list[j];
+#else
+    for (; j < count; ++j) ++list[j];
+#endif
   }
+#if defined(__GNUC__) || defined(__clang__)
+  using Entries2 = std::size_t __attribute__((vector_size(2 * sizeof(std::size_t))));
+  using Entries4 = std::size_t __attribute__((vector_size(4 * sizeof(std::size_t))));
+  using Entries8 = std::size_t __attribute__((vector_size(8 * sizeof(std::size_t))));
+  // Adds 1 to the entries of one Block from block on, in one vector addition.
+  template <class Block>
+  static void addOneToBlock(std::size_t* block) {
+    Block entries;
+    std::memcpy(&entries, block, sizeof entries);
+    entries += 1;
+    std::memcpy(block, &entries, sizeof entries);
+  }
+#endif
 
   // Tests every neighbor at the current subscripts.
   void rebuildInboundsList();
