@@ -77,20 +77,27 @@ class ZVNEIGHBORHOOD_EXPORT NeighborhoodProcessor {
  protected:
   // Adds 1 to each of the first count entries: the list of the next pixel
   // where no neighbor enters or leaves the image. The caller reads the list
-  // right after these stores, so their widths decide its speed: a load that
-  // one store covers is forwarded from it, but a load spanning several
-  // stores, or (on AMD Zen 4) reaching past the first half of a 64-byte one,
-  // waits until they reach the cache, which costs more than the shift. The
-  // entries are therefore stored in blocks as wide as a caller's vectorized
-  // loop over the list loads them: 32 bytes with AVX, 16 without, and where
-  // g++ targets AVX-512, 64 bytes for each whole group of 16 entries (clang
-  // reads such a list one entry at a time). Written as vector operations, so
-  // that the compiler neither widens the blocks nor adds a loop set-up,
-  // whatever the caller's flags.
+  // right after these stores, so their widths decide its speed (on AMD Zen 4
+  // at least): a load is forwarded from a store that covers it alone, and
+  // one spanning several stores waits until they reach the cache, at a cost
+  // above the shift's. A 64-byte store that does not start on a 32-byte
+  // boundary forwards only to a load of the same 64 bytes. The entries are
+  // therefore stored in blocks from the list's start as wide as a caller's
+  // vectorized loop loads them: 32 bytes with AVX (16 without); with
+  // AVX-512, 64 bytes where the list starts on a 32-byte boundary, and
+  // elsewhere for each whole group of 16 entries when g++ compiles the
+  // caller, whose vectorized loop over a list loads such groups as two
+  // 64-byte halves (clang reads the list one entry at a time). Written as
+  // vector operations, so that the compiler neither widens the blocks nor
+  // adds a loop set-up, whatever the caller's flags.
   static void shiftListByOne(std::size_t* list, std::size_t count) {
     std::size_t j = 0;
 #if defined(__GNUC__) || defined(__clang__)
-#if defined(__AVX512F__) && !defined(__clang__)
+#if defined(__AVX512F__)
+    if (reinterpret_cast<std::uintptr_t>(list) % 32 == 0) {
+      for (; j + 8 <= count; j += 8) addOneToBlock<Entries8>(list + j);
+    }
+#if !defined(__clang__)
     for (; j + 16 <= count; j += 16) {
       Entries8 low, high;
       std::memcpy(&low, list + j, sizeof low);
@@ -100,6 +107,7 @@ class ZVNEIGHBORHOOD_EXPORT NeighborhoodProcessor {
       std::memcpy(list + j, &low, sizeof low);
       std::memcpy(list + j + 8, &high, sizeof high);
     }
+#endif
 #endif
 #if defined(__AVX__)
     for (; j + 4 <= count; j += 4) addOneToBlock<Entries4>(list + j);
