@@ -149,7 +149,8 @@ constexpr bool inScalingTable = true;
 
 // position is the row's place among the four library rows.
 Row libraryRow(std::string name, int position, LibraryLoop loop) {
-  Row row{std::move(name) + rowNameSuffix, firstRowOrder + position, [loop](const BenchmarkCase& benchCase, const float* in) -> Job {
+  Row row{std::move(name) + rowNameSuffix, firstRowOrder + position,
+          [loop](const BenchmarkCase& benchCase, const float* in) -> Job {
             return [loop, neighborhood = toNeighborhood(benchCase), &benchCase, in](float* out) {
               loop(neighborhood, benchCase, in, out);
             };
