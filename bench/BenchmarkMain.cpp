@@ -7,7 +7,10 @@
 //   --profile=CASE/ROW      runs one row --profile-repetitions=K times (3 by
 //                           default) inside zvbench_profiled_runs, the function
 //                           that callgrind is told to count.
+// Only the first mode loads the library rows built at -O3 -march=native: they
+// live in a module of their own, since valgrind decodes no AVX-512.
 #include <benchmark/benchmark.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -100,6 +103,14 @@ void registerBenchmarks() {
                               std::to_string(std::thread::hardware_concurrency()));
 }
 
+// The module's static registrations add its rows to the others.
+void loadNativeRows() {
+#ifdef ZVBENCH_NATIVE_ROWS_MODULE
+  if (dlopen(ZVBENCH_NATIVE_ROWS_MODULE, RTLD_NOW | RTLD_LOCAL) == nullptr)
+    std::fprintf(stderr, "running without the -O3 -march=native rows: %s\n", dlerror());
+#endif
+}
+
 void writeFloats(const std::string& path, const std::vector<float>& values) {
   std::ofstream(path, std::ios::binary)
       .write(reinterpret_cast<const char*>(values.data()),
@@ -179,6 +190,7 @@ int main(int argc, char** argv) {
   if (!profile.empty()) return zvbench::profileRow(profile, profileRepetitions);
 
   int remainingCount = static_cast<int>(remaining.size());
+  zvbench::loadNativeRows();
   zvbench::registerBenchmarks();
   benchmark::Initialize(&remainingCount, remaining.data());
   if (benchmark::ReportUnrecognizedArguments(remainingCount, remaining.data())) return 1;

@@ -133,23 +133,39 @@ void slabParallelSum(const Neighborhood& neighborhood, const BenchmarkCase& benc
 
 using LibraryLoop = void (*)(const Neighborhood&, const BenchmarkCase&, const float*, float*);
 
-Row libraryRow(std::string name, int order, LibraryLoop loop) {
-  Row row{std::move(name), order, [loop](const BenchmarkCase& benchCase, const float* in) -> Job {
+// The rows of the build at the caller's flags follow the others, named with
+// the flags; the slab rows and the scaling cases run in the first build only.
+#ifdef ZVBENCH_CALLER_FLAGS
+const std::string rowNameSuffix = " " ZVBENCH_CALLER_FLAGS;
+constexpr int firstRowOrder = 14;
+constexpr bool withSlabRows = false;
+constexpr bool inScalingTable = false;
+#else
+const std::string rowNameSuffix;
+constexpr int firstRowOrder = 10;
+constexpr bool withSlabRows = true;
+constexpr bool inScalingTable = true;
+#endif
+
+// position is the row's place among the four library rows.
+Row libraryRow(std::string name, int position, LibraryLoop loop) {
+  Row row{std::move(name) + rowNameSuffix, firstRowOrder + position,
+          [loop](const BenchmarkCase& benchCase, const float* in) -> Job {
             return [loop, neighborhood = toNeighborhood(benchCase), &benchCase, in](float* out) {
               loop(neighborhood, benchCase, in, out);
             };
           }};
-  row.inScalingTable = true;
+  row.inScalingTable = inScalingTable;
   return row;
 }
 
-const RowRegistration walkerRow{libraryRow("walker", 10, walkerSum)};
+const RowRegistration walkerRow{libraryRow("walker", 0, walkerSum)};
 const RowRegistration nextPixelRow{libraryRow(
-    "processor nextPixel", 11,
+    "processor nextPixel", 1,
     [](const Neighborhood& neighborhood, const BenchmarkCase& benchCase, const float* in,
        float* out) { processorSum(neighborhood, benchCase, in, out, 0, benchCase.numPixels()); })};
-const RowRegistration forEachPixelRow{libraryRow("forEachPixel", 12, forEachPixelSum)};
-const RowRegistration forEachRunRow{libraryRow("forEachRun", 13, forEachRunSum)};
+const RowRegistration forEachPixelRow{libraryRow("forEachPixel", 2, forEachPixelSum)};
+const RowRegistration forEachRunRow{libraryRow("forEachRun", 3, forEachRunSum)};
 
 // Thread counts 2, 4, 8, ... below the machine's core count, then the count itself.
 std::vector<unsigned> slabThreadCounts() {
@@ -162,6 +178,7 @@ std::vector<unsigned> slabThreadCounts() {
 
 std::vector<Row> slabRows() {
   std::vector<Row> rows;
+  if (!withSlabRows) return rows;
   for (unsigned numThreads : slabThreadCounts()) {
     Row row{"nextPixel slabs T=" + std::to_string(numThreads), 20 + static_cast<int>(numThreads),
             [numThreads](const BenchmarkCase& benchCase, const float* in) -> Job {

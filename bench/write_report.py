@@ -14,6 +14,8 @@ import matplotlib.pyplot as plt  # noqa: E402
 from benchmark_results import MAIN_CASES, SCIPY, Measurements, instructions_per_pixel  # noqa: E402
 
 LIBRARY_ROWS = ["walker", "processor nextPixel", "forEachPixel", "forEachRun"]
+# The library rows built again with the caller's flags below carry them as a suffix.
+CALLER_FLAGS = "-O3 -march=native"
 ITK_ROWS = ["ITK ConstShapedNeighborhoodIterator", "ITK ShapedImageNeighborhoodRange"]
 OPENCV = "OpenCV filter2D"
 
@@ -111,6 +113,32 @@ def run_notes(m, instructions):
             f"instructions per pixel to OpenCV's {instructions[OPENCV][0]:.1f}; {caller * 100:.0f}% of them are the "
             "caller's offset-at-a-time sum (128-bit vectors of the portable build, blocks of 16 pixels whose sums "
             "stay in registers), most of the rest the library's rebuilds where runs start (table below)."]
+
+
+def caller_flags(m):
+    """Each library row at -O2 and at CALLER_FLAGS, side by side."""
+    rows = [row for row in LIBRARY_ROWS if m.has(row) and m.has(f"{row} {CALLER_FLAGS}")]
+    if not rows:
+        return []
+    lines = [f"## Under the caller's flags: -O2 and {CALLER_FLAGS}", "",
+             "The library rows' own code, which holds the library's inline paths (the walker's query and step, "
+             "the processor's `nextPixel`, the traversals' templates), compiled twice as two callers would "
+             f"compile it: at -O2 (the rows without suffix above) and at {CALLER_FLAGS} for this machine (the rows "
+             "with the suffix); the library itself is built as above. ns per pixel at -O2 → at "
+             f"{CALLER_FLAGS}, and in parentheses the second over the first. valgrind decodes no AVX-512, so the "
+             "instruction counts below cover the -O2 rows only.", "",
+             "| row | " + " | ".join(MAIN_CASES) + " |", "|---|" + "---|" * len(MAIN_CASES)]
+    for row in rows:
+        cells = []
+        for case in MAIN_CASES:
+            native = f"{row} {CALLER_FLAGS}"
+            if (case, row) in m.ns and (case, native) in m.ns:
+                cells.append(f"{fmt(m.ns[(case, row)])} → {fmt(m.ns[(case, native)])} "
+                             f"({fmt(m.ratio(case, native, row))}x)")
+            else:
+                cells.append("—")
+        lines.append(f"| {row} | " + " | ".join(cells) + " |")
+    return lines + [""]
 
 
 def span(values):
@@ -276,7 +304,8 @@ def main():
         f"Machine: {cpu_model()}, {context.get('num_cpus')} cores (`hardware_concurrency` "
         f"{context.get('hardware_concurrency', '?')}), {context.get('mhz_per_cpu')} MHz, {caches}; "
         f"load average {', '.join(f'{x:.2f}' for x in context.get('load_avg', []))} at the start; {context.get('date')}.",
-        f"Build: CMake Release (-O3, no -march), {compiler_text(results)}. Google Benchmark (Debian's build, which reports "
+        f"Build: CMake Release (-O3, no -march), {compiler_text(results)}; the library rows' own code at -O2, and "
+        f"again at {CALLER_FLAGS} (see below). Google Benchmark (Debian's build, which reports "
         f"itself as '{context.get('library_build_type')}'; that concerns only its own bookkeeping). "
         f"Peers: ITK, OpenCV and scipy {m.scipy_version} from Debian; scipy runs in its own process on the same arrays, right after the others (median of at least 7 calls and 0.7 s per case, the cases taking turns), so its ratio to bound spans two runs.",
         "",
@@ -310,6 +339,7 @@ def main():
                 "on the first pixel of a contiguous slab and step it with `nextPixel`.", ""] + slab_lines + [""]
     out += ["## Against the peers", "", "From the table above: a peer's ns per pixel over a library row's, so "
             "above 1 the library row is faster."] + [""] + comparisons(m, instructions) + [""]
+    out += caller_flags(m)
     if instructions:
         out += ["## Instructions per pixel (callgrind, C1)", "",
                 "Counted by `valgrind --tool=callgrind` inside the row's calls only (two calls after one uncounted "

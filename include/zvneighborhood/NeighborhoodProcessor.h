@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 
 #include "zvneighborhood/Neighborhood.h"
@@ -92,16 +93,65 @@ class ZVNEIGHBORHOOD_EXPORT NeighborhoodProcessor {
   void swapBaseState(NeighborhoodProcessor& other) noexcept;
 
   // Adds 1 to each of the first count entries: the list of the next pixel
-  // where no neighbor enters or leaves the image. In pairs, which the
-  // compiler turns into one vector addition each without further set-up.
+  // where no neighbor enters or leaves the image. The caller reads the list
+  // right after these stores, so their widths decide its speed (on AMD Zen 4
+  // at least): a load is forwarded from a store that covers it alone, and
+  // one spanning several stores waits until they reach the cache, at a cost
+  // above the shift's. A 64-byte store that does not start on a 32-byte
+  // boundary forwards only to a load of the same 64 bytes. The entries are
+  // therefore stored in blocks from the list's start as wide as a caller's
+  // vectorized loop loads them: 32 bytes with AVX (16 without); with
+  // AVX-512, 64 bytes where the list starts on a 32-byte boundary, and
+  // elsewhere for each whole group of 16 entries when g++ compiles the
+  // caller, whose vectorized loop over a list loads such groups as two
+  // 64-byte halves (clang reads the list one entry at a time). Written as
+  // vector operations, so that the compiler neither widens the blocks nor
+  // adds a loop set-up, whatever the caller's flags.
   static void shiftListByOne(std::size_t* list, std::size_t count) {
     std::size_t j = 0;
-    for (; j + 2 <= count; j += 2) {
-      ++list[j];
-      ++list[j + 1];
+#if defined(__GNUC__) || defined(__clang__)
+#if defined(__AVX512F__)
+    if (reinterpret_cast<std::uintptr_t>(list) % 32 == 0) {
+      for (; j + 8 <= count; j += 8) addOneToBlock<Entries8>(list + j);
     }
+#if !defined(__clang__)
+    for (; j + 16 <= count; j += 16) {
+      Entries8 low, high;
+      std::memcpy(&low, list + j, sizeof low);
+      std::memcpy(&high, list + j + 8, sizeof high);
+      low += 1;
+      high += 1;
+      std::memcpy(list + j, &low, sizeof low);
+      std::memcpy(list + j + 8, &high, sizeof high);
+    }
+#endif
+#endif
+#if defined(__AVX__)
+    for (; j + 4 <= count; j += 4) addOneToBlock<Entries4>(list + j);
+    // At most three left: one at a time, in straight code.
+    if (j != count) ++list[j++];
+    if (j != count) ++list[j++];
+#else
+    for (; j + 2 <= count; j += 2) addOneToBlock<Entries2>(list + j);
+#endif
     if (j != count) ++list[j];
+#else
+    for (; j < count; ++j) ++list[j];
+#endif
   }
+#if defined(__GNUC__) || defined(__clang__)
+  using Entries2 = std::size_t __attribute__((vector_size(2 * sizeof(std::size_t))));
+  using Entries4 = std::size_t __attribute__((vector_size(4 * sizeof(std::size_t))));
+  using Entries8 = std::size_t __attribute__((vector_size(8 * sizeof(std::size_t))));
+  // Adds 1 to the entries of one Block from block on, in one vector addition.
+  template <class Block>
+  static void addOneToBlock(std::size_t* block) {
+    Block entries;
+    std::memcpy(&entries, block, sizeof entries);
+    entries += 1;
+    std::memcpy(block, &entries, sizeof entries);
+  }
+#endif
 
   // The list, for a derived class that moves it itself.
   std::size_t* inboundsList() { return inboundsNeighbors.get(); }
