@@ -1,0 +1,1 @@
+"""scipy.ndimage-compatible functions."""
