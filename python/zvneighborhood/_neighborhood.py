@@ -91,8 +91,10 @@ class Neighborhood:
         The offsets count from the centre element, chosen per axis of size d
         by ``center``: ``"round_up"`` (d // 2, scipy.ndimage's centre),
         ``"round_down"`` ((d - 1) // 2), ``"first"`` (0) or ``"last"``
-        (d - 1). Accepted dtypes: bool, float64, float32, (u)int8, (u)int16,
-        (u)int32; others raise UnsupportedDataTypeError.
+        (d - 1). Accepted dtypes: those the core reads (bool, float64,
+        float32, (u)int8, (u)int16, (u)int32) and 64-bit integers, numpy's
+        default, which count their nonzero elements as the others do; others
+        raise UnsupportedDataTypeError.
 
         >>> Neighborhood.from_footprint([[1, 0], [0, 1]], center="first").offsets.tolist()
         [[0, 0], [1, 1]]
@@ -107,6 +109,8 @@ class Neighborhood:
         footprint = np.asarray(footprint)
         if footprint.ndim == 0:
             raise ValueError("footprint must have at least one dimension")
+        if footprint.dtype.kind in "iu" and footprint.dtype.itemsize == 8:
+            footprint = footprint != 0
         return cls(_core.Neighborhood.from_domain(footprint, mode, sparse))
 
     @property

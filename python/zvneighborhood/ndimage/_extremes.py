@@ -1,0 +1,131 @@
+"""Minimum and maximum over a footprint, the one engine under
+grey_erosion, grey_dilation, minimum_filter and maximum_filter, with
+scipy.ndimage 1.10's argument rules and error types."""
+
+import operator
+import warnings
+
+import numpy as np
+
+from .. import _core
+from . import _support
+
+
+def _valid_origin(origin, extent):
+    return 0 <= extent // 2 + origin < extent
+
+
+def _integer_cval_out_of_range(dtype, cval):
+    if dtype.kind not in "iu":
+        return False
+    info = np.iinfo(dtype)
+    return not (info.min <= cval <= info.max)
+
+
+def extreme(operation, input, size, footprint, structure, output, mode, cval, origin, threads,
+            missing_error):
+    """operation is "erosion" (minimum over input(x + d)) or "dilation"
+    (maximum over input(x - d)): scipy's grey_erosion and grey_dilation,
+    whose footprint, structure and origin it takes as they do."""
+    if size is None and footprint is None and structure is None:
+        raise missing_error
+    if size is not None and footprint is not None:
+        warnings.warn("ignoring size because footprint is set", UserWarning, stacklevel=4)
+    threads = _support.check_threads(threads)
+    values = None
+    if structure is None:
+        if footprint is None:
+            separable = True
+        else:
+            footprint = np.asarray(footprint, dtype=bool)
+            if not footprint.any():
+                raise ValueError("All-zero footprint is not supported.")
+            separable = bool(footprint.all())
+            if separable:
+                size = footprint.shape
+                footprint = None
+    else:
+        values = np.asarray(structure, dtype=np.float64)
+        separable = False
+        footprint = (np.ones(values.shape, bool) if footprint is None
+                     else np.asarray(footprint, dtype=bool))
+    input = np.asarray(input)
+    if np.iscomplexobj(input):
+        raise TypeError("Complex type not supported")
+    output = _support.get_output(output, input)
+    _support.check_image_dtype(input.dtype)
+    _support.check_image_dtype(output.dtype)
+    origins = _support.normalize_sequence(origin, input.ndim)
+    if separable:
+        return _separable(operation, input, size, output, mode, cval, origins, threads)
+    shape = [extent for extent in footprint.shape if extent > 0]
+    if len(shape) != input.ndim:
+        raise RuntimeError("footprint array has incorrect shape.")
+    for axis_origin, extent in zip(origins, shape):
+        if not _valid_origin(operator.index(axis_origin), extent):
+            raise ValueError("invalid origin")
+    if values is not None and values.ndim != input.ndim:
+        raise RuntimeError("structure array has incorrect shape")
+    if _support.is_sequence(mode):
+        raise RuntimeError("A sequence of modes is not supported for non-separable footprints")
+    _support.check_mode(mode)
+    if values is not None and input.dtype == np.bool_:
+        raise NotImplementedError("grey morphology with structure values of a bool image")
+    if values is not None:
+        values = np.ascontiguousarray(values)
+    return _run(operation, input, output, np.ascontiguousarray(footprint), values,
+                [operator.index(o) for o in origins], mode, float(cval), threads)
+
+
+def _run(operation, input, output, mask, values, origins, mode, cval, threads):
+    source = _support.readable(input)
+    return _support.write_through(
+        output, input, input.dtype,
+        lambda target: _core.morphology(operation, source, target, mask, values, origins, mode,
+                                        cval, threads))
+
+
+def _separable(operation, input, size, output, mode, cval, origins, threads):
+    """A box footprint: scipy filters it one axis at a time, reading each
+    pass's input in that pass's dtype, and so do we where that matters."""
+    sizes = _support.normalize_sequence(size, input.ndim)
+    modes = _support.normalize_sequence(mode, input.ndim)
+    passes = []
+    for axis in range(input.ndim):
+        if sizes[axis] > 1:
+            extent = operator.index(sizes[axis])
+            axis_origin = operator.index(origins[axis])
+            if not _valid_origin(axis_origin, extent):
+                raise ValueError("invalid origin")
+            passes.append((axis, extent, axis_origin, _support.check_mode(modes[axis])))
+    if not passes:
+        output[...] = input
+        return output
+    cval = float(cval)
+    for axis, extent, axis_origin, axis_mode in passes:
+        if axis_mode in _support.CONSTANT_MODES and (
+                _integer_cval_out_of_range(input.dtype, cval)
+                or _integer_cval_out_of_range(output.dtype, cval)):
+            # scipy's one-axis filters compare against cval as a double and
+            # cast the extreme; the operations convert cval to the image's type.
+            raise NotImplementedError(
+                f"cval {cval} outside the range of the image's dtype with a box footprint")
+    one_call = output.dtype == input.dtype and len(set(p[3] for p in passes)) == 1
+    if one_call:
+        shape = [1] * input.ndim
+        box_origins = [0] * input.ndim
+        for axis, extent, axis_origin, _ in passes:
+            shape[axis] = extent
+            box_origins[axis] = axis_origin
+        return _run(operation, input, output, np.ones(shape, bool), None, box_origins,
+                    passes[0][3], cval, threads)
+    source = input
+    for axis, extent, axis_origin, axis_mode in passes:
+        shape = [1] * input.ndim
+        shape[axis] = extent
+        line_origins = [0] * input.ndim
+        line_origins[axis] = axis_origin
+        _run(operation, source, output, np.ones(shape, bool), None, line_origins, axis_mode,
+             cval, threads)
+        source = output
+    return output
