@@ -15,11 +15,20 @@ def _valid_origin(origin, extent):
     return 0 <= extent // 2 + origin < extent
 
 
-def _integer_cval_out_of_range(dtype, cval):
-    if dtype.kind not in "iu":
-        return False
-    info = np.iinfo(dtype)
-    return not (info.min <= cval <= info.max)
+def _cval_beyond(dtype, cval):
+    """-1 or 1 when cval lies below or above an integer (or bool) dtype's
+    range, else 0."""
+    low, high = _range(dtype)
+    return -1 if cval < low else 1 if cval > high else 0
+
+
+def _range(dtype):
+    if dtype.kind in "iu":
+        info = np.iinfo(dtype)
+        return info.min, info.max
+    if dtype.kind == "b":
+        return 0, 1
+    return -np.inf, np.inf
 
 
 def extreme(operation, input, size, footprint, structure, output, mode, cval, origin, threads,
@@ -102,16 +111,13 @@ def _separable(operation, input, size, output, mode, cval, origins, threads):
         output[...] = input
         return output
     cval = float(cval)
-    for axis, extent, axis_origin, axis_mode in passes:
-        if axis_mode in _support.CONSTANT_MODES and (
-                _integer_cval_out_of_range(input.dtype, cval)
-                or _integer_cval_out_of_range(output.dtype, cval)):
-            # scipy's one-axis filters compare against cval as a double and
-            # cast the extreme; the operations convert cval to the image's type.
-            raise NotImplementedError(
-                f"cval {cval} outside the range of the image's dtype with a box footprint")
-    one_call = output.dtype == input.dtype and len(set(p[3] for p in passes)) == 1
-    if one_call:
+    if any(p[3] in _support.CONSTANT_MODES for p in passes) and np.isnan(cval) \
+            and input.dtype.kind in "biu":
+        raise NotImplementedError("a NaN cval with an integer image and a box footprint")
+    beyond = any(p[3] in _support.CONSTANT_MODES
+                 and (_cval_beyond(input.dtype, cval) or _cval_beyond(output.dtype, cval))
+                 for p in passes)
+    if output.dtype == input.dtype and len(set(p[3] for p in passes)) == 1 and not beyond:
         shape = [1] * input.ndim
         box_origins = [0] * input.ndim
         for axis, extent, axis_origin, _ in passes:
@@ -121,11 +127,36 @@ def _separable(operation, input, size, output, mode, cval, origins, threads):
                     passes[0][3], cval, threads)
     source = input
     for axis, extent, axis_origin, axis_mode in passes:
-        shape = [1] * input.ndim
-        shape[axis] = extent
-        line_origins = [0] * input.ndim
-        line_origins[axis] = axis_origin
-        _run(operation, source, output, np.ones(shape, bool), None, line_origins, axis_mode,
-             cval, threads)
+        _line_pass(operation, source, output, axis, extent, axis_origin, axis_mode, cval, threads)
         source = output
     return output
+
+
+def _line_pass(operation, input, output, axis, extent, origin, mode, cval, threads):
+    """One axis of a box, as scipy's one-axis filters compute it: in double,
+    against cval as a double, the extreme cast to the output's dtype. Where
+    cval lies outside an integer image's range it either never wins (we use
+    the range's end) or wins wherever the line reaches past the border."""
+    shape = [1] * input.ndim
+    shape[axis] = extent
+    origins = [0] * input.ndim
+    origins[axis] = origin
+    if output.dtype.kind == "f" and input.dtype != output.dtype:
+        # Values and cval compared as doubles, then rounded: the same as
+        # comparing them in the output's floating type, rounding being monotone.
+        input = input.astype(output.dtype)
+    winning_side = -1 if operation == "erosion" else 1
+    side = _cval_beyond(input.dtype, cval) if mode in _support.CONSTANT_MODES else 0
+    image_cval = cval
+    if side:
+        image_cval = float(_range(input.dtype)[0 if side < 0 else 1])
+    _run(operation, input, output, np.ones(shape, bool), None, origins, mode, image_cval, threads)
+    if side == winning_side:
+        # The centre's element along the axis, counted from the line's start.
+        centre = extent // 2 + origin if operation == "erosion" else extent - 1 - extent // 2 - origin
+        length = input.shape[axis]
+        position = np.arange(length)
+        reaches_out = (position < centre) | (position > length - extent + centre)
+        index = [slice(None)] * input.ndim
+        index[axis] = reaches_out
+        output[tuple(index)] = np.array(cval).astype(output.dtype)
