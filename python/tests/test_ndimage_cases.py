@@ -206,3 +206,23 @@ def test_long_reflect_footprints_keep_the_reflect_pattern():
     padded = np.pad(image, ((0, 0), (6, 6)), mode="symmetric")
     expected = [min(padded[0, x + 1:x + 13]) for x in range(3)]
     np.testing.assert_array_equal(ndimage.grey_erosion(image, footprint=footprint)[0], expected)
+
+
+SMALL_CALLS = [
+    ("minimum_filter", (np.array(5.0),), {"size": 3}),
+    ("grey_erosion", (np.array(5, np.uint8),), {"footprint": np.array(True)}),
+    ("correlate", (np.array(5.0), np.array(2.0)), {}),
+    ("convolve", (np.array(3, np.int16), np.array(-2.0)), {"output": np.float32}),
+    ("grey_erosion", ([[1, 2], [3, 4]],), {"size": 2}),
+    ("correlate", ([1, 2, 3], [1, 1]), {}),
+    ("maximum_filter", (np.arange(5),), {"size": 0}),
+    ("minimum_filter", (np.arange(6).reshape(2, 3),), {"size": 2.0}),
+    ("maximum_filter", (np.arange(6).reshape(2, 3),), {"size": (2.5, 1)}),
+    ("grey_erosion", (np.arange(6).reshape(2, 3),), {"structure": np.ones((2, 2)),
+                                                     "footprint": np.ones((2, 2))}),
+]
+
+
+@pytest.mark.parametrize("name, args, kwargs", SMALL_CALLS)
+def test_scalars_lists_and_fractional_sizes(name, args, kwargs):
+    assert_same(*both(name, *args, **kwargs))

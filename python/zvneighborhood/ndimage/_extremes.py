@@ -102,7 +102,7 @@ def _separable(operation, input, size, output, mode, cval, origins, threads):
     passes = []
     for axis in range(input.ndim):
         if sizes[axis] > 1:
-            extent = operator.index(sizes[axis])
+            extent = int(sizes[axis])  # scipy truncates fractional sizes
             axis_origin = operator.index(origins[axis])
             if not _valid_origin(axis_origin, extent):
                 raise ValueError("invalid origin")

@@ -46,7 +46,7 @@ def maximum_filter(input, size=None, footprint=None, output=None, mode="reflect"
     elif size is not None:
         extents = _support.normalize_sequence(size, input.ndim)
     if extents is not None:
-        origins = [-operator.index(o) - (1 - operator.index(e) % 2) if operator.index(e) > 1 else o
+        origins = [-operator.index(o) - (1 - int(e) % 2) if e > 1 else o
                    for o, e in zip(origins, extents)]
     return extreme("dilation", input, size, footprint, None, output, mode, cval, origins, threads,
                    RuntimeError("no footprint provided"))
@@ -63,6 +63,12 @@ def _weighted_sum(input, weights, output, mode, cval, origin, convolution, threa
     if input.dtype.kind == "c" or weights.dtype.kind == "c":
         return _complex_weighted_sum(input, weights, output, mode, cval, origin, convolution,
                                      threads)
+    if input.ndim == 0 and weights.ndim == 0:
+        # One pixel, one weight: the same sum as over one-element lines.
+        output = _support.get_output(output, input)
+        _weighted_sum(input[None], weights[None], output[None], mode, cval, origin,
+                      convolution, threads)
+        return output
     origins = _support.normalize_sequence(origin, input.ndim)
     weights = np.asarray(weights, dtype=np.float64)
     shape = [extent for extent in weights.shape if extent > 0]
