@@ -226,3 +226,13 @@ SMALL_CALLS = [
 @pytest.mark.parametrize("name, args, kwargs", SMALL_CALLS)
 def test_scalars_lists_and_fractional_sizes(name, args, kwargs):
     assert_same(*both(name, *args, **kwargs))
+
+
+def test_what_the_operations_lack_raises_not_implemented():
+    image = np.arange(12.0, dtype=np.float32).reshape(3, 4)
+    with pytest.raises(NotImplementedError):
+        ndimage.grey_erosion(image, structure=np.ones((2, 2)), output=np.float64)
+    with pytest.raises(NotImplementedError):
+        ndimage.grey_dilation(image > 5, structure=np.ones((2, 2)))
+    with pytest.raises(NotImplementedError):
+        ndimage.minimum_filter(image.astype(np.uint8), size=3, mode="constant", cval=np.nan)

@@ -80,6 +80,10 @@ def extreme(operation, input, size, footprint, structure, output, mode, cval, or
     _support.check_mode(mode)
     if values is not None and input.dtype == np.bool_:
         raise NotImplementedError("grey morphology with structure values of a bool image")
+    if values is not None and output.dtype != input.dtype:
+        # scipy writes its first neighbor's term, computed in double, to the
+        # output unrounded; the operations round it to the image's dtype.
+        raise NotImplementedError("structure values with an output dtype other than the input's")
     if values is not None:
         values = np.ascontiguousarray(values)
     return _run(operation, input, output, np.ascontiguousarray(footprint), values,
