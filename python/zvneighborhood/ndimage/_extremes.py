@@ -31,11 +31,21 @@ def _range(dtype):
     return -np.inf, np.inf
 
 
+# Compositions of an erosion and a dilation by one footprint that the
+# operations library runs in one call.
+COMPOSITES = frozenset(["opening", "closing", "white_tophat", "black_tophat", "gradient"])
+
+
 def extreme(operation, input, size, footprint, structure, output, mode, cval, origin, threads,
             missing_error):
     """operation is "erosion" (minimum over input(x + d)) or "dilation"
     (maximum over input(x - d)): scipy's grey_erosion and grey_dilation,
-    whose footprint, structure and origin it takes as they do."""
+    whose footprint, structure and origin it takes as they do.
+
+    A composite operation runs in one call where scipy's composition of its
+    erosion and dilation gives the same (one mode, the input's dtype out);
+    elsewhere this returns NotImplemented, having written nothing, for the
+    caller to compose."""
     if size is None and footprint is None and structure is None:
         raise missing_error
     if size is not None and footprint is not None:
@@ -65,6 +75,8 @@ def extreme(operation, input, size, footprint, structure, output, mode, cval, or
     _support.check_image_dtype(input.dtype)
     _support.check_image_dtype(output.dtype)
     origins = _support.normalize_sequence(origin, input.ndim)
+    if operation in COMPOSITES and output.dtype != input.dtype:
+        return NotImplemented
     if separable:
         return _separable(operation, input, size, output, mode, cval, origins, threads)
     shape = [extent for extent in footprint.shape if extent > 0]
@@ -112,6 +124,8 @@ def _separable(operation, input, size, output, mode, cval, origins, threads):
                 raise ValueError("invalid origin")
             passes.append((axis, extent, axis_origin, _support.check_mode(modes[axis])))
     if not passes:
+        if operation in COMPOSITES:
+            return NotImplemented
         output[...] = input
         return output
     cval = float(cval)
@@ -129,6 +143,8 @@ def _separable(operation, input, size, output, mode, cval, origins, threads):
             box_origins[axis] = axis_origin
         return _run(operation, input, output, np.ones(shape, bool), None, box_origins,
                     passes[0][3], cval, threads)
+    if operation in COMPOSITES:
+        return NotImplemented
     source = input
     for axis, extent, axis_origin, axis_mode in passes:
         _line_pass(operation, source, output, axis, extent, axis_origin, axis_mode, cval, threads)

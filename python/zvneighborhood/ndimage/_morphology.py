@@ -93,6 +93,16 @@ def _warn_size_ignored(size, footprint):
         warnings.warn("ignoring size because footprint is set", UserWarning, stacklevel=3)
 
 
+def _in_one_call(operation, input, size, footprint, structure, output, mode, cval, origin,
+                 threads):
+    """The composite operation in one call of the operations library, or
+    NotImplemented where scipy's composition must be followed step by step."""
+    with warnings.catch_warnings():
+        warnings.simplefilter("ignore", UserWarning)
+        return extreme(operation, input, size, footprint, structure, output, mode, cval, origin,
+                       threads, ValueError(_MISSING))
+
+
 def grey_opening(input, size=None, footprint=None, structure=None, output=None, mode="reflect",
                  cval=0.0, origin=0, *, threads=1):
     """Grey erosion, then grey dilation.
@@ -101,12 +111,12 @@ def grey_opening(input, size=None, footprint=None, structure=None, output=None, 
     array([1, 1, 1, 5, 5, 5, 1])
     """
     _warn_size_ignored(size, footprint)
-    with warnings.catch_warnings():
-        warnings.simplefilter("ignore", UserWarning)
-        eroded = grey_erosion(input, size, footprint, structure, None, mode, cval, origin,
-                              threads=threads)
-        return grey_dilation(eroded, size, footprint, structure, output, mode, cval, origin,
-                             threads=threads)
+    arguments = (size, footprint, structure)
+    opened = _in_one_call("opening", input, *arguments, output, mode, cval, origin, threads)
+    if opened is not NotImplemented:
+        return opened
+    eroded = _in_one_call("erosion", input, *arguments, None, mode, cval, origin, threads)
+    return _in_one_call("dilation", eroded, *arguments, output, mode, cval, origin, threads)
 
 
 def grey_closing(input, size=None, footprint=None, structure=None, output=None, mode="reflect",
@@ -117,12 +127,12 @@ def grey_closing(input, size=None, footprint=None, structure=None, output=None, 
     array([5, 5, 5, 5, 9, 5, 5])
     """
     _warn_size_ignored(size, footprint)
-    with warnings.catch_warnings():
-        warnings.simplefilter("ignore", UserWarning)
-        dilated = grey_dilation(input, size, footprint, structure, None, mode, cval, origin,
-                                threads=threads)
-        return grey_erosion(dilated, size, footprint, structure, output, mode, cval, origin,
-                            threads=threads)
+    arguments = (size, footprint, structure)
+    closed = _in_one_call("closing", input, *arguments, output, mode, cval, origin, threads)
+    if closed is not NotImplemented:
+        return closed
+    dilated = _in_one_call("dilation", input, *arguments, None, mode, cval, origin, threads)
+    return _in_one_call("erosion", dilated, *arguments, output, mode, cval, origin, threads)
 
 
 def morphological_gradient(input, size=None, footprint=None, structure=None, output=None,
@@ -132,14 +142,17 @@ def morphological_gradient(input, size=None, footprint=None, structure=None, out
     >>> morphological_gradient(np.array([0, 0, 4, 0, 0]), size=3)
     array([0, 4, 4, 4, 0])
     """
-    dilated = grey_dilation(input, size, footprint, structure, None, mode, cval, origin,
-                            threads=threads)
+    arguments = (size, footprint, structure)
+    if np.asarray(input).dtype != np.bool_:  # numpy refuses to subtract bools
+        gradient = _in_one_call("gradient", input, *arguments, output, mode, cval, origin,
+                                threads)
+        if gradient is not NotImplemented:
+            return gradient
+    dilated = grey_dilation(input, *arguments, None, mode, cval, origin, threads=threads)
     if isinstance(output, np.ndarray):
-        grey_erosion(input, size, footprint, structure, output, mode, cval, origin,
-                     threads=threads)
+        grey_erosion(input, *arguments, output, mode, cval, origin, threads=threads)
         return np.subtract(dilated, output, output)
-    return dilated - grey_erosion(input, size, footprint, structure, None, mode, cval, origin,
-                                  threads=threads)
+    return dilated - grey_erosion(input, *arguments, None, mode, cval, origin, threads=threads)
 
 
 def white_tophat(input, size=None, footprint=None, structure=None, output=None, mode="reflect",
@@ -150,8 +163,13 @@ def white_tophat(input, size=None, footprint=None, structure=None, output=None, 
     array([0, 8, 0, 0, 0, 0, 0])
     """
     input = np.asarray(input)
-    opened = grey_opening(input, size, footprint, structure, output, mode, cval, origin,
-                          threads=threads)
+    _warn_size_ignored(size, footprint)
+    arguments = (size, footprint, structure)
+    tophat = _in_one_call("white_tophat", input, *arguments, output, mode, cval, origin, threads)
+    if tophat is not NotImplemented:
+        return tophat
+    eroded = _in_one_call("erosion", input, *arguments, None, mode, cval, origin, threads)
+    opened = _in_one_call("dilation", eroded, *arguments, output, mode, cval, origin, threads)
     if input.dtype == np.bool_ and opened.dtype == np.bool_:
         return np.bitwise_xor(input, opened, out=opened)
     return np.subtract(input, opened, out=opened)
@@ -165,8 +183,13 @@ def black_tophat(input, size=None, footprint=None, structure=None, output=None, 
     array([0, 4, 0, 0, 0, 0, 0])
     """
     input = np.asarray(input)
-    closed = grey_closing(input, size, footprint, structure, output, mode, cval, origin,
-                          threads=threads)
+    _warn_size_ignored(size, footprint)
+    arguments = (size, footprint, structure)
+    tophat = _in_one_call("black_tophat", input, *arguments, output, mode, cval, origin, threads)
+    if tophat is not NotImplemented:
+        return tophat
+    dilated = _in_one_call("dilation", input, *arguments, None, mode, cval, origin, threads)
+    closed = _in_one_call("erosion", dilated, *arguments, output, mode, cval, origin, threads)
     if input.dtype == np.bool_ and closed.dtype == np.bool_:
         return np.bitwise_xor(closed, input, out=closed)
     return np.subtract(closed, input, out=closed)
