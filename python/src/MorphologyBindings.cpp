@@ -25,9 +25,6 @@ Operation operationNamed(const std::string& name) {
   if (name == "dilation") return &ops::greyDilation;
   if (name == "opening") return &ops::greyOpening;
   if (name == "closing") return &ops::greyClosing;
-  if (name == "white_tophat") return &ops::whiteTopHat;
-  if (name == "black_tophat") return &ops::blackTopHat;
-  if (name == "gradient") return &ops::morphologicalGradient;
   throw py::value_error("unknown morphology operation '" + name + "'");
 }
 

@@ -33,7 +33,7 @@ def _range(dtype):
 
 # Compositions of an erosion and a dilation by one footprint that the
 # operations library runs in one call.
-COMPOSITES = frozenset(["opening", "closing", "white_tophat", "black_tophat", "gradient"])
+COMPOSITES = frozenset(["opening", "closing"])
 
 
 def extreme(operation, input, size, footprint, structure, output, mode, cval, origin, threads,

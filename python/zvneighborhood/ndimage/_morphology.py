@@ -142,12 +142,9 @@ def morphological_gradient(input, size=None, footprint=None, structure=None, out
     >>> morphological_gradient(np.array([0, 0, 4, 0, 0]), size=3)
     array([0, 4, 4, 4, 0])
     """
+    # Two calls and numpy's subtraction outrun the operations library's
+    # one-call gradient and top-hats, whose differences are not vectorized.
     arguments = (size, footprint, structure)
-    if np.asarray(input).dtype != np.bool_:  # numpy refuses to subtract bools
-        gradient = _in_one_call("gradient", input, *arguments, output, mode, cval, origin,
-                                threads)
-        if gradient is not NotImplemented:
-            return gradient
     dilated = grey_dilation(input, *arguments, None, mode, cval, origin, threads=threads)
     if isinstance(output, np.ndarray):
         grey_erosion(input, *arguments, output, mode, cval, origin, threads=threads)
@@ -163,13 +160,8 @@ def white_tophat(input, size=None, footprint=None, structure=None, output=None, 
     array([0, 8, 0, 0, 0, 0, 0])
     """
     input = np.asarray(input)
-    _warn_size_ignored(size, footprint)
     arguments = (size, footprint, structure)
-    tophat = _in_one_call("white_tophat", input, *arguments, output, mode, cval, origin, threads)
-    if tophat is not NotImplemented:
-        return tophat
-    eroded = _in_one_call("erosion", input, *arguments, None, mode, cval, origin, threads)
-    opened = _in_one_call("dilation", eroded, *arguments, output, mode, cval, origin, threads)
+    opened = grey_opening(input, *arguments, output, mode, cval, origin, threads=threads)
     if input.dtype == np.bool_ and opened.dtype == np.bool_:
         return np.bitwise_xor(input, opened, out=opened)
     return np.subtract(input, opened, out=opened)
@@ -183,13 +175,8 @@ def black_tophat(input, size=None, footprint=None, structure=None, output=None, 
     array([0, 4, 0, 0, 0, 0, 0])
     """
     input = np.asarray(input)
-    _warn_size_ignored(size, footprint)
     arguments = (size, footprint, structure)
-    tophat = _in_one_call("black_tophat", input, *arguments, output, mode, cval, origin, threads)
-    if tophat is not NotImplemented:
-        return tophat
-    dilated = _in_one_call("dilation", input, *arguments, None, mode, cval, origin, threads)
-    closed = _in_one_call("erosion", dilated, *arguments, output, mode, cval, origin, threads)
+    closed = grey_closing(input, *arguments, output, mode, cval, origin, threads=threads)
     if input.dtype == np.bool_ and closed.dtype == np.bool_:
         return np.bitwise_xor(closed, input, out=closed)
     return np.subtract(closed, input, out=closed)

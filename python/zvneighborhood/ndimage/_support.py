@@ -52,25 +52,27 @@ def check_image_dtype(dtype):
 
 
 def get_output(output, input, shape=None, complex_output=False):
-    """The output array as scipy.ndimage makes it from its output argument."""
+    """The output array as scipy.ndimage makes it from its output argument;
+    a new one is left unfilled (every caller writes all of it), so that its
+    pages can come from memory already mapped."""
     if shape is None:
         shape = input.shape
     if output is None:
         if complex_output:
-            return np.zeros(shape, dtype=np.promote_types(input.dtype, np.complex64))
-        return np.zeros(shape, dtype=input.dtype.name)
+            return np.empty(shape, dtype=np.promote_types(input.dtype, np.complex64))
+        return np.empty(shape, dtype=input.dtype.name)
     if isinstance(output, (type, np.dtype)):
         if complex_output and np.dtype(output).kind != "c":
             import warnings
 
             warnings.warn("promoting specified output dtype to complex", stacklevel=3)
             output = np.promote_types(output, np.complex64)
-        return np.zeros(shape, dtype=output)
+        return np.empty(shape, dtype=output)
     if isinstance(output, str):
         output = np.sctypeDict[output]
         if complex_output and np.dtype(output).kind != "c":
             raise RuntimeError("output must have complex dtype")
-        return np.zeros(shape, dtype=output)
+        return np.empty(shape, dtype=output)
     if output.shape != shape:
         raise RuntimeError("output shape not correct")
     if complex_output and output.dtype.kind != "c":
