@@ -50,3 +50,8 @@ def test_a_fresh_interpreter_binds_the_core_to_this_module():
                             env=dict(os.environ), check=True)
     assert result.stdout.split("\n")[:2] == ["images:neighborhood:invalidScalarDomain",
                                              "False True"]
+
+
+def test_the_package_reports_the_cores_version():
+    assert zvneighborhood.__version__ == _core.library_version
+    assert zvneighborhood.__version__.startswith("1.")

@@ -17,7 +17,10 @@ from ._errors import (
     UnsupportedDataTypeError,
 )
 from ._neighborhood import Neighborhood, check_domain, neighbor_table, runs
-from . import ndimage
+from . import _core, ndimage
+
+#: The core library's version text (libzvneighborhood_version).
+__version__ = _core.library_version
 
 __all__ = [
     "Neighborhood",
