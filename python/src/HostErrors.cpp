@@ -5,6 +5,7 @@
 
 #include <exception>
 #include <string>
+#include <utility>
 
 #include "Bindings.h"
 #include "zvneighborhood/koHost.h"

@@ -82,8 +82,6 @@ ops::FilterOptions filterOptions(const std::string& mode, double cval, unsigned 
     options.mode = ops::BoundaryMode::mirror;
   else if (mode == "wrap" || mode == "grid-wrap")
     options.mode = ops::BoundaryMode::wrap;
-  else if (mode == "skip")
-    options.mode = ops::BoundaryMode::skip;
   else
     throw py::value_error("unknown boundary mode '" + mode + "'");
   options.cval = cval;

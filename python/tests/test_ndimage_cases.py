@@ -82,7 +82,7 @@ def test_output_arrays_strided_or_the_input_itself(name, rng):
     in_place = image.copy()
     getattr(ndimage, name)(in_place, output=in_place, **arguments)
     np.testing.assert_array_equal(in_place, expected)
-    for output in (np.int32, "float32", np.dtype(np.uint16)):
+    for output in (np.int32, "float32", np.dtype(np.uint16), np.dtype(">f8")):
         assert_same(*both(name, image * 10, output=output, **arguments))
 
 
