@@ -34,7 +34,10 @@ def footprint_shape(rng, ndim):
 
 def random_case(rng, name):
     ndim = int(rng.integers(1, 5))
-    shape = tuple(int(s) for s in rng.integers(1, 14 if ndim <= 2 else 8, ndim))
+    shape = [int(s) for s in rng.integers(1, 14 if ndim <= 2 else 8, ndim)]
+    if ndim > 2 and rng.random() < 0.2:
+        shape[rng.integers(ndim)] = 13
+    shape = tuple(shape)
     dtype = DTYPES[rng.integers(len(DTYPES))]
     if name == "morphological_gradient" and dtype == np.bool_:
         dtype = np.uint8  # numpy refuses to subtract bools, in scipy's as in ours
@@ -109,3 +112,23 @@ def test_random_cases_match_scipy(name, rng):
             expected = getattr(scipy_ndimage, name)(image, **kwargs)
             actual = getattr(ndimage, name)(image, **kwargs, threads=threads)
         assert same(name, expected, actual), call
+
+
+@pytest.mark.parametrize("name", MORPHOLOGY + FILTERS + SUMS)
+def test_every_mode_and_dtype_with_an_even_footprint(name, rng):
+    """The full grid that random cases only sample: an even, holed footprint
+    off its centre, every mode, every dtype."""
+    footprint = np.array([[1, 0, 1, 1], [1, 1, 0, 1]], bool)
+    for dtype in DTYPES:
+        if name == "morphological_gradient" and dtype == np.bool_:
+            continue
+        image = random_image(rng, (5, 7), dtype)
+        for mode in MODES:
+            if name in SUMS:
+                kwargs = {"weights": np.where(footprint, 1.5, 0.0) - 0.25}
+            else:
+                kwargs = {"footprint": footprint}
+            kwargs.update(mode=mode, cval=1.0, origin=(-1, 1))
+            expected = getattr(scipy_ndimage, name)(image, **kwargs)
+            actual = getattr(ndimage, name)(image, **kwargs)
+            assert same(name, expected, actual), reproducer("ndimage", name, image, kwargs)
