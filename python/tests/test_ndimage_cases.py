@@ -197,15 +197,16 @@ def test_iterate_structure(iterations, rng):
 
 
 def test_long_reflect_footprints_keep_the_reflect_pattern():
-    # scipy's n-dimensional path reads something else than the reflected
-    # image once a footprint reaches past twice the axis' length; we keep
-    # the pattern, which the box path (one axis at a time) agrees with.
-    image = np.array([[5.0, 3.0, 9.0]])
-    footprint = np.ones((1, 13), bool)
-    footprint[0, 0] = False
-    padded = np.pad(image, ((0, 0), (6, 6)), mode="symmetric")
-    expected = [min(padded[0, x + 1:x + 13]) for x in range(3)]
-    np.testing.assert_array_equal(ndimage.grey_erosion(image, footprint=footprint)[0], expected)
+    # scipy 1.10's n-dimensional path, a footprint reaching 12 rows up an
+    # axis of 2 in reflect mode, returns values from outside the image
+    # (tiny denormals here: it reads past its buffer). We keep the pattern.
+    image = np.array([[391.0, 937.0, 810.0], [966.0, 952.0, 571.0]])
+    footprint = np.zeros((13, 1), bool)
+    footprint[[0, 12], 0] = True
+    padded = np.pad(image, ((12, 0), (0, 0)), mode="symmetric")
+    expected = np.minimum(padded[:2], image)  # rows x - 12 and x
+    np.testing.assert_array_equal(
+        ndimage.grey_erosion(image, footprint=footprint, origin=(6, 0)), expected)
 
 
 SMALL_CALLS = [
