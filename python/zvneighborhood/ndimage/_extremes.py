@@ -49,7 +49,7 @@ def extreme(operation, input, size, footprint, structure, output, mode, cval, or
     if size is None and footprint is None and structure is None:
         raise missing_error
     if size is not None and footprint is not None:
-        warnings.warn("ignoring size because footprint is set", UserWarning, stacklevel=4)
+        warnings.warn("ignoring size because footprint is set", UserWarning, stacklevel=3)
     threads = _support.check_threads(threads)
     values = None
     if structure is None:
