@@ -176,3 +176,13 @@ def test_sparse_domains_are_refused():
     with pytest.raises(TypeError) as raised:
         check_domain(scipy.sparse.csr_matrix(np.eye(3)))
     assert raised.value.identifier == "images:neighborhood:domainMustBeNonsparse"
+
+
+def test_center_modes_by_the_cores_numbers():
+    footprint = np.ones((2, 4), bool)
+    for name, number in [("round_up", 0), ("round_down", 2), ("first", 4), ("last", 8)]:
+        assert Neighborhood.from_footprint(footprint, center=number) == \
+            Neighborhood.from_footprint(footprint, center=name)
+    for bad in ("middle", 3, True, None):
+        with pytest.raises(ValueError):
+            Neighborhood.from_footprint(footprint, center=bad)

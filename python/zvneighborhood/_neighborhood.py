@@ -91,20 +91,22 @@ class Neighborhood:
         The offsets count from the centre element, chosen per axis of size d
         by ``center``: ``"round_up"`` (d // 2, scipy.ndimage's centre),
         ``"round_down"`` ((d - 1) // 2), ``"first"`` (0) or ``"last"``
-        (d - 1). Accepted dtypes: those the core reads (bool, float64,
-        float32, (u)int8, (u)int16, (u)int32) and 64-bit integers, numpy's
-        default, which count their nonzero elements as the others do; others
-        raise UnsupportedDataTypeError.
+        (d - 1), or the core's numbers of these, 0, 2, 4 and 8. Accepted
+        dtypes: those the core reads (bool, float64, float32, (u)int8,
+        (u)int16, (u)int32) and 64-bit integers, numpy's default, which count
+        their nonzero elements as the others do; others raise
+        UnsupportedDataTypeError.
 
         >>> Neighborhood.from_footprint([[1, 0], [0, 1]], center="first").offsets.tolist()
         [[0, 0], [1, 1]]
         """
-        try:
+        if isinstance(center, str) and center in _CENTER_MODES:
             mode = _CENTER_MODES[center]
-        except (KeyError, TypeError):
-            raise ValueError(
-                f"center must be one of {', '.join(map(repr, _CENTER_MODES))}, not {center!r}"
-            ) from None
+        elif not isinstance(center, (str, bool)) and center in _CENTER_MODES.values():
+            mode = center  # the core's DomainCenterMode number
+        else:
+            raise ValueError(f"center must be one of {', '.join(map(repr, _CENTER_MODES))} "
+                             f"(or the core's 0, 2, 4, 8), not {center!r}")
         footprint, sparse = _sparse_as_dense(footprint)
         footprint = np.asarray(footprint)
         if footprint.ndim == 0:
