@@ -3,7 +3,8 @@
 # Extra package names may be given as arguments.
 set -euo pipefail
 
-packages=(cmake ninja-build g++ clang libgtest-dev libgmock-dev libbenchmark-dev libhwy-dev pkg-config "$@")
+packages=(cmake ninja-build g++ clang libgtest-dev libgmock-dev libbenchmark-dev libhwy-dev pkg-config
+          python3-dev python3-numpy pybind11-dev python3-pytest python3-scipy python3-hypothesis "$@")
 missing=()
 for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" ||

@@ -1,0 +1,38 @@
+"""zvneighborhood: N-dimensional pixel neighborhoods, and fast drop-in
+replacements for scipy.ndimage's morphology and filters.
+
+>>> import numpy as np
+>>> from zvneighborhood import ndimage
+>>> ndimage.grey_erosion(np.arange(5), size=3)
+array([0, 0, 1, 2, 3])
+"""
+
+from ._errors import (
+    DimMismatchError,
+    DomainMustBeNonsparseError,
+    DomainMustBeRealDoubleArrayError,
+    InvalidDomainError,
+    InvalidScalarDomainError,
+    NeighborhoodError,
+    UnsupportedDataTypeError,
+)
+from ._neighborhood import Neighborhood, check_domain, neighbor_table, runs
+from . import _core, ndimage
+
+#: The core library's version text (libzvneighborhood_version).
+__version__ = _core.library_version
+
+__all__ = [
+    "Neighborhood",
+    "check_domain",
+    "neighbor_table",
+    "runs",
+    "ndimage",
+    "NeighborhoodError",
+    "DimMismatchError",
+    "UnsupportedDataTypeError",
+    "DomainMustBeRealDoubleArrayError",
+    "DomainMustBeNonsparseError",
+    "InvalidScalarDomainError",
+    "InvalidDomainError",
+]

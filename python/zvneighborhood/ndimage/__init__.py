@@ -1,0 +1,40 @@
+"""Drop-in replacements for part of scipy.ndimage 1.10: the same signatures,
+defaults, results, output dtypes and exception types, with the pixel work in
+C++ and a keyword ``threads`` (default 1; 0 = every core).
+
+>>> import numpy as np
+>>> from zvneighborhood import ndimage
+>>> ndimage.grey_dilation(np.eye(3, dtype=np.uint8), footprint=np.ones((1, 2)))
+array([[1, 0, 0],
+       [1, 1, 0],
+       [0, 1, 1]], dtype=uint8)
+"""
+
+from ._filters import convolve, correlate, maximum_filter, minimum_filter
+from ._morphology import (
+    black_tophat,
+    generate_binary_structure,
+    grey_closing,
+    grey_dilation,
+    grey_erosion,
+    grey_opening,
+    iterate_structure,
+    morphological_gradient,
+    white_tophat,
+)
+
+__all__ = [
+    "generate_binary_structure",
+    "iterate_structure",
+    "grey_erosion",
+    "grey_dilation",
+    "grey_opening",
+    "grey_closing",
+    "white_tophat",
+    "black_tophat",
+    "morphological_gradient",
+    "minimum_filter",
+    "maximum_filter",
+    "correlate",
+    "convolve",
+]

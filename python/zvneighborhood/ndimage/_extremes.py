@@ -1,0 +1,182 @@
+"""Minimum and maximum over a footprint, the one engine under
+grey_erosion, grey_dilation, minimum_filter and maximum_filter, with
+scipy.ndimage 1.10's argument rules and error types."""
+
+import operator
+import warnings
+
+import numpy as np
+
+from .. import _core
+from . import _support
+
+
+def _valid_origin(origin, extent):
+    return 0 <= extent // 2 + origin < extent
+
+
+def _cval_beyond(dtype, cval):
+    """-1 or 1 when cval lies below or above an integer (or bool) dtype's
+    range, else 0."""
+    low, high = _range(dtype)
+    return -1 if cval < low else 1 if cval > high else 0
+
+
+def _range(dtype):
+    if dtype.kind in "iu":
+        info = np.iinfo(dtype)
+        return info.min, info.max
+    if dtype.kind == "b":
+        return 0, 1
+    return -np.inf, np.inf
+
+
+# Compositions of an erosion and a dilation by one footprint that the
+# operations library runs in one call.
+COMPOSITES = frozenset(["opening", "closing"])
+
+
+def extreme(operation, input, size, footprint, structure, output, mode, cval, origin, threads,
+            missing_error):
+    """operation is "erosion" (minimum over input(x + d)) or "dilation"
+    (maximum over input(x - d)): scipy's grey_erosion and grey_dilation,
+    whose footprint, structure and origin it takes as they do.
+
+    A composite operation runs in one call where scipy's composition of its
+    erosion and dilation gives the same (one mode, the input's dtype out);
+    elsewhere this returns NotImplemented, having written nothing, for the
+    caller to compose."""
+    if size is None and footprint is None and structure is None:
+        raise missing_error
+    if size is not None and footprint is not None:
+        warnings.warn("ignoring size because footprint is set", UserWarning, stacklevel=3)
+    threads = _support.check_threads(threads)
+    values = None
+    if structure is None:
+        if footprint is None:
+            separable = True
+        else:
+            footprint = np.asarray(footprint, dtype=bool)
+            if not footprint.any():
+                raise ValueError("All-zero footprint is not supported.")
+            separable = bool(footprint.all())
+            if separable:
+                size = footprint.shape
+                footprint = None
+    else:
+        values = np.asarray(structure, dtype=np.float64)
+        separable = False
+        footprint = (np.ones(values.shape, bool) if footprint is None
+                     else np.asarray(footprint, dtype=bool))
+    input = np.asarray(input)
+    if np.iscomplexobj(input):
+        raise TypeError("Complex type not supported")
+    output = _support.get_output(output, input)
+    _support.check_image_dtype(input.dtype)
+    _support.check_image_dtype(output.dtype)
+    origins = _support.normalize_sequence(origin, input.ndim)
+    if operation in COMPOSITES and output.dtype != input.dtype:
+        return NotImplemented
+    if separable:
+        return _separable(operation, input, size, output, mode, cval, origins, threads)
+    shape = [extent for extent in footprint.shape if extent > 0]
+    if len(shape) != input.ndim:
+        raise RuntimeError("footprint array has incorrect shape.")
+    for axis_origin, extent in zip(origins, shape):
+        if not _valid_origin(operator.index(axis_origin), extent):
+            raise ValueError("invalid origin")
+    if values is not None and values.ndim != input.ndim:
+        raise RuntimeError("structure array has incorrect shape")
+    if _support.is_sequence(mode):
+        raise RuntimeError("A sequence of modes is not supported for non-separable footprints")
+    _support.check_mode(mode)
+    if values is not None and input.dtype == np.bool_:
+        raise NotImplementedError("grey morphology with structure values of a bool image")
+    if values is not None and output.dtype != input.dtype:
+        # scipy writes its first neighbor's term, computed in double, to the
+        # output unrounded; the operations round it to the image's dtype.
+        raise NotImplementedError("structure values with an output dtype other than the input's")
+    if values is not None:
+        values = np.ascontiguousarray(values)
+    return _run(operation, input, output, np.ascontiguousarray(footprint), values,
+                [operator.index(o) for o in origins], mode, float(cval), threads)
+
+
+def _run(operation, input, output, mask, values, origins, mode, cval, threads):
+    source = _support.readable(input)
+    return _support.write_through(
+        output, input, input.dtype,
+        lambda target: _core.morphology(operation, source, target, mask, values, origins, mode,
+                                        cval, threads))
+
+
+def _separable(operation, input, size, output, mode, cval, origins, threads):
+    """A box footprint: scipy filters it one axis at a time, reading each
+    pass's input in that pass's dtype, and so do we where that matters."""
+    sizes = _support.normalize_sequence(size, input.ndim)
+    modes = _support.normalize_sequence(mode, input.ndim)
+    passes = []
+    for axis in range(input.ndim):
+        if sizes[axis] > 1:
+            extent = int(sizes[axis])  # scipy truncates fractional sizes
+            axis_origin = operator.index(origins[axis])
+            if not _valid_origin(axis_origin, extent):
+                raise ValueError("invalid origin")
+            passes.append((axis, extent, axis_origin, _support.check_mode(modes[axis])))
+    if not passes:
+        if operation in COMPOSITES:
+            return NotImplemented
+        output[...] = input
+        return output
+    cval = float(cval)
+    if any(p[3] in _support.CONSTANT_MODES for p in passes) and np.isnan(cval) \
+            and input.dtype.kind in "biu":
+        raise NotImplementedError("a NaN cval with an integer image and a box footprint")
+    beyond = any(p[3] in _support.CONSTANT_MODES
+                 and (_cval_beyond(input.dtype, cval) or _cval_beyond(output.dtype, cval))
+                 for p in passes)
+    if output.dtype == input.dtype and len(set(p[3] for p in passes)) == 1 and not beyond:
+        shape = [1] * input.ndim
+        box_origins = [0] * input.ndim
+        for axis, extent, axis_origin, _ in passes:
+            shape[axis] = extent
+            box_origins[axis] = axis_origin
+        return _run(operation, input, output, np.ones(shape, bool), None, box_origins,
+                    passes[0][3], cval, threads)
+    if operation in COMPOSITES:
+        return NotImplemented
+    source = input
+    for axis, extent, axis_origin, axis_mode in passes:
+        _line_pass(operation, source, output, axis, extent, axis_origin, axis_mode, cval, threads)
+        source = output
+    return output
+
+
+def _line_pass(operation, input, output, axis, extent, origin, mode, cval, threads):
+    """One axis of a box, as scipy's one-axis filters compute it: in double,
+    against cval as a double, the extreme cast to the output's dtype. Where
+    cval lies outside an integer image's range it either never wins (we use
+    the range's end) or wins wherever the line reaches past the border."""
+    shape = [1] * input.ndim
+    shape[axis] = extent
+    origins = [0] * input.ndim
+    origins[axis] = origin
+    if output.dtype.kind == "f" and input.dtype != output.dtype:
+        # Values and cval compared as doubles, then rounded: the same as
+        # comparing them in the output's floating type, rounding being monotone.
+        input = input.astype(output.dtype)
+    winning_side = -1 if operation == "erosion" else 1
+    side = _cval_beyond(input.dtype, cval) if mode in _support.CONSTANT_MODES else 0
+    image_cval = cval
+    if side:
+        image_cval = float(_range(input.dtype)[0 if side < 0 else 1])
+    _run(operation, input, output, np.ones(shape, bool), None, origins, mode, image_cval, threads)
+    if side == winning_side:
+        # The centre's element along the axis, counted from the line's start.
+        centre = extent // 2 + origin if operation == "erosion" else extent - 1 - extent // 2 - origin
+        length = input.shape[axis]
+        position = np.arange(length)
+        reaches_out = (position < centre) | (position > length - extent + centre)
+        index = [slice(None)] * input.ndim
+        index[axis] = reaches_out
+        output[tuple(index)] = np.array(cval).astype(output.dtype)

@@ -1,0 +1,182 @@
+"""Grey morphology and structuring elements, as scipy.ndimage 1.10 has them.
+Each function also takes threads (default 1; 0 = every core)."""
+
+import math
+import warnings
+
+import numpy as np
+
+from .._neighborhood import Neighborhood
+from . import _support
+from ._extremes import extreme
+
+_MISSING = "size, footprint, or structure must be specified"
+
+
+def generate_binary_structure(rank, connectivity):
+    """A 3 x ... x 3 bool structure of ``rank`` dimensions: the elements at
+    most ``connectivity`` steps along the axes away from the centre.
+
+    >>> generate_binary_structure(2, 1).astype(int)
+    array([[0, 1, 0],
+           [1, 1, 1],
+           [0, 1, 0]])
+    """
+    if connectivity < 1:
+        connectivity = 1
+    if rank < 1:
+        return np.array(True, dtype=bool)
+    steps = min(math.floor(connectivity), rank)
+    offsets = Neighborhood.from_connectivity(rank, steps).offsets
+    structure = np.zeros((3,) * rank, dtype=bool)
+    structure[tuple((offsets + 1).T)] = True
+    return structure
+
+
+def iterate_structure(structure, iterations, origin=None):
+    """The structure dilated by itself ``iterations - 1`` times (with its
+    origin scaled by ``iterations`` when one is given).
+
+    >>> iterate_structure(generate_binary_structure(2, 1), 2).astype(int)
+    array([[0, 0, 1, 0, 0],
+           [0, 1, 1, 1, 0],
+           [1, 1, 1, 1, 1],
+           [0, 1, 1, 1, 0],
+           [0, 0, 1, 0, 0]])
+    """
+    structure = np.asarray(structure)
+    if iterations < 2:
+        return structure.copy()
+    repeats = iterations - 1
+    shape = [extent + repeats * (extent - 1) for extent in structure.shape]
+    corner = [repeats * (extent // 2) for extent in structure.shape]
+    window = tuple(slice(c, c + extent) for c, extent in zip(corner, structure.shape))
+    out = np.zeros(shape, bool)
+    out[window] = structure != 0
+    footprint = structure != 0
+    if footprint.any():
+        for _ in range(repeats):
+            out = extreme("dilation", out, None, footprint, None, None, "constant", 0.0, 0, 1,
+                          None)
+    if origin is None:
+        return out
+    origin = _support.normalize_sequence(origin, structure.ndim)
+    return out, [iterations * o for o in origin]
+
+
+def grey_erosion(input, size=None, footprint=None, structure=None, output=None, mode="reflect",
+                 cval=0.0, origin=0, *, threads=1):
+    """Grey erosion: the minimum of input(x + d) - structure(d) over the
+    footprint, centred at shape // 2 + origin.
+
+    >>> grey_erosion(np.array([5, 3, 8, 1, 7]), size=3)
+    array([3, 3, 1, 1, 1])
+    """
+    return extreme("erosion", input, size, footprint, structure, output, mode, cval, origin,
+                   threads, ValueError(_MISSING))
+
+
+def grey_dilation(input, size=None, footprint=None, structure=None, output=None, mode="reflect",
+                  cval=0.0, origin=0, *, threads=1):
+    """Grey dilation: the maximum of input(x - d) + structure(d) over the
+    footprint (the footprint reflected), as scipy.ndimage defines it.
+
+    >>> grey_dilation(np.array([5, 3, 8, 1, 7]), size=3)
+    array([5, 8, 8, 8, 7])
+    """
+    return extreme("dilation", input, size, footprint, structure, output, mode, cval, origin,
+                   threads, ValueError(_MISSING))
+
+
+def _warn_size_ignored(size, footprint):
+    if size is not None and footprint is not None:
+        warnings.warn("ignoring size because footprint is set", UserWarning, stacklevel=3)
+
+
+def _in_one_call(operation, input, size, footprint, structure, output, mode, cval, origin,
+                 threads):
+    """The composite operation in one call of the operations library, or
+    NotImplemented where scipy's composition must be followed step by step."""
+    with warnings.catch_warnings():
+        warnings.simplefilter("ignore", UserWarning)
+        return extreme(operation, input, size, footprint, structure, output, mode, cval, origin,
+                       threads, ValueError(_MISSING))
+
+
+def grey_opening(input, size=None, footprint=None, structure=None, output=None, mode="reflect",
+                 cval=0.0, origin=0, *, threads=1):
+    """Grey erosion, then grey dilation.
+
+    >>> grey_opening(np.array([1, 9, 1, 5, 5, 5, 1]), size=3)
+    array([1, 1, 1, 5, 5, 5, 1])
+    """
+    _warn_size_ignored(size, footprint)
+    arguments = (size, footprint, structure)
+    opened = _in_one_call("opening", input, *arguments, output, mode, cval, origin, threads)
+    if opened is not NotImplemented:
+        return opened
+    eroded = _in_one_call("erosion", input, *arguments, None, mode, cval, origin, threads)
+    return _in_one_call("dilation", eroded, *arguments, output, mode, cval, origin, threads)
+
+
+def grey_closing(input, size=None, footprint=None, structure=None, output=None, mode="reflect",
+                 cval=0.0, origin=0, *, threads=1):
+    """Grey dilation, then grey erosion.
+
+    >>> grey_closing(np.array([5, 1, 5, 5, 9, 5, 5]), size=3)
+    array([5, 5, 5, 5, 9, 5, 5])
+    """
+    _warn_size_ignored(size, footprint)
+    arguments = (size, footprint, structure)
+    closed = _in_one_call("closing", input, *arguments, output, mode, cval, origin, threads)
+    if closed is not NotImplemented:
+        return closed
+    dilated = _in_one_call("dilation", input, *arguments, None, mode, cval, origin, threads)
+    return _in_one_call("erosion", dilated, *arguments, output, mode, cval, origin, threads)
+
+
+def morphological_gradient(input, size=None, footprint=None, structure=None, output=None,
+                           mode="reflect", cval=0.0, origin=0, *, threads=1):
+    """Grey dilation minus grey erosion (integers wrap, as numpy subtracts).
+
+    >>> morphological_gradient(np.array([0, 0, 4, 0, 0]), size=3)
+    array([0, 4, 4, 4, 0])
+    """
+    # Two calls and numpy's subtraction outrun the operations library's
+    # one-call gradient and top-hats, whose differences are not vectorized.
+    arguments = (size, footprint, structure)
+    dilated = grey_dilation(input, *arguments, None, mode, cval, origin, threads=threads)
+    if isinstance(output, np.ndarray):
+        grey_erosion(input, *arguments, output, mode, cval, origin, threads=threads)
+        return np.subtract(dilated, output, output)
+    return dilated - grey_erosion(input, *arguments, None, mode, cval, origin, threads=threads)
+
+
+def white_tophat(input, size=None, footprint=None, structure=None, output=None, mode="reflect",
+                 cval=0.0, origin=0, *, threads=1):
+    """input minus its grey opening (exclusive or for bool images).
+
+    >>> white_tophat(np.array([1, 9, 1, 5, 5, 5, 1]), size=3)
+    array([0, 8, 0, 0, 0, 0, 0])
+    """
+    input = np.asarray(input)
+    arguments = (size, footprint, structure)
+    opened = grey_opening(input, *arguments, output, mode, cval, origin, threads=threads)
+    if input.dtype == np.bool_ and opened.dtype == np.bool_:
+        return np.bitwise_xor(input, opened, out=opened)
+    return np.subtract(input, opened, out=opened)
+
+
+def black_tophat(input, size=None, footprint=None, structure=None, output=None, mode="reflect",
+                 cval=0.0, origin=0, *, threads=1):
+    """The grey closing minus input (exclusive or for bool images).
+
+    >>> black_tophat(np.array([5, 1, 5, 5, 9, 5, 5]), size=3)
+    array([0, 4, 0, 0, 0, 0, 0])
+    """
+    input = np.asarray(input)
+    arguments = (size, footprint, structure)
+    closed = grey_closing(input, *arguments, output, mode, cval, origin, threads=threads)
+    if input.dtype == np.bool_ and closed.dtype == np.bool_:
+        return np.bitwise_xor(closed, input, out=closed)
+    return np.subtract(closed, input, out=closed)

@@ -1,0 +1,108 @@
+"""Argument handling shared by the scipy.ndimage-compatible functions: the
+same normalisations, output rules and exception types as scipy.ndimage 1.10."""
+
+import operator
+from collections.abc import Iterable
+
+import numpy as np
+
+# scipy.ndimage's boundary modes and what each means for a filter: the grid-
+# names are aliases there.
+MODES = frozenset(
+    ["reflect", "grid-mirror", "constant", "grid-constant", "nearest", "mirror", "wrap", "grid-wrap"])
+CONSTANT_MODES = frozenset(["constant", "grid-constant"])
+
+# Element types the operations library computes in.
+IMAGE_DTYPES = frozenset(
+    np.dtype(t) for t in (np.bool_, np.int8, np.uint8, np.int16, np.uint16, np.int32, np.uint32,
+                          np.int64, np.uint64, np.float32, np.float64))
+
+
+def is_sequence(value):
+    return not isinstance(value, str) and isinstance(value, Iterable)
+
+
+def normalize_sequence(value, rank):
+    """value repeated rank times, or value as a list of length rank."""
+    if is_sequence(value):
+        normalized = list(value)
+        if len(normalized) != rank:
+            raise RuntimeError("sequence argument must have length equal to input rank")
+        return normalized
+    return [value] * rank
+
+
+def check_mode(mode):
+    if not isinstance(mode, str) or mode not in MODES:
+        raise RuntimeError("boundary mode not supported")
+    return mode
+
+
+def check_threads(threads):
+    """The thread count the operations take: 0 for every core."""
+    threads = operator.index(threads)
+    if threads < 0:
+        raise ValueError(f"threads must be 0 (every core) or more, not {threads}")
+    return threads
+
+
+def check_image_dtype(dtype):
+    if np.dtype(dtype).newbyteorder("=") not in IMAGE_DTYPES:
+        raise RuntimeError("array type not supported")
+
+
+def get_output(output, input, shape=None, complex_output=False):
+    """The output array as scipy.ndimage makes it from its output argument;
+    a new one is left unfilled (every caller writes all of it), so that its
+    pages can come from memory already mapped."""
+    if shape is None:
+        shape = input.shape
+    if output is None:
+        if complex_output:
+            return np.empty(shape, dtype=np.promote_types(input.dtype, np.complex64))
+        return np.empty(shape, dtype=input.dtype.name)
+    if isinstance(output, (type, np.dtype)):
+        if complex_output and np.dtype(output).kind != "c":
+            import warnings
+
+            warnings.warn("promoting specified output dtype to complex", stacklevel=3)
+            output = np.promote_types(output, np.complex64)
+        return np.empty(shape, dtype=output)
+    if isinstance(output, str):
+        output = np.sctypeDict[output]
+        if complex_output and np.dtype(output).kind != "c":
+            raise RuntimeError("output must have complex dtype")
+        return np.empty(shape, dtype=output)
+    if output.shape != shape:
+        raise RuntimeError("output shape not correct")
+    if complex_output and output.dtype.kind != "c":
+        raise RuntimeError("output must have complex dtype")
+    return output
+
+
+def _behaved(array):
+    """True when the compiled module can read or write array in place."""
+    return (array.flags.aligned and array.dtype.isnative
+            and all(stride % array.itemsize == 0 for stride in array.strides))
+
+
+def readable(array):
+    """array itself when the module reads it in place, else a copy it can."""
+    if _behaved(array):
+        return array
+    return np.ascontiguousarray(array, dtype=array.dtype.newbyteorder("="))
+
+
+def write_through(output, input, dtype, compute):
+    """Runs compute(target) with a target array of dtype and input's shape
+    that ends up in output: output itself when it is writable in place, of
+    dtype and apart from input; otherwise a temporary copied into output as a
+    C cast would convert it."""
+    if output.dtype == dtype and _behaved(output) and output.flags.writeable \
+            and not np.may_share_memory(input, output):
+        compute(output)
+    else:
+        target = np.empty(input.shape, dtype=np.dtype(dtype).newbyteorder("="))
+        compute(target)
+        np.copyto(output, target, casting="unsafe")
+    return output
