@@ -1,0 +1,52 @@
+#ifndef ZVNEIGHBORHOOD_SRC_OPS_BINARY_BINARYPASS_H
+#define ZVNEIGHBORHOOD_SRC_OPS_BINARY_BINARYPASS_H
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "zvneighborhood/ops/Footprint.h"
+#include "zvneighborhood/ops/ImageView.h"
+
+namespace zvneighborhood::ops {
+
+// One pass of binary erosion or dilation between bool images that the
+// operation owns (contiguous, column-major, of one set of sizes), and the
+// repeats of that pass.
+class BinaryPass {
+ public:
+  // mask, when not null, is a bool image of the same sizes; it must outlive
+  // the pass.
+  BinaryPass(const Footprint& footprint, bool dilation, bool borderValue, const Image* mask,
+             unsigned threads);
+
+  // out = one pass over in; the two are distinct images.
+  void apply(const Image& in, Image& out) const;
+
+  // Whether the footprint holds its centre: then a pass only ever clears
+  // (erosion) or sets (dilation) pixels, and a repeat can only change the
+  // pixels around those the pass before it changed.
+  bool holdsCentre() const { return holdsCentre_; }
+
+  // Repeats the pass on image in place, passes times (negative: until
+  // nothing changes), starting from the linear indices of the pixels the
+  // last full pass changed. Needs holdsCentre().
+  void repeatFromChanges(Image& image, std::vector<std::size_t> changed, long passes) const;
+
+ private:
+  // Pixel x reads x + e over the offsets e of this footprint: the given one
+  // for erosion, the reflected one for dilation.
+  Footprint reading_;
+  bool dilation_;
+  bool borderValue_;
+  const Image* mask_;
+  unsigned threads_;
+  bool holdsCentre_;
+};
+
+// The linear indices where a and b (bool images of the same sizes) differ.
+std::vector<std::size_t> differingPixels(const Image& a, const Image& b);
+
+}  // namespace zvneighborhood::ops
+
+#endif
