@@ -1,5 +1,6 @@
 #include "zvneighborhood/ops/BinaryMorphology.h"
 
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -12,9 +13,29 @@
 namespace zvneighborhood::ops {
 namespace {
 
+// Whether view lies in memory as a new image of its sizes would.
+bool columnMajor(const ConstImageView& view) {
+  std::ptrdiff_t stride = 1;
+  for (std::size_t k = 0; k < view.numDims(); ++k) {
+    if (view.sizes()[k] > 1 && view.strides()[k] != stride) return false;
+    stride *= static_cast<std::ptrdiff_t>(view.sizes()[k]);
+  }
+  return true;
+}
+
+bool byteSized(ElementType type) { return elementSize(type) == 1; }
+
 // input as a bool image the operation owns: nonzero is true.
 Image truthOf(const ConstImageView& input, bool negate = false) {
   Image truth(ElementType::boolean, input.sizes());
+  if (byteSized(input.type()) && columnMajor(input)) {
+    // The common case in one plain loop the compiler vectorizes.
+    const auto* const source = static_cast<const std::uint8_t*>(input.data());
+    auto* const target = truth.data<std::uint8_t>();
+    const std::size_t count = input.numPixels();
+    for (std::size_t i = 0; i < count; ++i) target[i] = (source[i] != 0) != negate;
+    return truth;
+  }
   dispatchElementType(input.type(), [&](auto tag) {
     using T = decltype(tag);
     forEachElementOf<T, T, bool>(input, input, truth.view(), [negate](const T& value, const T&,
@@ -26,6 +47,13 @@ Image truthOf(const ConstImageView& input, bool negate = false) {
 }
 
 void writeTruth(const Image& truth, const ImageView& output, bool negate = false) {
+  if (byteSized(output.type()) && columnMajor(output)) {
+    const auto* const source = truth.data<std::uint8_t>();
+    auto* const target = static_cast<std::uint8_t*>(output.data());
+    const std::size_t count = output.numPixels();
+    for (std::size_t i = 0; i < count; ++i) target[i] = source[i] != negate;
+    return;
+  }
   dispatchElementType(output.type(), [&](auto tag) {
     using T = decltype(tag);
     forEachElementOf<bool, bool, T>(truth.view(), truth.view(), output,
