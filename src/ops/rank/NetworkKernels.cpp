@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <type_traits>
+#include <utility>
 
 #include "src/ops/rank/NetworkKernels.h"
 
@@ -23,6 +24,57 @@ bool goesBefore(T b, T a) {
     return b < a || std::isnan(a);
   else
     return b < a;
+}
+
+template <class D, class V>
+HWY_INLINE void compareExchange(D, V& a, V& b) {
+  if constexpr (std::is_floating_point_v<hn::TFromD<D>>) {
+    const auto swap = hn::Or(hn::Lt(b, a), hn::IsNaN(a));
+    const V low = hn::IfThenElse(swap, b, a);
+    b = hn::IfThenElse(swap, a, b);
+    a = low;
+  } else {
+    const V low = hn::Min(a, b);
+    b = hn::Max(a, b);
+    a = low;
+  }
+}
+
+template <std::size_t kCount, std::size_t kRank>
+struct FixedNetwork {
+  static constexpr NetworkTable table = selectionNetworkTable(kCount, kRank);
+};
+
+template <std::size_t kCount, std::size_t kRank, class D, class V, std::size_t... kIndex>
+HWY_INLINE void runFixedNetwork(D d, V* values, std::index_sequence<kIndex...>) {
+  using Network = FixedNetwork<kCount, kRank>;
+  (compareExchange(d, values[Network::table.comparators[kIndex].low],
+                   values[Network::table.comparators[kIndex].high]),
+   ...);
+}
+
+// The common windows (medians of 5, 3 x 3 and 5 x 5), wired at compile
+// time so that every element stays in a register.
+template <class T, std::size_t kCount, std::size_t kRank>
+void selectFixed(const T* const* rows, const std::ptrdiff_t* shifts, T* out, std::size_t begin,
+                 std::size_t end) {
+  const hn::ScalableTag<T> d;
+  using V = hn::Vec<decltype(d)>;
+  const std::size_t lanes = hn::Lanes(d);
+  std::size_t x = begin;
+  for (;;) {
+    if (x + lanes > end) {
+      if (x == end) break;
+      x = end - lanes;
+    }
+    V values[kCount];
+    for (std::size_t i = 0; i < kCount; ++i)
+      values[i] = hn::LoadU(d, rows[i] + (static_cast<std::ptrdiff_t>(x) + shifts[i]));
+    runFixedNetwork<kCount, kRank>(d, values,
+                                   std::make_index_sequence<FixedNetwork<kCount, kRank>::table.size>());
+    hn::StoreU(values[kRank], d, out + x);
+    x += lanes;
+  }
 }
 
 template <class T>
@@ -49,6 +101,9 @@ void selectTyped(const T* const* rows, const std::ptrdiff_t* shifts, std::size_t
     }
     return;
   }
+  if (count == 5 && rank == 2) return selectFixed<T, 5, 2>(rows, shifts, out, begin, end);
+  if (count == 9 && rank == 4) return selectFixed<T, 9, 4>(rows, shifts, out, begin, end);
+  if (count == 25 && rank == 12) return selectFixed<T, 25, 12>(rows, shifts, out, begin, end);
   // One vector per network input, in memory: the network's wiring is only
   // known at run time.
   HWY_ALIGN T lanesOf[kMaxNetworkInputs * HWY_LANES(T)];
