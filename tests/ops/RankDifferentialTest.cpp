@@ -106,7 +106,7 @@ RankCase randomCase(Random& random) {
   std::vector<std::int64_t> origin;
   for (std::size_t k = 0; k < numDims; ++k) {
     const std::size_t reach = numDims <= 2 ? 8 : numDims == 3 ? 4 : 2;
-    c.sizes.push_back(k == 0 && wide ? 20 + below(random, 40) : below(random, numDims <= 3 ? 8 : 5));
+    c.sizes.push_back(k == 0 && wide ? 20 + below(random, 160) : below(random, numDims <= 3 ? 8 : 5));
     extents.push_back(1 + below(random, wide ? reach : std::min<std::size_t>(reach, 3)));
     origin.push_back(static_cast<std::int64_t>(below(random, extents.back())) -
                      static_cast<std::int64_t>(extents.back() / 2));
@@ -208,6 +208,38 @@ TEST(RankDifferential, EveryFilterMatchesTheSortingModel) {
     c.description += std::string(", ") + elementTypeName(type);
     dispatchElementType(type, [&](auto tag) { checkCase<decltype(tag)>(random, c); });
     if (HasFatalFailure()) return;
+  }
+}
+
+// The medians whose networks are wired at compile time, over rows long
+// enough for whole vectors of every element type.
+TEST(RankDifferential, CommonMediansMatchTheSortingModelOverLongRows) {
+  Random random(99);
+  struct Shape {
+    std::vector<std::size_t> sizes;
+    std::vector<std::size_t> extents;
+    std::vector<std::int64_t> origin;
+  };
+  const Shape shapes[] = {{{150, 3}, {5, 1}, {0, 0}},
+                          {{140, 6}, {3, 3}, {0, 0}},
+                          {{133, 7}, {3, 3}, {1, -1}},
+                          {{150, 8}, {5, 5}, {0, 0}},
+                          {{131, 6}, {5, 5}, {-2, 2}}};
+  for (const Shape& shape : shapes) {
+    std::size_t cells = 1;
+    for (std::size_t extent : shape.extents) cells *= extent;
+    const std::vector<std::uint8_t> mask(cells, 1);
+    for (BoundaryMode mode : kModes) {
+      RankCase c{shape.sizes, Footprint::fromMask(ConstImageView(mask.data(), shape.extents), shape.origin),
+                 {}, {}, "median of " + std::to_string(cells) + ", mode " +
+                             std::to_string(static_cast<int>(mode))};
+      c.options.mode = mode;
+      c.options.cval = 3.0;
+      for (ElementType type : kTypes) {
+        dispatchElementType(type, [&](auto tag) { checkCase<decltype(tag)>(random, c); });
+        if (HasFatalFailure()) return;
+      }
+    }
   }
 }
 
