@@ -54,11 +54,17 @@ T randomPixel(Random& random, bool wide) {
   }
 }
 
-// A view of values laid out with every stride doubled, in storage of its own.
+// A view of values in storage of its own: contiguous, or laid out with
+// every stride doubled and the top dimension stored backwards (a negative
+// stride).
 template <class T>
 struct StoredImage {
   StoredImage(const std::vector<std::size_t>& sizes_, bool strided_)
-      : sizes(sizes_), strided(strided_), storage(ElementTypeOf<T>::value, {capacity(sizes_) * (strided_ ? 2 : 1)}) {}
+      : sizes(sizes_), strided(strided_), storage(ElementTypeOf<T>::value, {capacity(sizes_) * (strided_ ? 2 : 1)}) {
+    std::size_t below = 1;
+    for (std::size_t k = 0; k + 1 < sizes.size(); ++k) below *= sizes[k];
+    pixelsBelowTop = below;
+  }
   static std::size_t capacity(const std::vector<std::size_t>& sizes) {
     std::size_t total = 1;
     for (std::size_t size : sizes) total *= size;
@@ -71,13 +77,24 @@ struct StoredImage {
       strides.push_back(stride);
       stride *= static_cast<std::ptrdiff_t>(size);
     }
-    return ImageView(storage.data<T>(), ElementTypeOf<T>::value, sizes, strides);
+    T* first = storage.data<T>();
+    if (strided && sizes.back() > 1) {
+      first += (sizes.back() - 1) * static_cast<std::size_t>(strides.back());
+      strides.back() = -strides.back();
+    }
+    return ImageView(first, ElementTypeOf<T>::value, sizes, strides);
   }
-  T& at(std::size_t pixel) { return storage.data<T>()[pixel * (strided ? 2 : 1)]; }
+  T& at(std::size_t pixel) {
+    if (!strided) return storage.data<T>()[pixel];
+    const std::size_t top = pixel / pixelsBelowTop;
+    const std::size_t low = pixel % pixelsBelowTop;
+    return storage.data<T>()[2 * (low + (sizes.back() - 1 - top) * pixelsBelowTop)];
+  }
 
   std::vector<std::size_t> sizes;
   bool strided;
   Image storage;
+  std::size_t pixelsBelowTop = 1;
 };
 
 struct CaseShape {
@@ -88,15 +105,23 @@ struct CaseShape {
   std::string description;
 };
 
-CaseShape randomShape(Random& random, bool nonFlatAllowed) {
-  const std::size_t rank = 1 + below(random, 5);
+// Small cases: 1 to 5 dimensions of sizes 0 to 7. Long rows: 1 to 3
+// dimensions, dimension 0 of 50 to 299 pixels and footprints up to 9 wide
+// along it, so that the vector loops run, their remainders included.
+CaseShape randomShape(Random& random, bool nonFlatAllowed, bool longRows) {
+  const std::size_t rank = 1 + below(random, longRows ? 3 : 5);
   std::vector<std::size_t> sizes;
   std::vector<std::size_t> extents;
   std::vector<std::int64_t> origin;
   std::string text = "sizes";
   for (std::size_t k = 0; k < rank; ++k) {
-    sizes.push_back(below(random, rank <= 3 ? 8 : 5));
-    extents.push_back(1 + below(random, rank <= 3 ? 4 : 2));
+    if (longRows) {
+      sizes.push_back(k == 0 ? 50 + below(random, 250) : 1 + below(random, 5));
+      extents.push_back(1 + below(random, k == 0 ? 9 : 3));
+    } else {
+      sizes.push_back(below(random, rank <= 3 ? 8 : 5));
+      extents.push_back(1 + below(random, rank <= 3 ? 4 : 2));
+    }
     const auto extent = static_cast<std::int64_t>(extents.back());
     origin.push_back(static_cast<std::int64_t>(below(random, extents.back())) - extent / 2);
     text += " " + std::to_string(sizes.back());
@@ -202,11 +227,11 @@ void checkCase(Random& random, const CaseShape& c) {
   }
 }
 
-TEST(RandomDifferential, EveryOperationMatchesTheModelForEveryTypeModeAndThreadCount) {
-  Random random(20261224);
-  for (int round = 0; round < 1500; ++round) {
+void checkRandomCases(std::uint64_t seed, int rounds, bool longRows) {
+  Random random(seed);
+  for (int round = 0; round < rounds; ++round) {
     const ElementType type = kTypes[below(random, 11)];
-    CaseShape c = randomShape(random, type != ElementType::boolean);
+    CaseShape c = randomShape(random, type != ElementType::boolean, longRows);
     if (type == ElementType::boolean && c.operation == Operation::gradient)
       c.operation = Operation::erosion;
     const ElementType outType = c.operation >= Operation::correlate
@@ -221,8 +246,16 @@ TEST(RandomDifferential, EveryOperationMatchesTheModelForEveryTypeModeAndThreadC
         checkCase<In, Out>(random, c);
       });
     });
-    if (HasFatalFailure()) return;
+    if (::testing::Test::HasFatalFailure()) return;
   }
+}
+
+TEST(RandomDifferential, EveryOperationMatchesTheModelForEveryTypeModeAndThreadCount) {
+  checkRandomCases(20261224, 1500, false);
+}
+
+TEST(RandomDifferential, LongRowsRunTheVectorLoopsToTheSameImages) {
+  checkRandomCases(1224, 150, true);
 }
 
 }  // namespace
