@@ -1,4 +1,4 @@
-// Median 3x3 and 5x5 and binary dilation 3x3 and disk r=3 on the 1000 x
+// Median 3x3, 5x5 and 15x15 and binary dilation 3x3 and disk r=3 on the 1000 x
 // 1200 coins image: the operations library (1 thread and every core)
 // against OpenCV's medianBlur and dilate. Before anything is timed, every
 // output is compared with scipy's (written by rank_binary_peers.py) and
@@ -62,6 +62,7 @@ struct Case {
 std::vector<Case> cases() {
   return {{"median3x3", true, 3, squareMask(3)},
           {"median5x5", true, 5, squareMask(5)},
+          {"median15x15", true, 15, squareMask(15)},
           {"binary_dilation3x3", false, 3, squareMask(3)},
           {"binary_dilation_disk3", false, 7, diskMask(3)}};
 }

@@ -49,6 +49,8 @@ def main():
         # OpenCV's medianBlur repeats the edge pixel: scipy's "nearest".
         "median3x3": lambda: ndi.median_filter(image, size=3, mode="nearest"),
         "median5x5": lambda: ndi.median_filter(image, size=5, mode="nearest"),
+        # Wide enough for the sliding histogram.
+        "median15x15": lambda: ndi.median_filter(image, size=15, mode="nearest"),
         "binary_dilation3x3": lambda: ndi.binary_dilation(binary, np.ones((3, 3), bool)),
         "binary_dilation_disk3": lambda: ndi.binary_dilation(binary, disk(3)),
     }

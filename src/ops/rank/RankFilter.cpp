@@ -39,17 +39,19 @@ using HistogramElement =
     std::conditional_t<kHistogramType<T> && !std::is_same_v<T, bool>, T, std::uint8_t>;
 
 // The order that sorts NaN after every number.
-template <class T>
-bool orderedBefore(T a, T b) {
-  if constexpr (std::is_floating_point_v<T>)
-    return a < b || (std::isnan(b) && !std::isnan(a));
-  else
-    return a < b;
-}
+struct OrderedBefore {
+  template <class T>
+  bool operator()(T a, T b) const {
+    if constexpr (std::is_floating_point_v<T>)
+      return a < b || (std::isnan(b) && !std::isnan(a));
+    else
+      return a < b;
+  }
+};
 
 template <class T>
 T selectRank(T* values, std::size_t count, std::size_t rank) {
-  std::nth_element(values, values + rank, values + count, orderedBefore<T>);
+  std::nth_element(values, values + rank, values + count, OrderedBefore());
   return values[rank];
 }
 
