@@ -59,19 +59,50 @@ struct RankCase {
   std::string description;
 };
 
+// Whether the footprint's offsets fill the smallest box holding them and the
+// centre.
+bool fillsBox(const Footprint& footprint) {
+  std::size_t cells = 1;
+  for (std::size_t k = 0; k < footprint.numDims(); ++k) {
+    std::int64_t low = 0, high = 0;
+    for (const Neighborhood::Offsets& offsets : footprint.offsets()) {
+      low = std::min(low, offsets[k]);
+      high = std::max(high, offsets[k]);
+    }
+    cells *= static_cast<std::size_t>(high - low + 1);
+  }
+  return cells == footprint.numNeighbors();
+}
+
 template <class T>
 std::vector<T> rankModel(const std::vector<T>& input, const RankCase& c) {
   const std::vector<model::Term> terms = model::termsOf(c.footprint, false);
   const T constant = castFromDouble<T>(c.options.cval);
+  const std::size_t n = c.footprint.numNeighbors();
+  const std::size_t fullRank = c.rule.resolve("model", n);
+  // scipy's separable minimum and maximum: cval competes as a double.
+  const bool rawCval = c.options.mode == BoundaryMode::constant &&
+                       (fullRank == 0 || fullRank == n - 1) && fillsBox(c.footprint) &&
+                       static_cast<double>(constant) != c.options.cval;
   std::vector<T> output(input.size());
   model::forEveryPixel(c.sizes, [&](std::size_t pixel, const std::vector<std::int64_t>& subscripts) {
     std::vector<T> window;
+    bool outside = false;
     for (const model::Term& term : terms) {
       const std::int64_t index = model::sourceIndex(c.sizes, subscripts, term, c.options.mode);
       if (index >= 0)
         window.push_back(input[static_cast<std::size_t>(index)]);
-      else if (c.options.mode == BoundaryMode::constant)
+      else if (c.options.mode == BoundaryMode::constant && !rawCval)
         window.push_back(constant);
+      outside = outside || index < 0;
+    }
+    if (rawCval) {
+      const T inside = fullRank == 0 ? *std::min_element(window.begin(), window.end())
+                                     : *std::max_element(window.begin(), window.end());
+      const bool cvalWins = fullRank == 0 ? c.options.cval < static_cast<double>(inside)
+                                          : c.options.cval > static_cast<double>(inside);
+      output[pixel] = outside && cvalWins ? constant : inside;
+      return;
     }
     if (window.empty()) return;
     std::sort(window.begin(), window.end(), orderedBefore<T>);

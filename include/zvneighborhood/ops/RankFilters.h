@@ -25,6 +25,13 @@ namespace zvneighborhood::ops {
 //                     double, as scipy rounds it
 // The rank must fall in [0, n).
 //
+// One exception to converting cval, kept from scipy: for rank 0 and rank
+// n - 1 of a footprint whose neighbors fill a box holding the centre (the
+// full footprint arrays scipy hands to its separable minimum and maximum
+// filters), cval competes as a double and only the winner is converted:
+// with uint8 and cval -1, rank 0 gives 255 at every pixel that has a
+// neighbor outside.
+//
 // Floating-point NaN orders above every number (as numpy's sort places
 // it), so a window's NaNs count among its largest values. Elements are
 // compared exactly in their own type (64-bit integers included).

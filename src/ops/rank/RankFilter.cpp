@@ -19,6 +19,7 @@
 #include "src/ops/rank/RankRule.h"
 #include "src/ops/rank/SelectionNetwork.h"
 #include "src/ops/rank/SlidingHistogram.h"
+#include "src/ops/rank/UnconvertedCval.h"
 
 namespace zvneighborhood::ops {
 namespace {
@@ -225,12 +226,22 @@ void rankInto(const char* operation, const ConstImageView& input, const ImageVie
     throw std::invalid_argument(std::string(operation) + ": the footprint has no neighbors");
   const std::size_t rank = rule.resolve(operation, footprint.numNeighbors());
   if (input.numPixels() == 0) return;
+  const bool unconvertedCval = needsUnconvertedCval(input, footprint, options, rank);
+  FilterOptions filterOptions = options;
+  // Skip mode leaves each pixel the extreme of its in-image neighbors,
+  // which cval then competes with.
+  if (unconvertedCval) filterOptions.mode = BoundaryMode::skip;
+  const auto finish = [&](const ImageView& result) {
+    if (unconvertedCval) applyUnconvertedCval(result, footprint, rank == 0, options.cval);
+  };
   if (!overlaps(input, output)) {
-    filterInto(input, output, footprint, rule, rank, options);
+    filterInto(input, output, footprint, rule, rank, filterOptions);
+    finish(output);
     return;
   }
   Image result(input.type(), input.sizes());
-  filterInto(input, result.view(), footprint, rule, rank, options);
+  filterInto(input, result.view(), footprint, rule, rank, filterOptions);
+  finish(result.view());
   dispatchElementType(input.type(), [&](auto tag) {
     using T = decltype(tag);
     forEachElementOf<T, T, T>(result.view(), result.view(), output,
