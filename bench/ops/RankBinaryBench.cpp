@@ -1,5 +1,5 @@
-// Median 3x3, 5x5 and 15x15 and binary dilation 3x3 and disk r=3 on the 1000 x
-// 1200 coins image: the operations library (1 thread and every core)
+// Median 3x3, 5x5 and 15x15, binary dilation 3x3 and disk r=3, hole filling
+// and erosion until nothing changes on the 1000 x 1200 coins image: the operations library (1 thread and every core)
 // against OpenCV's medianBlur and dilate. Before anything is timed, every
 // output is compared with scipy's (written by rank_binary_peers.py) and
 // OpenCV's; a difference ends the program.
@@ -52,41 +52,53 @@ Footprint footprintOf(const std::vector<std::uint8_t>& mask, std::size_t side) {
   return Footprint::fromMask(ConstImageView(mask.data(), {side, side}));
 }
 
+// Hole filling and erosion until nothing changes have no OpenCV peer.
+enum class Kind { median, dilation, fillHoles, erosionUntilStable };
+
 struct Case {
   std::string name;
-  bool median;
+  Kind kind;
   std::size_t side;
   std::vector<std::uint8_t> mask;
 };
 
+std::vector<std::uint8_t> crossMask() { return {0, 1, 0, 1, 1, 1, 0, 1, 0}; }
+
 std::vector<Case> cases() {
-  return {{"median3x3", true, 3, squareMask(3)},
-          {"median5x5", true, 5, squareMask(5)},
-          {"median15x15", true, 15, squareMask(15)},
-          {"binary_dilation3x3", false, 3, squareMask(3)},
-          {"binary_dilation_disk3", false, 7, diskMask(3)}};
+  return {{"median3x3", Kind::median, 3, squareMask(3)},
+          {"median5x5", Kind::median, 5, squareMask(5)},
+          {"median15x15", Kind::median, 15, squareMask(15)},
+          {"binary_dilation3x3", Kind::dilation, 3, squareMask(3)},
+          {"binary_dilation_disk3", Kind::dilation, 7, diskMask(3)},
+          {"binary_fill_holes_cross", Kind::fillHoles, 3, crossMask()},
+          {"binary_erosion_until_stable_3x3", Kind::erosionUntilStable, 3, squareMask(3)}};
 }
 
 std::vector<std::uint8_t> coins, coinsBinary;
 
 void runLibrary(const Case& c, const Footprint& footprint, std::vector<std::uint8_t>& out,
                 unsigned threads) {
-  if (c.median) {
-    FilterOptions options;
-    options.mode = BoundaryMode::nearest;
-    options.threads = threads;
-    medianFilter(ConstImageView(coins.data(), kSizes), ImageView(out.data(), kSizes), footprint,
-                 options);
-  } else {
-    BinaryOptions options;
-    options.threads = threads;
-    binaryDilation(ConstImageView(coinsBinary.data(), kSizes), ImageView(out.data(), kSizes),
-                   footprint, options);
+  const ConstImageView binary(coinsBinary.data(), kSizes);
+  const ImageView output(out.data(), kSizes);
+  BinaryOptions options;
+  options.threads = threads;
+  switch (c.kind) {
+    case Kind::median: {
+      FilterOptions filter;
+      filter.mode = BoundaryMode::nearest;
+      filter.threads = threads;
+      return medianFilter(ConstImageView(coins.data(), kSizes), output, footprint, filter);
+    }
+    case Kind::dilation: return binaryDilation(binary, output, footprint, options);
+    case Kind::fillHoles: return binaryFillHoles(binary, output, footprint, threads);
+    case Kind::erosionUntilStable:
+      options.iterations = 0;
+      return binaryErosion(binary, output, footprint, options);
   }
 }
 
 void runOpenCv(const Case& c, const cv::Mat& kernel, cv::Mat& out) {
-  if (c.median) {
+  if (c.kind == Kind::median) {
     const cv::Mat in(static_cast<int>(kRows), static_cast<int>(kCols), CV_8UC1, coins.data());
     cv::medianBlur(in, out, static_cast<int>(c.side));
   } else {
@@ -135,8 +147,11 @@ int main(int argc, char** argv) {
       runLibrary(c, footprint, ours, threads);
       ok = ok && same("zvneighborhood threads " + std::to_string(threads), c.name, ours.data(), scipy);
     }
-    runOpenCv(c, kernel, theirs);
-    ok = ok && same("OpenCV", c.name, theirs.data, scipy);
+    const bool withOpenCv = c.kind == Kind::median || c.kind == Kind::dilation;
+    if (withOpenCv) {
+      runOpenCv(c, kernel, theirs);
+      ok = ok && same("OpenCV", c.name, theirs.data, scipy);
+    }
     if (!ok) return 1;
     for (unsigned threads : {1u, 0u}) {
       benchmark::RegisterBenchmark(
@@ -152,6 +167,7 @@ int main(int argc, char** argv) {
                 benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
           })->Unit(benchmark::kMillisecond)->UseRealTime();
     }
+    if (!withOpenCv) continue;
     benchmark::RegisterBenchmark((c.name + "/opencv").c_str(), [c, kernel](benchmark::State& state) {
       cv::Mat out;
       for (auto _ : state) {

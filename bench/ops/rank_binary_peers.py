@@ -53,6 +53,9 @@ def main():
         "median15x15": lambda: ndi.median_filter(image, size=15, mode="nearest"),
         "binary_dilation3x3": lambda: ndi.binary_dilation(binary, np.ones((3, 3), bool)),
         "binary_dilation_disk3": lambda: ndi.binary_dilation(binary, disk(3)),
+        "binary_fill_holes_cross": lambda: ndi.binary_fill_holes(binary),
+        "binary_erosion_until_stable_3x3": lambda: ndi.binary_erosion(
+            binary, np.ones((3, 3), bool), iterations=0),
     }
     with open(out / "scipy_times.txt", "w") as times:
         for name, function in cases.items():
