@@ -84,9 +84,9 @@ Image untilUnchanged(Image current, const BinaryPass& pass) {
   std::size_t power = 1, sinceSaved = 0;
   for (;;) {
     pass.apply(current, next);
-    if (differingPixels(current, next).empty()) return current;
+    if (sameTruth(current, next)) return current;
     std::swap(current, next);
-    if (differingPixels(current, saved).empty())
+    if (sameTruth(current, saved))
       throw std::runtime_error(
           "binary morphology: the passes cycle for ever (the footprint misses its centre)");
     if (++sinceSaved == power) {

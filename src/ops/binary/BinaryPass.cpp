@@ -1,6 +1,7 @@
 #include "src/ops/binary/BinaryPass.h"
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 #include "src/ops/ExtremeFilter.h"
@@ -53,39 +54,62 @@ void BinaryPass::apply(const Image& in, Image& out) const {
     if (!inside[i]) target[i] = source[i];
 }
 
-void BinaryPass::repeatFromChanges(Image& image, std::vector<std::size_t> changed,
+void BinaryPass::repeatFromChanges(Image& image, std::vector<RowPixel> changed,
                                    long passes) const {
   const std::vector<std::size_t>& sizes = image.sizes();
   const std::size_t numDims = sizes.size();
+  const std::size_t rowLength = sizes[0];
+  const std::size_t numRows = image.view().numPixels() / rowLength;
   const std::size_t numNeighbors = reading_.numNeighbors();
-  // Pixel p feeds the pixels p - e over the reading offsets e.
-  std::vector<std::ptrdiff_t> feedDelta(numNeighbors, 0);
+  // Pixel (row, x) feeds the pixels (row, x) - e over the reading offsets e:
+  // as a row number and a dimension-0 shift, and as a linear step.
+  std::vector<std::ptrdiff_t> feedRow(numNeighbors, 0), feedX(numNeighbors, 0);
   std::vector<std::int64_t> reachBefore(numDims, 0), reachAfter(numDims, 0);
   for (std::size_t j = 0; j < numNeighbors; ++j) {
-    std::ptrdiff_t stride = 1;
+    std::ptrdiff_t rowStride = 1;
+    feedX[j] = -static_cast<std::ptrdiff_t>(reading_.offsets()[j][0]);
     for (std::size_t k = 0; k < numDims; ++k) {
       const std::int64_t e = reading_.offsets()[j][k];
-      feedDelta[j] -= static_cast<std::ptrdiff_t>(e) * stride;
-      stride *= static_cast<std::ptrdiff_t>(sizes[k]);
+      if (k > 0) {
+        feedRow[j] -= static_cast<std::ptrdiff_t>(e) * rowStride;
+        rowStride *= static_cast<std::ptrdiff_t>(sizes[k]);
+      }
       reachBefore[k] = std::max(reachBefore[k], e);
       reachAfter[k] = std::max(reachAfter[k], -e);
     }
   }
+  // Per row, whether every neighbor's row lies inside the image, so that
+  // only the rows near the border need their coordinates.
+  std::vector<std::uint8_t> rowInterior(numRows, 1);
+  std::vector<std::int64_t> coords(numDims, 0);
+  for (std::size_t row = 0; row < numRows; ++row) {
+    for (std::size_t k = 1; k < numDims; ++k)
+      if (coords[k] < reachBefore[k] || coords[k] + reachAfter[k] >= static_cast<std::int64_t>(sizes[k]))
+        rowInterior[row] = 0;
+    for (std::size_t k = 1; k < numDims; ++k) {
+      if (++coords[k] < static_cast<std::int64_t>(sizes[k])) break;
+      coords[k] = 0;
+    }
+  }
+  const auto xBegin = static_cast<std::size_t>(reachBefore[0]);
+  const std::size_t xEnd = rowLength > static_cast<std::size_t>(reachAfter[0])
+                               ? rowLength - static_cast<std::size_t>(reachAfter[0])
+                               : 0;
   bool* const pixels = image.data<bool>();
   const bool* const inside = mask_ == nullptr ? nullptr : mask_->data<bool>();
   const bool from = !dilation_;  // the value a repeat changes
-  std::vector<std::size_t> next;
-  std::vector<std::int64_t> coords(numDims);
+  std::vector<RowPixel> next;
   for (long pass = 0; (passes < 0 || pass < passes) && !changed.empty(); ++pass) {
     next.clear();
-    for (const std::size_t p : changed) {
-      std::size_t rest = p;
-      bool interior = true;
-      for (std::size_t k = 0; k < numDims; ++k) {
-        coords[k] = static_cast<std::int64_t>(rest % sizes[k]);
-        rest /= sizes[k];
-        interior = interior && coords[k] >= reachBefore[k] &&
-                   coords[k] + reachAfter[k] < static_cast<std::int64_t>(sizes[k]);
+    for (const RowPixel p : changed) {
+      const bool interior = rowInterior[p.row] && p.x >= xBegin && p.x < xEnd;
+      if (!interior) {
+        coords[0] = static_cast<std::int64_t>(p.x);
+        std::size_t rest = p.row;
+        for (std::size_t k = 1; k < numDims; ++k) {
+          coords[k] = static_cast<std::int64_t>(rest % sizes[k]);
+          rest /= sizes[k];
+        }
       }
       for (std::size_t j = 0; j < numNeighbors; ++j) {
         if (!interior) {
@@ -96,24 +120,32 @@ void BinaryPass::repeatFromChanges(Image& image, std::vector<std::size_t> change
           }
           if (!within) continue;
         }
-        const std::size_t x = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(p) + feedDelta[j]);
-        if (pixels[x] != from || (inside != nullptr && !inside[x])) continue;
-        pixels[x] = !from;
-        next.push_back(x);
+        const RowPixel fed{static_cast<std::size_t>(static_cast<std::ptrdiff_t>(p.row) + feedRow[j]),
+                           static_cast<std::size_t>(static_cast<std::ptrdiff_t>(p.x) + feedX[j])};
+        const std::size_t at = fed.row * rowLength + fed.x;
+        if (pixels[at] != from || (inside != nullptr && !inside[at])) continue;
+        pixels[at] = !from;
+        next.push_back(fed);
       }
     }
     std::swap(changed, next);
   }
 }
 
-std::vector<std::size_t> differingPixels(const Image& a, const Image& b) {
-  std::vector<std::size_t> indices;
+std::vector<RowPixel> differingPixels(const Image& a, const Image& b) {
+  std::vector<RowPixel> found;
   const bool* const first = a.data<bool>();
   const bool* const second = b.data<bool>();
-  const std::size_t count = a.view().numPixels();
-  for (std::size_t i = 0; i < count; ++i)
-    if (first[i] != second[i]) indices.push_back(i);
-  return indices;
+  const std::size_t rowLength = a.sizes()[0];
+  const std::size_t numRows = a.view().numPixels() / rowLength;
+  for (std::size_t row = 0; row < numRows; ++row)
+    for (std::size_t x = 0; x < rowLength; ++x)
+      if (first[row * rowLength + x] != second[row * rowLength + x]) found.push_back({row, x});
+  return found;
+}
+
+bool sameTruth(const Image& a, const Image& b) {
+  return std::memcmp(a.data<bool>(), b.data<bool>(), a.view().numPixels()) == 0;
 }
 
 }  // namespace zvneighborhood::ops

@@ -10,6 +10,13 @@
 
 namespace zvneighborhood::ops {
 
+// A pixel as its row (numbered over dimensions 1 and up) and its
+// dimension-0 coordinate: a repeat steps to its neighbors without division.
+struct RowPixel {
+  std::size_t row;
+  std::size_t x;
+};
+
 // One pass of binary erosion or dilation between bool images that the
 // operation owns (contiguous, column-major, of one set of sizes), and the
 // repeats of that pass.
@@ -29,9 +36,9 @@ class BinaryPass {
   bool holdsCentre() const { return holdsCentre_; }
 
   // Repeats the pass on image in place, passes times (negative: until
-  // nothing changes), starting from the linear indices of the pixels the
-  // last full pass changed. Needs holdsCentre().
-  void repeatFromChanges(Image& image, std::vector<std::size_t> changed, long passes) const;
+  // nothing changes), starting from the pixels the last full pass changed.
+  // Needs holdsCentre().
+  void repeatFromChanges(Image& image, std::vector<RowPixel> changed, long passes) const;
 
  private:
   // Pixel x reads x + e over the offsets e of this footprint: the given one
@@ -44,8 +51,10 @@ class BinaryPass {
   bool holdsCentre_;
 };
 
-// The linear indices where a and b (bool images of the same sizes) differ.
-std::vector<std::size_t> differingPixels(const Image& a, const Image& b);
+// The pixels where a and b (bool images of the same sizes) differ, and
+// whether there are none.
+std::vector<RowPixel> differingPixels(const Image& a, const Image& b);
+bool sameTruth(const Image& a, const Image& b);
 
 }  // namespace zvneighborhood::ops
 
