@@ -99,7 +99,10 @@ void sumInto(const ConstImageView& input, const ImageView& output, const Footpri
     using In = decltype(inTag);
     dispatchElementType(output.type(), [&](auto outTag) {
       using Out = decltype(outTag);
-      runSlabs(geometry.numRows, options.threads, [&](std::size_t first, std::size_t end) {
+      // Double lanes over every neighbor of every pixel.
+      const double vectorSteps = static_cast<double>(input.numPixels()) *
+                                 static_cast<double>(footprint.numNeighbors() + 1) / 8;
+      runSlabs(geometry.numRows, options.threads, vectorSteps, [&](std::size_t first, std::size_t end) {
         WeightedSumRows<In, Out> rows(input, output, weights, layout, geometry, options.cval);
         rows.run(first, end);
       });
