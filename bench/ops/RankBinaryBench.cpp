@@ -1,17 +1,17 @@
 // Median 3x3, 5x5 and 15x15, binary dilation 3x3 and disk r=3, hole filling
-// and erosion until nothing changes on the 1000 x 1200 coins image: the operations library (1 thread and every core)
-// against OpenCV's medianBlur and dilate. Before anything is timed, every
+// and erosion until nothing changes on the 1000 x 1200 coins image: the operations library (1
+// thread and every core) against OpenCV's medianBlur and dilate. Before anything is timed, every
 // output is compared with scipy's (written by rank_binary_peers.py) and
 // OpenCV's; a difference ends the program.
 // Usage: zvneighborhood_ops_rank_binary_bench DATA_DIRECTORY [benchmark flags]
 #include <benchmark/benchmark.h>
-#include <opencv2/imgproc.hpp>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <opencv2/imgproc.hpp>
 #include <string>
 #include <vector>
 
@@ -89,8 +89,10 @@ void runLibrary(const Case& c, const Footprint& footprint, std::vector<std::uint
       filter.threads = threads;
       return medianFilter(ConstImageView(coins.data(), kSizes), output, footprint, filter);
     }
-    case Kind::dilation: return binaryDilation(binary, output, footprint, options);
-    case Kind::fillHoles: return binaryFillHoles(binary, output, footprint, threads);
+    case Kind::dilation:
+      return binaryDilation(binary, output, footprint, options);
+    case Kind::fillHoles:
+      return binaryFillHoles(binary, output, footprint, threads);
     case Kind::erosionUntilStable:
       options.iterations = 0;
       return binaryErosion(binary, output, footprint, options);
@@ -102,8 +104,7 @@ void runOpenCv(const Case& c, const cv::Mat& kernel, cv::Mat& out) {
     const cv::Mat in(static_cast<int>(kRows), static_cast<int>(kCols), CV_8UC1, coins.data());
     cv::medianBlur(in, out, static_cast<int>(c.side));
   } else {
-    const cv::Mat in(static_cast<int>(kRows), static_cast<int>(kCols), CV_8UC1,
-                     coinsBinary.data());
+    const cv::Mat in(static_cast<int>(kRows), static_cast<int>(kCols), CV_8UC1, coinsBinary.data());
     cv::dilate(in, out, kernel);
   }
 }
@@ -145,7 +146,8 @@ int main(int argc, char** argv) {
     bool ok = true;
     for (unsigned threads : {1u, 0u}) {
       runLibrary(c, footprint, ours, threads);
-      ok = ok && same("zvneighborhood threads " + std::to_string(threads), c.name, ours.data(), scipy);
+      ok = ok &&
+           same("zvneighborhood threads " + std::to_string(threads), c.name, ours.data(), scipy);
     }
     const bool withOpenCv = c.kind == Kind::median || c.kind == Kind::dilation;
     if (withOpenCv) {
@@ -165,19 +167,25 @@ int main(int argc, char** argv) {
             state.counters["ns_per_pixel"] = benchmark::Counter(
                 static_cast<double>(kRows * kCols),
                 benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-          })->Unit(benchmark::kMillisecond)->UseRealTime();
+          })
+          ->Unit(benchmark::kMillisecond)
+          ->UseRealTime();
     }
     if (!withOpenCv) continue;
-    benchmark::RegisterBenchmark((c.name + "/opencv").c_str(), [c, kernel](benchmark::State& state) {
-      cv::Mat out;
-      for (auto _ : state) {
-        runOpenCv(c, kernel, out);
-        benchmark::DoNotOptimize(out.data);
-      }
-      state.counters["ns_per_pixel"] = benchmark::Counter(
-          static_cast<double>(kRows * kCols),
-          benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-    })->Unit(benchmark::kMillisecond)->UseRealTime();
+    benchmark::RegisterBenchmark(
+        (c.name + "/opencv").c_str(),
+        [c, kernel](benchmark::State& state) {
+          cv::Mat out;
+          for (auto _ : state) {
+            runOpenCv(c, kernel, out);
+            benchmark::DoNotOptimize(out.data);
+          }
+          state.counters["ns_per_pixel"] = benchmark::Counter(
+              static_cast<double>(kRows * kCols),
+              benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+        })
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
   }
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();

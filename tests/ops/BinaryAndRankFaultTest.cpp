@@ -34,19 +34,20 @@ void expectCleanFailures(
     pixels[i] = static_cast<std::uint16_t>(i * 37 % 1000 < 600 ? i * 37 % 1000 : 0);
   std::vector<std::uint16_t> expected(pixels.size(), 0);
   operation(ConstImageView(pixels.data(), {70, 9}), ImageView(expected.data(), {70, 9}));
-  const long requests = fault::failEachRequestInTurn(Allocator::OperatorNew, [&](InjectedFailure& failure) {
-    std::vector<std::uint16_t> output(pixels.size(), 0);
-    bool completed = false;
-    try {
-      const Armed armed(failure);
-      operation(ConstImageView(pixels.data(), {70, 9}), ImageView(output.data(), {70, 9}));
-      completed = true;
-    } catch (const std::bad_alloc&) {
-    }
-    if (completed) {
-      EXPECT_EQ(output, expected) << "request " << failure.request();
-    }
-  });
+  const long requests =
+      fault::failEachRequestInTurn(Allocator::OperatorNew, [&](InjectedFailure& failure) {
+        std::vector<std::uint16_t> output(pixels.size(), 0);
+        bool completed = false;
+        try {
+          const Armed armed(failure);
+          operation(ConstImageView(pixels.data(), {70, 9}), ImageView(output.data(), {70, 9}));
+          completed = true;
+        } catch (const std::bad_alloc&) {
+        }
+        if (completed) {
+          EXPECT_EQ(output, expected) << "request " << failure.request();
+        }
+      });
   EXPECT_GE(requests, 1);
 }
 

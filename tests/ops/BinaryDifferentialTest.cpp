@@ -26,8 +26,8 @@ std::size_t below(Random& random, std::size_t n) {
 }
 
 enum class Operation { erosion, dilation, opening, closing, propagation, fillHoles };
-const char* const kNames[] = {"erosion", "dilation", "opening", "closing", "propagation",
-                              "fillHoles"};
+const char* const kNames[] = {"erosion", "dilation",    "opening",
+                              "closing", "propagation", "fillHoles"};
 
 struct BinaryCase {
   std::vector<std::size_t> sizes;
@@ -41,17 +41,23 @@ struct BinaryCase {
 
 Bits modelOf(const BinaryCase& c) {
   const auto step = [&](const Bits& in, bool dilation, int iterations) {
-    return model::binaryIterated(in, c.sizes, c.footprint, dilation, c.options.borderValue,
-                                 c.mask, iterations);
+    return model::binaryIterated(in, c.sizes, c.footprint, dilation, c.options.borderValue, c.mask,
+                                 iterations);
   };
   const int n = c.options.iterations;
   switch (c.operation) {
-    case Operation::erosion: return step(c.input, false, n);
-    case Operation::dilation: return step(c.input, true, n);
-    case Operation::opening: return step(step(c.input, false, n), true, n);
-    case Operation::closing: return step(step(c.input, true, n), false, n);
-    case Operation::propagation: return step(c.input, true, -1);
-    case Operation::fillHoles: break;
+    case Operation::erosion:
+      return step(c.input, false, n);
+    case Operation::dilation:
+      return step(c.input, true, n);
+    case Operation::opening:
+      return step(step(c.input, false, n), true, n);
+    case Operation::closing:
+      return step(step(c.input, true, n), false, n);
+    case Operation::propagation:
+      return step(c.input, true, -1);
+    case Operation::fillHoles:
+      break;
   }
   Bits background(c.input.size());
   for (std::size_t i = 0; i < background.size(); ++i) background[i] = !c.input[i];
@@ -64,14 +70,19 @@ Bits modelOf(const BinaryCase& c) {
 void runOperation(const BinaryCase& c, const ConstImageView& input, const ImageView& output,
                   const BinaryOptions& options) {
   switch (c.operation) {
-    case Operation::erosion: return binaryErosion(input, output, c.footprint, options);
-    case Operation::dilation: return binaryDilation(input, output, c.footprint, options);
-    case Operation::opening: return binaryOpening(input, output, c.footprint, options);
-    case Operation::closing: return binaryClosing(input, output, c.footprint, options);
+    case Operation::erosion:
+      return binaryErosion(input, output, c.footprint, options);
+    case Operation::dilation:
+      return binaryDilation(input, output, c.footprint, options);
+    case Operation::opening:
+      return binaryOpening(input, output, c.footprint, options);
+    case Operation::closing:
+      return binaryClosing(input, output, c.footprint, options);
     case Operation::propagation:
       return binaryPropagation(input, output, c.footprint, options.mask, options.borderValue,
                                options.threads);
-    case Operation::fillHoles: return binaryFillHoles(input, output, c.footprint, options.threads);
+    case Operation::fillHoles:
+      return binaryFillHoles(input, output, c.footprint, options.threads);
   }
 }
 
@@ -142,7 +153,8 @@ TEST(BinaryDifferential, EveryOperationMatchesTheFullPassModel) {
     }
     const ElementType inType = types[below(random, 4)];
     const ElementType outType = types[below(random, 4)];
-    c.description += std::string(", ") + elementTypeName(inType) + " to " + elementTypeName(outType);
+    c.description +=
+        std::string(", ") + elementTypeName(inType) + " to " + elementTypeName(outType);
     dispatchElementType(inType, [&](auto inTag) {
       using In = decltype(inTag);
       const Image input = imageOf<In>(c.input, c.sizes);
@@ -183,7 +195,8 @@ TEST(BinaryDifferential, DilationScipyCorruptsMatchesTheFullPassModel) {
   Bits input;
   for (std::size_t p = 0; p < 8 * 2 * 13; ++p) input.push_back(below(random, 5) == 0);
   const std::vector<std::uint8_t> cube(64, 1);
-  const Footprint footprint = Footprint::fromMask(ConstImageView(cube.data(), {4, 4, 4}), {0, -2, 0});
+  const Footprint footprint =
+      Footprint::fromMask(ConstImageView(cube.data(), {4, 4, 4}), {0, -2, 0});
   const Bits expected = model::binaryIterated(input, sizes, footprint, true, true, std::nullopt, 2);
   const Image image = imageOf<bool>(input, sizes);
   BinaryOptions options;
@@ -201,7 +214,8 @@ TEST(BinaryDifferential, RepeatsUntilUnchangedCoverLongPaths) {
   Bits corridor(width * height, 0);
   for (std::size_t y = 0; y < height; y += 2)
     for (std::size_t x = 0; x < width; ++x) corridor[y * width + x] = 1;
-  for (std::size_t y = 1; y < height; y += 2) corridor[y * width + ((y / 2) % 2 ? 0 : width - 1)] = 1;
+  for (std::size_t y = 1; y < height; y += 2)
+    corridor[y * width + ((y / 2) % 2 ? 0 : width - 1)] = 1;
   Bits seed(width * height, 0);
   seed[0] = 1;
   const std::vector<std::size_t> sizes = {width, height};

@@ -30,9 +30,9 @@ std::size_t below(Random& random, std::size_t n) {
 
 const BoundaryMode kModes[] = {BoundaryMode::skip,    BoundaryMode::constant, BoundaryMode::reflect,
                                BoundaryMode::nearest, BoundaryMode::mirror,   BoundaryMode::wrap};
-const ElementType kTypes[] = {ElementType::boolean, ElementType::int8,    ElementType::uint8,
-                              ElementType::int16,   ElementType::uint16,  ElementType::int32,
-                              ElementType::uint32,  ElementType::int64,   ElementType::uint64,
+const ElementType kTypes[] = {ElementType::boolean, ElementType::int8,   ElementType::uint8,
+                              ElementType::int16,   ElementType::uint16, ElementType::int32,
+                              ElementType::uint32,  ElementType::int64,  ElementType::uint64,
                               ElementType::float32, ElementType::float64};
 
 template <class T>
@@ -85,32 +85,33 @@ std::vector<T> rankModel(const std::vector<T>& input, const RankCase& c) {
                        (fullRank == 0 || fullRank == n - 1) && fillsBox(c.footprint) &&
                        static_cast<double>(constant) != c.options.cval;
   std::vector<T> output(input.size());
-  model::forEveryPixel(c.sizes, [&](std::size_t pixel, const std::vector<std::int64_t>& subscripts) {
-    std::vector<T> window;
-    bool outside = false;
-    for (const model::Term& term : terms) {
-      const std::int64_t index = model::sourceIndex(c.sizes, subscripts, term, c.options.mode);
-      if (index >= 0)
-        window.push_back(input[static_cast<std::size_t>(index)]);
-      else if (c.options.mode == BoundaryMode::constant && !rawCval)
-        window.push_back(constant);
-      outside = outside || index < 0;
-    }
-    if (rawCval) {
-      const T inside = fullRank == 0 ? *std::min_element(window.begin(), window.end())
-                                     : *std::max_element(window.begin(), window.end());
-      const bool cvalWins = fullRank == 0 ? c.options.cval < static_cast<double>(inside)
-                                          : c.options.cval > static_cast<double>(inside);
-      output[pixel] = outside && cvalWins ? constant : inside;
-      return;
-    }
-    if (window.empty()) return;
-    std::sort(window.begin(), window.end(), orderedBefore<T>);
-    const std::size_t rank = c.options.mode == BoundaryMode::skip
-                                 ? c.rule.rankFor(window.size())
-                                 : c.rule.resolve("model", window.size());
-    output[pixel] = window[rank];
-  });
+  model::forEveryPixel(
+      c.sizes, [&](std::size_t pixel, const std::vector<std::int64_t>& subscripts) {
+        std::vector<T> window;
+        bool outside = false;
+        for (const model::Term& term : terms) {
+          const std::int64_t index = model::sourceIndex(c.sizes, subscripts, term, c.options.mode);
+          if (index >= 0)
+            window.push_back(input[static_cast<std::size_t>(index)]);
+          else if (c.options.mode == BoundaryMode::constant && !rawCval)
+            window.push_back(constant);
+          outside = outside || index < 0;
+        }
+        if (rawCval) {
+          const T inside = fullRank == 0 ? *std::min_element(window.begin(), window.end())
+                                         : *std::max_element(window.begin(), window.end());
+          const bool cvalWins = fullRank == 0 ? c.options.cval < static_cast<double>(inside)
+                                              : c.options.cval > static_cast<double>(inside);
+          output[pixel] = outside && cvalWins ? constant : inside;
+          return;
+        }
+        if (window.empty()) return;
+        std::sort(window.begin(), window.end(), orderedBefore<T>);
+        const std::size_t rank = c.options.mode == BoundaryMode::skip
+                                     ? c.rule.rankFor(window.size())
+                                     : c.rule.resolve("model", window.size());
+        output[pixel] = window[rank];
+      });
   return output;
 }
 
@@ -120,7 +121,9 @@ T randomPixel(Random& random, std::size_t spread, bool withNaN) {
     return below(random, 2) == 1;
   } else if constexpr (std::is_floating_point_v<T>) {
     if (withNaN && below(random, 8) == 0) return std::numeric_limits<T>::quiet_NaN();
-    return static_cast<T>(static_cast<double>(below(random, 2 * spread + 1)) - static_cast<double>(spread)) / 2;
+    return static_cast<T>(static_cast<double>(below(random, 2 * spread + 1)) -
+                          static_cast<double>(spread)) /
+           2;
   } else if (spread > 1000) {
     return static_cast<T>(random());
   } else {
@@ -137,7 +140,8 @@ RankCase randomCase(Random& random) {
   std::vector<std::int64_t> origin;
   for (std::size_t k = 0; k < numDims; ++k) {
     const std::size_t reach = numDims <= 2 ? 8 : numDims == 3 ? 4 : 2;
-    c.sizes.push_back(k == 0 && wide ? 20 + below(random, 160) : below(random, numDims <= 3 ? 8 : 5));
+    c.sizes.push_back(k == 0 && wide ? 20 + below(random, 160)
+                                     : below(random, numDims <= 3 ? 8 : 5));
     extents.push_back(1 + below(random, wide ? reach : std::min<std::size_t>(reach, 3)));
     origin.push_back(static_cast<std::int64_t>(below(random, extents.back())) -
                      static_cast<std::int64_t>(extents.back() / 2));
@@ -158,19 +162,21 @@ RankCase randomCase(Random& random) {
   c.options.mode = kModes[below(random, 6)];
   const double cvals[] = {0.0, 3.0, -1.0, 300.5, 1e10};
   c.options.cval = cvals[below(random, 5)];
-  c.description += ", neighbors " + std::to_string(n) + ", rule " +
-                   std::to_string(static_cast<int>(c.rule.kind)) + " rank " +
-                   std::to_string(c.rule.rank) + " percentile " + std::to_string(c.rule.percentile) +
-                   ", mode " + std::to_string(static_cast<int>(c.options.mode)) + ", cval " +
-                   std::to_string(c.options.cval);
+  c.description +=
+      ", neighbors " + std::to_string(n) + ", rule " +
+      std::to_string(static_cast<int>(c.rule.kind)) + " rank " + std::to_string(c.rule.rank) +
+      " percentile " + std::to_string(c.rule.percentile) + ", mode " +
+      std::to_string(static_cast<int>(c.options.mode)) + ", cval " + std::to_string(c.options.cval);
   return c;
 }
 
 void runFilter(const RankCase& c, const ConstImageView& input, const ImageView& output,
                const FilterOptions& options) {
   switch (c.rule.kind) {
-    case RankRule::Kind::rank: return rankFilter(input, output, c.footprint, c.rule.rank, options);
-    case RankRule::Kind::median: return medianFilter(input, output, c.footprint, options);
+    case RankRule::Kind::rank:
+      return rankFilter(input, output, c.footprint, c.rule.rank, options);
+    case RankRule::Kind::median:
+      return medianFilter(input, output, c.footprint, options);
     case RankRule::Kind::percentile:
       return percentileFilter(input, output, c.footprint, c.rule.percentile, options);
   }
@@ -180,7 +186,9 @@ void runFilter(const RankCase& c, const ConstImageView& input, const ImageView& 
 template <class T>
 struct StoredImage {
   StoredImage(const std::vector<std::size_t>& sizes_, bool strided_)
-      : sizes(sizes_), step(strided_ ? 2 : 1), storage(ElementTypeOf<T>::value, {count() * step + 1}) {}
+      : sizes(sizes_),
+        step(strided_ ? 2 : 1),
+        storage(ElementTypeOf<T>::value, {count() * step + 1}) {}
   std::size_t count() const {
     std::size_t total = 1;
     for (std::size_t size : sizes) total *= size;
@@ -226,8 +234,8 @@ void checkCase(Random& random, const RankCase& c) {
     }
     for (std::size_t p = 0; p < expected.size(); ++p)
       ASSERT_TRUE(sameValue(output.at(p), expected[p]))
-          << c.description << ", threads " << threads << (inPlace ? ", in place" : "")
-          << ", pixel " << p << ": " << +output.at(p) << " instead of " << +expected[p];
+          << c.description << ", threads " << threads << (inPlace ? ", in place" : "") << ", pixel "
+          << p << ": " << +output.at(p) << " instead of " << +expected[p];
   }
 }
 
@@ -261,9 +269,12 @@ TEST(RankDifferential, CommonMediansMatchTheSortingModelOverLongRows) {
     for (std::size_t extent : shape.extents) cells *= extent;
     const std::vector<std::uint8_t> mask(cells, 1);
     for (BoundaryMode mode : kModes) {
-      RankCase c{shape.sizes, Footprint::fromMask(ConstImageView(mask.data(), shape.extents), shape.origin),
-                 {}, {}, "median of " + std::to_string(cells) + ", mode " +
-                             std::to_string(static_cast<int>(mode))};
+      RankCase c{shape.sizes,
+                 Footprint::fromMask(ConstImageView(mask.data(), shape.extents), shape.origin),
+                 {},
+                 {},
+                 "median of " + std::to_string(cells) + ", mode " +
+                     std::to_string(static_cast<int>(mode))};
       c.options.mode = mode;
       c.options.cval = 3.0;
       for (ElementType type : kTypes) {

@@ -83,8 +83,7 @@ ZVNEIGHBORHOOD_OPS_EXPORT Image binaryPropagation(const ConstImageView& input,
 // The input with every hole filled: the pixels that the background, grown
 // from outside the image through the false pixels under footprint, does not
 // reach are true.
-ZVNEIGHBORHOOD_OPS_EXPORT void binaryFillHoles(const ConstImageView& input,
-                                               const ImageView& output,
+ZVNEIGHBORHOOD_OPS_EXPORT void binaryFillHoles(const ConstImageView& input, const ImageView& output,
                                                const Footprint& footprint, unsigned threads = 1);
 ZVNEIGHBORHOOD_OPS_EXPORT Image binaryFillHoles(const ConstImageView& input,
                                                 const Footprint& footprint, unsigned threads = 1);

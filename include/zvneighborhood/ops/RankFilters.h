@@ -42,9 +42,8 @@ namespace zvneighborhood::ops {
 ZVNEIGHBORHOOD_OPS_EXPORT void rankFilter(const ConstImageView& input, const ImageView& output,
                                           const Footprint& footprint, std::int64_t rank,
                                           const FilterOptions& options = {});
-ZVNEIGHBORHOOD_OPS_EXPORT Image rankFilter(const ConstImageView& input,
-                                           const Footprint& footprint, std::int64_t rank,
-                                           const FilterOptions& options = {});
+ZVNEIGHBORHOOD_OPS_EXPORT Image rankFilter(const ConstImageView& input, const Footprint& footprint,
+                                           std::int64_t rank, const FilterOptions& options = {});
 ZVNEIGHBORHOOD_OPS_EXPORT void medianFilter(const ConstImageView& input, const ImageView& output,
                                             const Footprint& footprint,
                                             const FilterOptions& options = {});
@@ -52,8 +51,8 @@ ZVNEIGHBORHOOD_OPS_EXPORT Image medianFilter(const ConstImageView& input,
                                              const Footprint& footprint,
                                              const FilterOptions& options = {});
 ZVNEIGHBORHOOD_OPS_EXPORT void percentileFilter(const ConstImageView& input,
-                                                const ImageView& output,
-                                                const Footprint& footprint, double percentile,
+                                                const ImageView& output, const Footprint& footprint,
+                                                double percentile,
                                                 const FilterOptions& options = {});
 ZVNEIGHBORHOOD_OPS_EXPORT Image percentileFilter(const ConstImageView& input,
                                                  const Footprint& footprint, double percentile,

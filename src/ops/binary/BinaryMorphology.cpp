@@ -38,10 +38,9 @@ Image truthOf(const ConstImageView& input, bool negate = false) {
   }
   dispatchElementType(input.type(), [&](auto tag) {
     using T = decltype(tag);
-    forEachElementOf<T, T, bool>(input, input, truth.view(), [negate](const T& value, const T&,
-                                                                      bool& out) {
-      out = (value != T(0)) != negate;
-    });
+    forEachElementOf<T, T, bool>(
+        input, input, truth.view(),
+        [negate](const T& value, const T&, bool& out) { out = (value != T(0)) != negate; });
   });
   return truth;
 }
@@ -67,7 +66,8 @@ void checkBinary(const char* operation, const ConstImageView& input, const Const
                  const Footprint& footprint, const std::optional<ConstImageView>& mask) {
   checkLocalOperation(operation, input, output, footprint);
   if (mask && mask->sizes() != input.sizes())
-    throw std::invalid_argument(std::string(operation) + ": the mask's sizes differ from the input's");
+    throw std::invalid_argument(std::string(operation) +
+                                ": the mask's sizes differ from the input's");
 }
 
 std::optional<Image> maskTruth(const std::optional<ConstImageView>& mask) {
@@ -142,8 +142,8 @@ Image newTruthImage(const ConstImageView& input) {
 
 }  // namespace
 
-void binaryErosion(const ConstImageView& input, const ImageView& output,
-                   const Footprint& footprint, const BinaryOptions& options) {
+void binaryErosion(const ConstImageView& input, const ImageView& output, const Footprint& footprint,
+                   const BinaryOptions& options) {
   run("binaryErosion", input, output, footprint, options, {false});
 }
 
@@ -166,8 +166,8 @@ Image binaryDilation(const ConstImageView& input, const Footprint& footprint,
   return result;
 }
 
-void binaryOpening(const ConstImageView& input, const ImageView& output,
-                   const Footprint& footprint, const BinaryOptions& options) {
+void binaryOpening(const ConstImageView& input, const ImageView& output, const Footprint& footprint,
+                   const BinaryOptions& options) {
   run("binaryOpening", input, output, footprint, options, {false, true});
 }
 
@@ -178,8 +178,8 @@ Image binaryOpening(const ConstImageView& input, const Footprint& footprint,
   return result;
 }
 
-void binaryClosing(const ConstImageView& input, const ImageView& output,
-                   const Footprint& footprint, const BinaryOptions& options) {
+void binaryClosing(const ConstImageView& input, const ImageView& output, const Footprint& footprint,
+                   const BinaryOptions& options) {
   run("binaryClosing", input, output, footprint, options, {true, false});
 }
 
@@ -221,8 +221,7 @@ void binaryFillHoles(const ConstImageView& input, const ImageView& output,
   writeTruth(reached, output, true);
 }
 
-Image binaryFillHoles(const ConstImageView& input, const Footprint& footprint,
-                      unsigned threads) {
+Image binaryFillHoles(const ConstImageView& input, const Footprint& footprint, unsigned threads) {
   Image result = newTruthImage(input);
   binaryFillHoles(input, result.view(), footprint, threads);
   return result;

@@ -44,8 +44,8 @@ void BinaryPass::apply(const Image& in, Image& out) const {
     options.mode = BoundaryMode::constant;
     options.cval = borderValue_ ? 1.0 : 0.0;
     options.threads = threads_;
-    extremeFilter(in.view(), out.view(), reading_,
-                  dilation_ ? Extreme::maximum : Extreme::minimum, options);
+    extremeFilter(in.view(), out.view(), reading_, dilation_ ? Extreme::maximum : Extreme::minimum,
+                  options);
   }
   if (mask_ == nullptr) return;
   const bool* const source = in.data<bool>();
@@ -54,8 +54,7 @@ void BinaryPass::apply(const Image& in, Image& out) const {
     if (!inside[i]) target[i] = source[i];
 }
 
-void BinaryPass::repeatFromChanges(Image& image, std::vector<RowPixel> changed,
-                                   long passes) const {
+void BinaryPass::repeatFromChanges(Image& image, std::vector<RowPixel> changed, long passes) const {
   const std::vector<std::size_t>& sizes = image.sizes();
   const std::size_t numDims = sizes.size();
   const std::size_t rowLength = sizes[0];
@@ -84,7 +83,8 @@ void BinaryPass::repeatFromChanges(Image& image, std::vector<RowPixel> changed,
   std::vector<std::int64_t> coords(numDims, 0);
   for (std::size_t row = 0; row < numRows; ++row) {
     for (std::size_t k = 1; k < numDims; ++k)
-      if (coords[k] < reachBefore[k] || coords[k] + reachAfter[k] >= static_cast<std::int64_t>(sizes[k]))
+      if (coords[k] < reachBefore[k] ||
+          coords[k] + reachAfter[k] >= static_cast<std::int64_t>(sizes[k]))
         rowInterior[row] = 0;
     for (std::size_t k = 1; k < numDims; ++k) {
       if (++coords[k] < static_cast<std::int64_t>(sizes[k])) break;
@@ -120,8 +120,9 @@ void BinaryPass::repeatFromChanges(Image& image, std::vector<RowPixel> changed,
           }
           if (!within) continue;
         }
-        const RowPixel fed{static_cast<std::size_t>(static_cast<std::ptrdiff_t>(p.row) + feedRow[j]),
-                           static_cast<std::size_t>(static_cast<std::ptrdiff_t>(p.x) + feedX[j])};
+        const RowPixel fed{
+            static_cast<std::size_t>(static_cast<std::ptrdiff_t>(p.row) + feedRow[j]),
+            static_cast<std::size_t>(static_cast<std::ptrdiff_t>(p.x) + feedX[j])};
         const std::size_t at = fed.row * rowLength + fed.x;
         if (pixels[at] != from || (inside != nullptr && !inside[at])) continue;
         pixels[at] = !from;

@@ -2,6 +2,8 @@
 // again for each); the exported table picks the best target at run time.
 #undef HWY_TARGET_INCLUDE
 #define HWY_TARGET_INCLUDE "src/ops/rank/NetworkKernels.cpp"
+#include "src/ops/rank/NetworkKernels.h"
+
 #include <hwy/foreach_target.h>  // IWYU pragma: keep
 #include <hwy/highway.h>
 
@@ -9,8 +11,6 @@
 #include <cstdint>
 #include <type_traits>
 #include <utility>
-
-#include "src/ops/rank/NetworkKernels.h"
 
 HWY_BEFORE_NAMESPACE();
 namespace zvneighborhood::ops {
@@ -70,8 +70,8 @@ void selectFixed(const T* const* rows, const std::ptrdiff_t* shifts, T* out, std
     V values[kCount];
     for (std::size_t i = 0; i < kCount; ++i)
       values[i] = hn::LoadU(d, rows[i] + (static_cast<std::ptrdiff_t>(x) + shifts[i]));
-    runFixedNetwork<kCount, kRank>(d, values,
-                                   std::make_index_sequence<FixedNetwork<kCount, kRank>::table.size>());
+    runFixedNetwork<kCount, kRank>(
+        d, values, std::make_index_sequence<FixedNetwork<kCount, kRank>::table.size>());
     hn::StoreU(values[kRank], d, out + x);
     x += lanes;
   }
@@ -140,8 +140,8 @@ template <class T>
 void selectAs(const void* const* rows, const std::ptrdiff_t* shifts, std::size_t count,
               const Comparator* network, std::size_t networkSize, std::size_t rank, void* out,
               std::size_t begin, std::size_t end) {
-  selectTyped<T>(reinterpret_cast<const T* const*>(rows), shifts, count, network, networkSize,
-                 rank, static_cast<T*>(out), begin, end);
+  selectTyped<T>(reinterpret_cast<const T* const*>(rows), shifts, count, network, networkSize, rank,
+                 static_cast<T*>(out), begin, end);
 }
 
 void SelectInRows(ElementType type, const void* const* rows, const std::ptrdiff_t* shifts,
@@ -150,21 +150,29 @@ void SelectInRows(ElementType type, const void* const* rows, const std::ptrdiff_
   switch (type) {
     case ElementType::boolean:
     case ElementType::uint8:
-      return selectAs<std::uint8_t>(rows, shifts, count, network, networkSize, rank, out, begin, end);
+      return selectAs<std::uint8_t>(rows, shifts, count, network, networkSize, rank, out, begin,
+                                    end);
     case ElementType::int8:
-      return selectAs<std::int8_t>(rows, shifts, count, network, networkSize, rank, out, begin, end);
+      return selectAs<std::int8_t>(rows, shifts, count, network, networkSize, rank, out, begin,
+                                   end);
     case ElementType::int16:
-      return selectAs<std::int16_t>(rows, shifts, count, network, networkSize, rank, out, begin, end);
+      return selectAs<std::int16_t>(rows, shifts, count, network, networkSize, rank, out, begin,
+                                    end);
     case ElementType::uint16:
-      return selectAs<std::uint16_t>(rows, shifts, count, network, networkSize, rank, out, begin, end);
+      return selectAs<std::uint16_t>(rows, shifts, count, network, networkSize, rank, out, begin,
+                                     end);
     case ElementType::int32:
-      return selectAs<std::int32_t>(rows, shifts, count, network, networkSize, rank, out, begin, end);
+      return selectAs<std::int32_t>(rows, shifts, count, network, networkSize, rank, out, begin,
+                                    end);
     case ElementType::uint32:
-      return selectAs<std::uint32_t>(rows, shifts, count, network, networkSize, rank, out, begin, end);
+      return selectAs<std::uint32_t>(rows, shifts, count, network, networkSize, rank, out, begin,
+                                     end);
     case ElementType::int64:
-      return selectAs<std::int64_t>(rows, shifts, count, network, networkSize, rank, out, begin, end);
+      return selectAs<std::int64_t>(rows, shifts, count, network, networkSize, rank, out, begin,
+                                    end);
     case ElementType::uint64:
-      return selectAs<std::uint64_t>(rows, shifts, count, network, networkSize, rank, out, begin, end);
+      return selectAs<std::uint64_t>(rows, shifts, count, network, networkSize, rank, out, begin,
+                                     end);
     case ElementType::float32:
       return selectAs<float>(rows, shifts, count, network, networkSize, rank, out, begin, end);
     case ElementType::float64:
@@ -184,8 +192,8 @@ HWY_EXPORT(SelectInRows);
 void selectInRows(ElementType type, const void* const* rows, const std::ptrdiff_t* shifts,
                   std::size_t count, const Comparator* network, std::size_t networkSize,
                   std::size_t rank, void* out, std::size_t begin, std::size_t end) {
-  HWY_DYNAMIC_DISPATCH(SelectInRows)(type, rows, shifts, count, network, networkSize, rank, out,
-                                     begin, end);
+  HWY_DYNAMIC_DISPATCH(SelectInRows)
+  (type, rows, shifts, count, network, networkSize, rank, out, begin, end);
 }
 
 }  // namespace zvneighborhood::ops

@@ -1,5 +1,3 @@
-#include "zvneighborhood/ops/RankFilters.h"
-
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
@@ -20,6 +18,7 @@
 #include "src/ops/rank/SelectionNetwork.h"
 #include "src/ops/rank/SlidingHistogram.h"
 #include "src/ops/rank/UnconvertedCval.h"
+#include "zvneighborhood/ops/RankFilters.h"
 
 namespace zvneighborhood::ops {
 namespace {
@@ -142,8 +141,8 @@ class RankRows {
     }
     if (count <= (kHistogramType<T> ? kNetworkLimitNarrow : kNetworkLimitWide)) {
       const std::vector<Comparator>& network = networkFor(count, rank);
-      selectInRows(kernelType_, reinterpret_cast<const void* const*>(rows.rows), rows.shifts,
-                   count, network.data(), network.size(), rank, out, begin, end);
+      selectInRows(kernelType_, reinterpret_cast<const void* const*>(rows.rows), rows.shifts, count,
+                   network.data(), network.size(), rank, out, begin, end);
       return;
     }
     for (std::size_t x = begin; x < end; ++x) {
@@ -180,8 +179,8 @@ class RankRows {
       if (extends) {
         runs_[numRuns - 1].last = rows.shifts[i];
       } else {
-        runs_[numRuns++] = {reinterpret_cast<const HistogramElement<T>*>(rows.rows[i]), rows.shifts[i],
-                            rows.shifts[i]};
+        runs_[numRuns++] = {reinterpret_cast<const HistogramElement<T>*>(rows.rows[i]),
+                            rows.shifts[i], rows.shifts[i]};
       }
     }
     return numRuns;
@@ -205,16 +204,30 @@ class RankRows {
   std::vector<ShiftRun<HistogramElement<T>>> runs_;
 };
 
+// The job's size in 64-byte vector operations, for the thread count: a
+// network's comparators over vectors of pixels, or the scalar work of the
+// histogram (about two updates per footprint row) and of selection.
+template <class T>
+double vectorSteps(const ConstImageView& input, std::size_t count, std::size_t rank) {
+  const auto pixels = static_cast<double>(input.numPixels());
+  if (count <= (kHistogramType<T> ? kNetworkLimitNarrow : kNetworkLimitWide))
+    return pixels * static_cast<double>(selectionNetworkTable(count, rank).size) * sizeof(T) / 64;
+  return kHistogramType<T> ? pixels * static_cast<double>(count) / 4
+                           : pixels * static_cast<double>(count);
+}
+
 void filterInto(const ConstImageView& input, const ImageView& output, const Footprint& footprint,
                 const RankRule& rule, std::size_t rank, const FilterOptions& options) {
   const FootprintLayout layout(footprint);
   const RowGeometry geometry(input, layout, options.mode);
   dispatchElementType(input.type(), [&](auto tag) {
     using T = decltype(tag);
-    runSlabs(geometry.numRows, options.threads, [&](std::size_t first, std::size_t end) {
-      RankRows<T> rows(input, output, layout, geometry, rule, rank, options);
-      rows.run(first, end);
-    });
+    runSlabs(geometry.numRows, options.threads,
+             vectorSteps<T>(input, footprint.numNeighbors(), rank),
+             [&](std::size_t first, std::size_t end) {
+               RankRows<T> rows(input, output, layout, geometry, rule, rank, options);
+               rows.run(first, end);
+             });
   });
 }
 
@@ -268,8 +281,8 @@ Image rankFilter(const ConstImageView& input, const Footprint& footprint, std::i
   return result;
 }
 
-void medianFilter(const ConstImageView& input, const ImageView& output,
-                  const Footprint& footprint, const FilterOptions& options) {
+void medianFilter(const ConstImageView& input, const ImageView& output, const Footprint& footprint,
+                  const FilterOptions& options) {
   rankInto("medianFilter", input, output, footprint, RankRule{}, options);
 }
 
@@ -281,16 +294,15 @@ Image medianFilter(const ConstImageView& input, const Footprint& footprint,
 }
 
 void percentileFilter(const ConstImageView& input, const ImageView& output,
-                      const Footprint& footprint, double percentile,
-                      const FilterOptions& options) {
+                      const Footprint& footprint, double percentile, const FilterOptions& options) {
   RankRule rule;
   rule.kind = RankRule::Kind::percentile;
   rule.percentile = percentile;
   rankInto("percentileFilter", input, output, footprint, rule, options);
 }
 
-Image percentileFilter(const ConstImageView& input, const Footprint& footprint,
-                       double percentile, const FilterOptions& options) {
+Image percentileFilter(const ConstImageView& input, const Footprint& footprint, double percentile,
+                       const FilterOptions& options) {
   Image result = newImageLike(input);
   percentileFilter(input, result.view(), footprint, percentile, options);
   return result;

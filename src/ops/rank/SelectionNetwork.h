@@ -59,7 +59,8 @@ constexpr NetworkTable selectionNetworkTable(std::size_t count, std::size_t rank
     reversed.comparators[reversed.size++] = comparator;
   }
   NetworkTable kept;
-  for (std::size_t c = reversed.size; c-- > 0;) kept.comparators[kept.size++] = reversed.comparators[c];
+  for (std::size_t c = reversed.size; c-- > 0;)
+    kept.comparators[kept.size++] = reversed.comparators[c];
   return kept;
 }
 

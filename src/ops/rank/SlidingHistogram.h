@@ -73,11 +73,13 @@ class SlidingHistogram {
 
   static std::size_t keyOf(T value) {
     // Flipping the sign bit orders signed values as unsigned keys.
-    constexpr Unsigned flip = std::is_signed_v<T> ? Unsigned(Unsigned(1) << (8 * sizeof(T) - 1)) : 0;
+    constexpr Unsigned flip =
+        std::is_signed_v<T> ? Unsigned(Unsigned(1) << (8 * sizeof(T) - 1)) : 0;
     return static_cast<Unsigned>(static_cast<Unsigned>(value) ^ flip);
   }
   static T valueOf(std::size_t key) {
-    constexpr Unsigned flip = std::is_signed_v<T> ? Unsigned(Unsigned(1) << (8 * sizeof(T) - 1)) : 0;
+    constexpr Unsigned flip =
+        std::is_signed_v<T> ? Unsigned(Unsigned(1) << (8 * sizeof(T) - 1)) : 0;
     return static_cast<T>(static_cast<Unsigned>(static_cast<Unsigned>(key) ^ flip));
   }
 
