@@ -130,6 +130,17 @@ void run(const char* operation, const ConstImageView& input, const ImageView& ou
   checkBinary(operation, input, output, footprint, options.mask);
   if (input.numPixels() == 0) return;
   const std::optional<Image> mask = maskTruth(options.mask);
+  const bool bytesInAndOut = (input.type() == ElementType::boolean ||
+                              input.type() == ElementType::uint8) &&
+                             columnMajor(input) && byteSized(output.type()) &&
+                             columnMajor(output) && !overlaps(input, output);
+  if (steps.size() == 1 && options.iterations == 1 && bytesInAndOut) {
+    // The common single pass, with no copy on either side.
+    const BinaryPass pass(footprint, *steps.begin(), options.borderValue, mask ? &*mask : nullptr,
+                          options.threads);
+    pass.apply(input, output);
+    return;
+  }
   Image result = truthOf(input);
   for (const bool dilation : steps)
     result = morph(result, footprint, dilation, options, mask ? &*mask : nullptr);

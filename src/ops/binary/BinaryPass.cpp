@@ -1,6 +1,7 @@
 #include "src/ops/binary/BinaryPass.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <utility>
 
@@ -33,25 +34,29 @@ BinaryPass::BinaryPass(const Footprint& footprint, bool dilation, bool borderVal
       threads_(threads),
       holdsCentre_(containsCentre(footprint)) {}
 
-void BinaryPass::apply(const Image& in, Image& out) const {
-  bool* const target = out.data<bool>();
-  const std::size_t count = out.view().numPixels();
+void BinaryPass::apply(const ConstImageView& in, const ImageView& out) const {
+  auto* const target = static_cast<std::uint8_t*>(out.data());
+  const std::size_t count = out.numPixels();
   if (reading_.numNeighbors() == 0) {
     // No neighbor to contradict it: erosion holds everywhere, dilation nowhere.
-    std::fill(target, target + count, !dilation_);
+    std::fill(target, target + count, static_cast<std::uint8_t>(!dilation_));
   } else {
     FilterOptions options;
     options.mode = BoundaryMode::constant;
     options.cval = borderValue_ ? 1.0 : 0.0;
     options.threads = threads_;
-    extremeFilter(in.view(), out.view(), reading_, dilation_ ? Extreme::maximum : Extreme::minimum,
-                  options);
+    // Over unsigned values the minimum is zero exactly when one of them is,
+    // and the maximum nonzero exactly when one of them is.
+    extremeFilter(in, ImageView(out.data(), in.type(), in.sizes()), reading_,
+                  dilation_ ? Extreme::maximum : Extreme::minimum, options);
+    if (in.type() != ElementType::boolean)
+      for (std::size_t i = 0; i < count; ++i) target[i] = target[i] != 0;
   }
   if (mask_ == nullptr) return;
-  const bool* const source = in.data<bool>();
+  const auto* const source = static_cast<const std::uint8_t*>(in.data());
   const bool* const inside = mask_->data<bool>();
   for (std::size_t i = 0; i < count; ++i)
-    if (!inside[i]) target[i] = source[i];
+    if (!inside[i]) target[i] = source[i] != 0;
 }
 
 void BinaryPass::repeatFromChanges(Image& image, std::vector<RowPixel> changed, long passes) const {

@@ -27,8 +27,10 @@ class BinaryPass {
   BinaryPass(const Footprint& footprint, bool dilation, bool borderValue, const Image* mask,
              unsigned threads);
 
-  // out = one pass over in; the two are distinct images.
-  void apply(const Image& in, Image& out) const;
+  // out = one pass over in. in holds bool or uint8 (nonzero is true) and
+  // out one byte per pixel, both column-major without gaps and distinct.
+  void apply(const ConstImageView& in, const ImageView& out) const;
+  void apply(const Image& in, Image& out) const { apply(in.view(), out.view()); }
 
   // Whether the footprint holds its centre: then a pass only ever clears
   // (erosion) or sets (dilation) pixels, and a repeat can only change the
