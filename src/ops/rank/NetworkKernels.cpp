@@ -2,8 +2,6 @@
 // again for each); the exported table picks the best target at run time.
 #undef HWY_TARGET_INCLUDE
 #define HWY_TARGET_INCLUDE "src/ops/rank/NetworkKernels.cpp"
-#include "src/ops/rank/NetworkKernels.h"
-
 #include <hwy/foreach_target.h>  // IWYU pragma: keep
 #include <hwy/highway.h>
 
@@ -11,6 +9,8 @@
 #include <cstdint>
 #include <type_traits>
 #include <utility>
+
+#include "src/ops/rank/NetworkKernels.h"
 
 HWY_BEFORE_NAMESPACE();
 namespace zvneighborhood::ops {

@@ -1,3 +1,5 @@
+#include "zvneighborhood/ops/RankFilters.h"
+
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
@@ -18,7 +20,6 @@
 #include "src/ops/rank/SelectionNetwork.h"
 #include "src/ops/rank/SlidingHistogram.h"
 #include "src/ops/rank/UnconvertedCval.h"
-#include "zvneighborhood/ops/RankFilters.h"
 
 namespace zvneighborhood::ops {
 namespace {
