@@ -226,6 +226,22 @@ TEST(BinaryDifferential, RepeatsUntilUnchangedCoverLongPaths) {
   for (std::size_t p = 0; p < corridor.size(); ++p) ASSERT_EQ(bitAt<bool>(result, p), corridor[p]);
 }
 
+// Reading offsets -2, 0 and +3 on six pixels: the zero at 5 reaches 0 only
+// through 2, 4, 1, 3 in that order, steps of alternating direction that the
+// raster sweeps cannot all take, so the changed-pixel repeats must finish.
+TEST(BinaryDifferential, ErosionUntilUnchangedFollowsPathsThatTurnBack) {
+  const std::vector<std::uint8_t> cells = {1, 0, 1, 0, 0, 1};
+  const Footprint footprint = Footprint::fromMask(ConstImageView(cells.data(), {6}), {-1});
+  const std::vector<std::uint8_t> pixels = {1, 1, 1, 1, 1, 0};
+  BinaryOptions options;
+  options.iterations = -1;
+  options.borderValue = true;
+  const Image result = binaryErosion(ConstImageView(pixels.data(), {6}), footprint, options);
+  const Bits expected = model::binaryIterated(pixels, {6}, footprint, false, true, std::nullopt, -1);
+  EXPECT_EQ(expected, Bits(6, 0));
+  for (std::size_t p = 0; p < 6; ++p) EXPECT_EQ(bitAt<bool>(result, p), expected[p]) << p;
+}
+
 TEST(BinaryDifferential, CyclingPassesThrowInsteadOfLoopingForEver) {
   // Without its centre, erosion by {-1, +1} swaps 0 1 0 1 ... and back.
   const std::vector<std::uint8_t> ends = {1, 0, 1};

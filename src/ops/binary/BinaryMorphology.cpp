@@ -103,8 +103,15 @@ Image iterate(const Image& input, const BinaryPass& pass, int iterations) {
   pass.apply(input, current);
   if (iterations == 1) return current;
   if (pass.holdsCentre()) {
-    pass.repeatFromChanges(current, differingPixels(input, current),
-                           iterations < 1 ? -1 : static_cast<long>(iterations) - 1);
+    // Without a mask, repeats until nothing changes sweep a change across
+    // the image in one raster sweep; through a mask's maze a sweep meets
+    // little it can change, and the changed-pixel repeats visit each pixel
+    // once instead.
+    if (iterations < 1 && !pass.hasMask())
+      pass.repeatUntilUnchanged(current);
+    else
+      pass.repeatFromChanges(current, differingPixels(input, current),
+                             iterations < 1 ? -1 : static_cast<long>(iterations) - 1);
     return current;
   }
   if (iterations < 1) return untilUnchanged(std::move(current), pass);
@@ -130,10 +137,10 @@ void run(const char* operation, const ConstImageView& input, const ImageView& ou
   checkBinary(operation, input, output, footprint, options.mask);
   if (input.numPixels() == 0) return;
   const std::optional<Image> mask = maskTruth(options.mask);
-  const bool bytesInAndOut = (input.type() == ElementType::boolean ||
-                              input.type() == ElementType::uint8) &&
-                             columnMajor(input) && byteSized(output.type()) &&
-                             columnMajor(output) && !overlaps(input, output);
+  const bool bytesInAndOut =
+      (input.type() == ElementType::boolean || input.type() == ElementType::uint8) &&
+      columnMajor(input) && byteSized(output.type()) && columnMajor(output) &&
+      !overlaps(input, output);
   if (steps.size() == 1 && options.iterations == 1 && bytesInAndOut) {
     // The common single pass, with no copy on either side.
     const BinaryPass pass(footprint, *steps.begin(), options.borderValue, mask ? &*mask : nullptr,

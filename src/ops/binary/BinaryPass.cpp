@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "src/ops/ExtremeFilter.h"
+#include "src/ops/binary/BinarySweeps.h"
 #include "zvneighborhood/ops/BoundaryMode.h"
 
 namespace zvneighborhood::ops {
@@ -136,6 +137,10 @@ void BinaryPass::repeatFromChanges(Image& image, std::vector<RowPixel> changed, 
     }
     std::swap(changed, next);
   }
+}
+
+void BinaryPass::repeatUntilUnchanged(Image& image) const {
+  repeatFromChanges(image, sweepForwardAndBack(image, reading_, !dilation_, mask_), -1);
 }
 
 std::vector<RowPixel> differingPixels(const Image& a, const Image& b) {

@@ -36,11 +36,17 @@ class BinaryPass {
   // (erosion) or sets (dilation) pixels, and a repeat can only change the
   // pixels around those the pass before it changed.
   bool holdsCentre() const { return holdsCentre_; }
+  bool hasMask() const { return mask_ != nullptr; }
 
   // Repeats the pass on image in place, passes times (negative: until
   // nothing changes), starting from the pixels the last full pass changed.
   // Needs holdsCentre().
   void repeatFromChanges(Image& image, std::vector<RowPixel> changed, long passes) const;
+
+  // Repeats the pass on image in place until nothing changes (the image a
+  // full pass made): raster sweeps, then the changed-pixel repeats from what
+  // they changed last. Needs holdsCentre().
+  void repeatUntilUnchanged(Image& image) const;
 
  private:
   // Pixel x reads x + e over the offsets e of this footprint: the given one
