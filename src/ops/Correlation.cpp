@@ -30,7 +30,10 @@ class WeightedSumRows {
         engine_(input, layout, geometry, cval),
         rowLength_(geometry.rowLength),
         sums_(rowLength_),
-        listedWeights_(weights.size()) {}
+        listedWeights_(weights.size()),
+        unitWeights_(true) {
+    for (double weight : weights) unitWeights_ = unitWeights_ && weight == 1.0;
+  }
 
   void run(std::size_t firstRow, std::size_t endRow) {
     engine_.run(firstRow, endRow,
@@ -41,6 +44,10 @@ class WeightedSumRows {
                     offset += static_cast<std::ptrdiff_t>(coords[k]) * output_.strides()[k];
                   Out* const row = static_cast<Out*>(output_.data()) + offset;
                   const std::ptrdiff_t stride = output_.strides()[0];
+                  if (stride == 1) {  // vectorized by the compiler for floating point
+                    for (std::size_t x = 0; x < rowLength_; ++x) row[x] = castFromDouble<Out>(sums_[x]);
+                    return;
+                  }
                   for (std::size_t x = 0; x < rowLength_; ++x)
                     row[static_cast<std::ptrdiff_t>(x) * stride] = castFromDouble<Out>(sums_[x]);
                 });
@@ -50,8 +57,8 @@ class WeightedSumRows {
   void sumRow(const NeighborRows<double>& rows) {
     for (std::size_t i = 0; i < rows.count; ++i) listedWeights_[i] = weights_[rows.neighbors[i]];
     if (rows.interiorEnd > rows.interiorBegin)
-      weightedSumOfRows(rows.rows, rows.shifts, listedWeights_.data(), rows.count, sums_.data(),
-                        rows.interiorBegin, rows.interiorEnd);
+      weightedSumOfRows(rows.rows, rows.shifts, unitWeights_ ? nullptr : listedWeights_.data(),
+                        rows.count, sums_.data(), rows.interiorBegin, rows.interiorEnd);
     auto border = [&](std::size_t x) {
       double sum = 0.0;
       rows.forEachBorderTerm(x, [&](std::size_t i, double value) {
@@ -71,6 +78,7 @@ class WeightedSumRows {
   std::size_t rowLength_;
   std::vector<double> sums_;
   std::vector<double> listedWeights_;
+  bool unitWeights_;  // 1 * v is v: the kernel skips the products
 };
 
 void sumInto(const ConstImageView& input, const ImageView& output, const Footprint& footprint,

@@ -9,6 +9,7 @@
 #include "src/ops/ElementDispatch.h"
 #include "src/ops/Elementwise.h"
 #include "src/ops/FootprintLayout.h"
+#include "src/ops/GroupedExtreme.h"
 #include "src/ops/RowBuffer.h"
 #include "src/ops/RowEngine.h"
 #include "src/ops/SlabThreads.h"
@@ -56,7 +57,11 @@ class ExtremeRows {
       : output_(output),
         extreme_(extreme),
         kernelType_(input.type()),
-        engine_(input, layout, geometry, castFromDouble<T>(options.cval)),
+        grouped_(layout, geometry.rowLength, input.type(), extreme, neutralValue<T>(extreme)),
+        wholeRowsGrouped_(!footprint.hasValues() && grouped_.pays()),
+        extended_(!wholeRowsGrouped_ && extendedRowsPay(input, footprint, layout, geometry)),
+        engine_(input, layout, geometry, castFromDouble<T>(options.cval), extended_,
+                neutralValue<T>(extreme), !wholeRowsGrouped_),
         rowLength_(geometry.rowLength),
         rowBuffer_(output.strides()[0] == 1 ? 0 : rowLength_),
         nonFlat_(footprint.hasValues()) {
@@ -73,12 +78,36 @@ class ExtremeRows {
     }
   }
 
+  // Extended rows for flat filters when rows are copied anyway, or when the
+  // border pixels, one term at a time (some 5 cycles each), would cost more
+  // than the cache: a lookup per footprint row (some 30 cycles) and the
+  // copy of the rows that enter it, about one per footprint row and
+  // extent along dimension 1 (16 bytes a cycle, 20 to start).
+  static bool extendedRowsPay(const ConstImageView& input, const Footprint& footprint,
+                              const FootprintLayout& layout, const RowGeometry& geometry) {
+    if (footprint.hasValues()) return false;
+    if (input.strides()[0] != 1) return true;
+    const std::size_t reach = layout.before[0] + layout.after[0];
+    const std::size_t rows = layout.rowOffsets.size();
+    const std::size_t extent1 = layout.numDims > 1 ? layout.before[1] + layout.after[1] + 1 : 1;
+    const std::size_t rowBytes = (geometry.rowLength + reach) * sizeof(T);
+    const std::size_t borderCost = 5 * reach * footprint.numNeighbors();
+    const std::size_t cacheCost = 30 * rows + (rows + extent1 - 1) / extent1 * (rowBytes / 16 + 20);
+    return borderCost > cacheCost;
+  }
+
   void run(std::size_t firstRow, std::size_t endRow) {
     engine_.run(firstRow, endRow,
                 [this](const NeighborRows<T>& rows, const std::vector<std::size_t>& coords) {
                   T* const row = outputRow(coords);
                   T* const destination = rowBuffer_.empty() ? row : rowBuffer_.data();
-                  if (rows.count == 0) {
+                  if (wholeRowsGrouped_) {
+                    if (anyFootprintRow(rows))
+                      grouped_.wholeRow(rows, destination);
+                    else
+                      for (std::size_t x = 0; x < rowLength_; ++x)
+                        destination[x] = neutralValue<T>(extreme_);
+                  } else if (rows.count == 0) {
                     for (std::size_t x = 0; x < rowLength_; ++x)
                       destination[x] = neutralValue<T>(extreme_);
                   } else if (nonFlat_) {
@@ -93,6 +122,12 @@ class ExtremeRows {
   }
 
  private:
+  static bool anyFootprintRow(const NeighborRows<T>& rows) {
+    for (std::size_t r = 0; r < rows.numFootprintRows; ++r)
+      if (rows.footprintRowPresent[r]) return true;
+    return false;
+  }
+
   T* outputRow(const std::vector<std::size_t>& coords) const {
     std::ptrdiff_t offset = 0;
     for (std::size_t k = 1; k < coords.size(); ++k)
@@ -162,6 +197,10 @@ class ExtremeRows {
   const ImageView& output_;
   Extreme extreme_;
   ElementType kernelType_;
+  GroupedExtreme<T> grouped_;
+  // The two-pass kernel covers every pixel of every row.
+  bool wholeRowsGrouped_;
+  bool extended_;
   RowEngine<T, T> engine_;
   std::size_t rowLength_;
   RowBuffer<T> rowBuffer_;

@@ -18,10 +18,16 @@
 // Source rows are read in place when the image's dimension 0 is contiguous
 // and the operation works in the element type; otherwise (strided rows, or
 // sums that work in double) each needed row is converted once into a small
-// cache of rows, reused by the next output rows. A constant row points into
-// one row of cval, long enough for every shift. Memory per thread: that row,
-// the cache (one row per footprint row) and per-neighbor lists.
+// cache of rows, reused by the next output rows. An operation may also ask
+// for extended rows: cached rows that carry, on both ends, the values the
+// mode gives beyond the border (skip mode: a fill value that leaves the
+// result unchanged), so that the vector kernel covers the whole row and no
+// pixel takes the one-at-a-time path; worth it where rows are short and the
+// footprint is wide. A constant row points into one row of cval, long enough
+// for every shift. Memory per thread: that row, the cache (one row per
+// footprint row) and per-neighbor lists.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -59,6 +65,11 @@ struct NeighborRows {
   // Pixels x with interiorBegin <= x < interiorEnd read rows[i][x + shifts[i]].
   std::size_t interiorBegin = 0;
   std::size_t interiorEnd = 0;
+  // The same sources per footprint row: whether the row has one, and
+  // where (for operations that need no per-neighbor list).
+  std::size_t numFootprintRows = 0;
+  const unsigned char* footprintRowPresent = nullptr;
+  const Work* const* footprintRows = nullptr;
   const CoordinateMap* dim0Map = nullptr;
   BoundaryMode mode = BoundaryMode::skip;
   Work cval = Work();
@@ -86,15 +97,25 @@ struct NeighborRows {
 template <class Input, class Work>
 class RowEngine {
  public:
+  // extend asks for extended rows; skipFill is what they carry beyond the
+  // border in skip mode.
   RowEngine(const ConstImageView& input, const FootprintLayout& layout,
-            const RowGeometry& geometry, Work cval)
+            const RowGeometry& geometry, Work cval, bool extend = false, Work skipFill = Work(),
+            bool listNeighbors = true)
       : input_(input),
         layout_(layout),
         geometry_(geometry),
         numFootprintRows_(layout.rowOffsets.size()),
-        readInPlace_(std::is_same_v<Input, Work> && input.strides()[0] == 1),
+        extend_(extend),
+        skipFill_(skipFill),
+        cval_(cval),
+        slotBefore_(extend ? layout.before[0] : 0),
+        slotLength_(geometry.rowLength + (extend ? layout.before[0] + layout.after[0] : 0)),
+        readInPlace_(std::is_same_v<Input, Work> && input.strides()[0] == 1 && !extend),
+        listNeighbors_(listNeighbors),
         constantRow_(geometry.rowLength + layout.before[0] + layout.after[0], cval),
         rowStatus_(numFootprintRows_),
+        rowPresent_(numFootprintRows_),
         rowSourceOffset_(numFootprintRows_),
         rowPointer_(numFootprintRows_),
         listedRows_(layout.neighborRow.size()),
@@ -103,19 +124,27 @@ class RowEngine {
         listedConstant_(layout.neighborRow.size()),
         coords_(geometry.numDims, 0) {
     if (!readInPlace_) {
-      cache_ = RowBuffer<Work>(numFootprintRows_ * geometry.rowLength);
+      cache_ = RowBuffer<Work>(numFootprintRows_ * slotLength_);
       cacheKeys_.assign(numFootprintRows_, 0);
-      cacheFilled_.assign(numFootprintRows_, false);
-      cacheUsed_.assign(numFootprintRows_, false);
+      cacheFilled_.assign(numFootprintRows_, 0);
+      cacheUsed_.assign(numFootprintRows_, 0);
+      std::size_t indexSize = 8;
+      while (indexSize < 4 * numFootprintRows_) indexSize *= 2;
+      indexKeys_.assign(indexSize, 0);
+      indexSlots_.assign(indexSize, kNoSlot);
+      indexMask_ = indexSize - 1;
     }
     rows_.rows = listedRows_.data();
     rows_.shifts = listedShifts_.data();
     rows_.neighbors = listedNeighbors_.data();
     rows_.constantRows = listedConstant_.data();
-    rows_.interiorBegin = layout.before[0];
-    const std::size_t tail = layout.after[0];
+    rows_.interiorBegin = extend ? 0 : layout.before[0];
+    const std::size_t tail = extend ? 0 : layout.after[0];
     rows_.interiorEnd = geometry.rowLength > tail ? geometry.rowLength - tail : 0;
     if (rows_.interiorEnd < rows_.interiorBegin) rows_.interiorEnd = rows_.interiorBegin;
+    rows_.numFootprintRows = numFootprintRows_;
+    rows_.footprintRowPresent = rowPresent_.data();
+    rows_.footprintRows = rowPointer_.data();
     rows_.dim0Map = &geometry.maps[0];
     rows_.mode = geometry.mode;
     rows_.cval = cval;
@@ -123,7 +152,8 @@ class RowEngine {
 
   // process(rows, coords) for output rows firstRow to endRow - 1 (numbered
   // in column-major order over dimensions 1 and up); coords holds the row's
-  // subscripts, entry 0 unused.
+  // subscripts, entry 0 unused. Without listNeighbors, rows lists no
+  // neighbor (count 0) and only the per-footprint-row fields hold.
   template <class Process>
   void run(std::size_t firstRow, std::size_t endRow, Process&& process) {
     std::size_t rest = firstRow;
@@ -133,7 +163,7 @@ class RowEngine {
     }
     for (std::size_t row = firstRow; row < endRow; ++row) {
       locateSources();
-      listNeighbors();
+      if (listNeighbors_) listNeighbors();
       process(static_cast<const NeighborRows<Work>&>(rows_),
               static_cast<const std::vector<std::size_t>&>(coords_));
       for (std::size_t k = 1; k < geometry_.numDims; ++k) {
@@ -161,6 +191,7 @@ class RowEngine {
         offset += source * input_.strides()[k];
       }
       rowStatus_[r] = status;
+      rowPresent_[r] = status != Status::absent;
       rowSourceOffset_[r] = offset;
       if (status == Status::constant) rowPointer_[r] = constantRow_.data() + layout_.before[0];
     }
@@ -177,40 +208,94 @@ class RowEngine {
   // Keeps the cached rows this output row needs and converts the others
   // into slots no listed row uses.
   void fillFromCache() {
-    cacheUsed_.assign(numFootprintRows_, false);
+    std::fill(cacheUsed_.begin(), cacheUsed_.end(), 0);
     for (std::size_t r = 0; r < numFootprintRows_; ++r) {
       if (rowStatus_[r] != Status::image) continue;
-      rowPointer_[r] = nullptr;
-      for (std::size_t slot = 0; slot < numFootprintRows_; ++slot) {
-        if (cacheFilled_[slot] && cacheKeys_[slot] == rowSourceOffset_[r]) {
-          cacheUsed_[slot] = true;
-          rowPointer_[r] = cache_.data() + slot * geometry_.rowLength;
-          break;
-        }
-      }
+      const std::size_t slot = findSlot(rowSourceOffset_[r]);
+      rowPointer_[r] = slot == kNoSlot ? nullptr : slotRow(slot);
+      if (slot != kNoSlot) cacheUsed_[slot] = 1;
     }
     std::size_t freeSlot = 0;
     for (std::size_t r = 0; r < numFootprintRows_; ++r) {
       if (rowStatus_[r] != Status::image || rowPointer_[r] != nullptr) continue;
+      // Another footprint row of this output row may have loaded it already.
+      const std::size_t loaded = findSlot(rowSourceOffset_[r]);
+      if (loaded != kNoSlot) {
+        rowPointer_[r] = slotRow(loaded);
+        continue;
+      }
       while (cacheUsed_[freeSlot]) ++freeSlot;
-      Work* const slotRow = cache_.data() + freeSlot * geometry_.rowLength;
-      convertRow(rowSourceOffset_[r], slotRow);
+      convertRow(rowSourceOffset_[r], slotRow(freeSlot));
       cacheKeys_[freeSlot] = rowSourceOffset_[r];
-      cacheFilled_[freeSlot] = true;
-      cacheUsed_[freeSlot] = true;
-      // Another footprint row may need the same source row.
-      for (std::size_t other = r; other < numFootprintRows_; ++other)
-        if (rowStatus_[other] == Status::image && rowPointer_[other] == nullptr &&
-            rowSourceOffset_[other] == rowSourceOffset_[r])
-          rowPointer_[other] = slotRow;
+      cacheFilled_[freeSlot] = 1;
+      cacheUsed_[freeSlot] = 1;
+      remember(rowSourceOffset_[r], freeSlot);
+      rowPointer_[r] = slotRow(freeSlot);
     }
   }
 
+  Work* slotRow(std::size_t slot) { return cache_.data() + slot * slotLength_ + slotBefore_; }
+
+  // An open-addressing index from source offset to cache slot. An entry is
+  // trusted only while its slot still holds that offset; stale entries are
+  // swept by rebuilding the index once it is half full.
+  static constexpr std::size_t kNoSlot = ~std::size_t{0};
+
+  std::size_t indexPosition(std::ptrdiff_t key) const {
+    return static_cast<std::size_t>((static_cast<std::uint64_t>(key) * 0x9E3779B97F4A7C15ull) >>
+                                    32) &
+           indexMask_;
+  }
+
+  std::size_t findSlot(std::ptrdiff_t key) const {
+    for (std::size_t at = indexPosition(key); indexSlots_[at] != kNoSlot; at = (at + 1) & indexMask_) {
+      const std::size_t slot = indexSlots_[at];
+      if (indexKeys_[at] == key && cacheFilled_[slot] && cacheKeys_[slot] == key) return slot;
+    }
+    return kNoSlot;
+  }
+
+  void insertIntoIndex(std::ptrdiff_t key, std::size_t slot) {
+    std::size_t at = indexPosition(key);
+    while (indexSlots_[at] != kNoSlot && indexKeys_[at] != key) at = (at + 1) & indexMask_;
+    indexKeys_[at] = key;
+    indexSlots_[at] = slot;
+  }
+
+  void remember(std::ptrdiff_t key, std::size_t slot) {
+    if (++indexEntries_ * 2 > indexSlots_.size()) {
+      std::fill(indexSlots_.begin(), indexSlots_.end(), kNoSlot);
+      indexEntries_ = 1;
+      for (std::size_t s = 0; s < numFootprintRows_; ++s)
+        if (cacheFilled_[s] && s != slot) {
+          insertIntoIndex(cacheKeys_[s], s);
+          ++indexEntries_;
+        }
+    }
+    insertIntoIndex(key, slot);
+  }
+
+  // destination[x] for 0 <= x < rowLength, and for extended rows also the
+  // pixels the footprint reaches beyond both ends.
   void convertRow(std::ptrdiff_t offset, Work* destination) const {
     const Input* const source = static_cast<const Input*>(input_.data()) + offset;
     const std::ptrdiff_t stride = input_.strides()[0];
-    for (std::size_t x = 0; x < geometry_.rowLength; ++x)
-      destination[x] = static_cast<Work>(source[static_cast<std::ptrdiff_t>(x) * stride]);
+    const auto length = static_cast<std::ptrdiff_t>(geometry_.rowLength);
+    if (stride == 1) {  // the common case, in a loop the compiler vectorizes
+      for (std::ptrdiff_t x = 0; x < length; ++x) destination[x] = static_cast<Work>(source[x]);
+    } else {
+      for (std::ptrdiff_t x = 0; x < length; ++x)
+        destination[x] = static_cast<Work>(source[x * stride]);
+    }
+    if (!extend_) return;
+    const Work outside = geometry_.mode == BoundaryMode::constant ? cval_ : skipFill_;
+    auto edge = [&](std::ptrdiff_t x) {
+      const std::ptrdiff_t mapped = geometry_.maps[0][x];
+      destination[x] = mapped >= 0 ? destination[mapped] : outside;
+    };
+    for (std::ptrdiff_t x = -static_cast<std::ptrdiff_t>(layout_.before[0]); x < 0; ++x) edge(x);
+    for (std::ptrdiff_t x = length; x < length + static_cast<std::ptrdiff_t>(layout_.after[0]); ++x)
+      edge(x);
   }
 
   void listNeighbors() {
@@ -231,15 +316,26 @@ class RowEngine {
   const FootprintLayout& layout_;
   const RowGeometry& geometry_;
   std::size_t numFootprintRows_;
+  bool extend_;
+  Work skipFill_;
+  Work cval_;
+  std::size_t slotBefore_;
+  std::size_t slotLength_;
   bool readInPlace_;
+  bool listNeighbors_;
   RowBuffer<Work> constantRow_;
   std::vector<Status> rowStatus_;
+  std::vector<unsigned char> rowPresent_;
   std::vector<std::ptrdiff_t> rowSourceOffset_;
   std::vector<const Work*> rowPointer_;
   RowBuffer<Work> cache_;
   std::vector<std::ptrdiff_t> cacheKeys_;
-  std::vector<bool> cacheFilled_;
-  std::vector<bool> cacheUsed_;
+  std::vector<unsigned char> cacheFilled_;
+  std::vector<unsigned char> cacheUsed_;
+  std::vector<std::ptrdiff_t> indexKeys_;
+  std::vector<std::size_t> indexSlots_;
+  std::size_t indexMask_ = 0;
+  std::size_t indexEntries_ = 0;
   std::vector<const Work*> listedRows_;
   std::vector<std::ptrdiff_t> listedShifts_;
   std::vector<std::size_t> listedNeighbors_;

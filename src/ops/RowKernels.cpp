@@ -29,14 +29,27 @@ T wrappingAdd(T a, T b) {
   }
 }
 
+// Where term i reads pixel begin, for terms first to first + kTermBlock - 1:
+// the loops then add one offset per access and read no shift.
+constexpr std::size_t kTermBlock = 64;
+
+template <class T>
+struct TermBases {
+  TermBases(const T* const* rows, const std::ptrdiff_t* shifts, std::size_t count,
+            std::size_t begin) {
+    for (std::size_t i = 0; i < count; ++i)
+      bases[i] = rows[i] + (static_cast<std::ptrdiff_t>(begin) + shifts[i]);
+  }
+  const T* bases[kTermBlock];
+};
+
 template <class T, bool kMaximum, bool kAdd>
-void extremeTyped(const T* const* rows, const std::ptrdiff_t* shifts, const T* addends,
+void extremeBlock(const T* const* rows, const std::ptrdiff_t* shifts, const T* addends,
                   std::size_t count, T* out, std::size_t begin, std::size_t end) {
   const hn::ScalableTag<T> d;
   const std::size_t lanes = hn::Lanes(d);
-  auto at = [&](std::size_t i, std::size_t x) {
-    return rows[i] + (static_cast<std::ptrdiff_t>(x) + shifts[i]);
-  };
+  const TermBases<T> terms(rows, shifts, count, begin);
+  auto at = [&](std::size_t i, std::size_t x) { return terms.bases[i] + (x - begin); };
   auto term = [&](std::size_t i, std::size_t x) {
     auto v = hn::LoadU(d, at(i, x));
     if constexpr (kAdd) v = hn::Add(v, hn::Set(d, addends[i]));
@@ -90,6 +103,32 @@ void extremeTyped(const T* const* rows, const std::ptrdiff_t* shifts, const T* a
   }
 }
 
+// Terms in blocks of kTermBlock; each block after the first folds the
+// previous result in as one more term.
+template <class T, bool kMaximum, bool kAdd>
+void extremeTyped(const T* const* rows, const std::ptrdiff_t* shifts, const T* addends,
+                  std::size_t count, T* out, std::size_t begin, std::size_t end) {
+  const std::size_t first = count < kTermBlock ? count : kTermBlock;
+  extremeBlock<T, kMaximum, kAdd>(rows, shifts, addends, first, out, begin, end);
+  const T* carried[kTermBlock];
+  std::ptrdiff_t carriedShifts[kTermBlock];
+  T carriedAddends[kTermBlock];
+  for (std::size_t done = first; done < count;) {
+    const std::size_t take = count - done < kTermBlock - 1 ? count - done : kTermBlock - 1;
+    carried[0] = out;
+    carriedShifts[0] = 0;
+    carriedAddends[0] = T();
+    for (std::size_t i = 0; i < take; ++i) {
+      carried[i + 1] = rows[done + i];
+      carriedShifts[i + 1] = shifts[done + i];
+      if (kAdd) carriedAddends[i + 1] = addends[done + i];
+    }
+    extremeBlock<T, kMaximum, kAdd>(carried, carriedShifts, carriedAddends, take + 1, out, begin,
+                                    end);
+    done += take;
+  }
+}
+
 template <class T>
 void extremeDispatch(Extreme extreme, const void* const* rows, const std::ptrdiff_t* shifts,
                      const void* addends, std::size_t count, void* out, std::size_t begin,
@@ -138,31 +177,30 @@ void ExtremeOfRows(ElementType type, Extreme extreme, const void* const* rows,
   }
 }
 
-void WeightedSumOfRows(const double* const* rows, const std::ptrdiff_t* shifts,
-                       const double* weights, std::size_t count, double* out, std::size_t begin,
-                       std::size_t end) {
+template <bool kUnitWeights>
+void weightedSumTyped(const double* const* rows, const std::ptrdiff_t* shifts,
+                      const double* weights, std::size_t count, double* out, std::size_t begin,
+                      std::size_t end) {
   const hn::ScalableTag<double> d;
   const std::size_t lanes = hn::Lanes(d);
   auto term = [&](std::size_t i, std::size_t x) {
-    return hn::Mul(hn::Set(d, weights[i]),
-                   hn::LoadU(d, rows[i] + (static_cast<std::ptrdiff_t>(x) + shifts[i])));
-  };
-  std::size_t x = begin;
-  for (; x + kUnroll * lanes <= end; x += kUnroll * lanes) {
-    auto a0 = hn::Zero(d);
-    auto a1 = hn::Zero(d);
-    auto a2 = hn::Zero(d);
-    auto a3 = hn::Zero(d);
-    for (std::size_t i = 0; i < count; ++i) {
-      a0 = hn::Add(a0, term(i, x));
-      a1 = hn::Add(a1, term(i, x + lanes));
-      a2 = hn::Add(a2, term(i, x + 2 * lanes));
-      a3 = hn::Add(a3, term(i, x + 3 * lanes));
+    const auto value = hn::LoadU(d, rows[i] + (static_cast<std::ptrdiff_t>(x) + shifts[i]));
+    if constexpr (kUnitWeights) {
+      return value;
+    } else {
+      return hn::Mul(hn::Set(d, weights[i]), value);
     }
-    hn::StoreU(a0, d, out + x);
-    hn::StoreU(a1, d, out + x + lanes);
-    hn::StoreU(a2, d, out + x + 2 * lanes);
-    hn::StoreU(a3, d, out + x + 3 * lanes);
+  };
+  // Each sum is one chain of dependent additions, in neighbor order; eight
+  // chains side by side keep the adders busy through their latency.
+  constexpr std::size_t kChains = 8;
+  std::size_t x = begin;
+  for (; x + kChains * lanes <= end; x += kChains * lanes) {
+    decltype(hn::Zero(d)) sums[kChains];
+    for (std::size_t c = 0; c < kChains; ++c) sums[c] = hn::Zero(d);
+    for (std::size_t i = 0; i < count; ++i)
+      for (std::size_t c = 0; c < kChains; ++c) sums[c] = hn::Add(sums[c], term(i, x + c * lanes));
+    for (std::size_t c = 0; c < kChains; ++c) hn::StoreU(sums[c], d, out + x + c * lanes);
   }
   for (; x + lanes <= end; x += lanes) {
     auto a = hn::Zero(d);
@@ -171,10 +209,21 @@ void WeightedSumOfRows(const double* const* rows, const std::ptrdiff_t* shifts,
   }
   for (; x < end; ++x) {
     double sum = 0.0;
-    for (std::size_t i = 0; i < count; ++i)
-      sum += weights[i] * rows[i][static_cast<std::ptrdiff_t>(x) + shifts[i]];
+    for (std::size_t i = 0; i < count; ++i) {
+      const double value = rows[i][static_cast<std::ptrdiff_t>(x) + shifts[i]];
+      sum += kUnitWeights ? value : weights[i] * value;
+    }
     out[x] = sum;
   }
+}
+
+void WeightedSumOfRows(const double* const* rows, const std::ptrdiff_t* shifts,
+                       const double* weights, std::size_t count, double* out, std::size_t begin,
+                       std::size_t end) {
+  if (weights == nullptr)
+    weightedSumTyped<true>(rows, shifts, weights, count, out, begin, end);
+  else
+    weightedSumTyped<false>(rows, shifts, weights, count, out, begin, end);
 }
 
 }  // namespace HWY_NAMESPACE

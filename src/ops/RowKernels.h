@@ -23,7 +23,9 @@ void extremeOfRows(ElementType type, Extreme extreme, const void* const* rows,
                    void* out, std::size_t begin, std::size_t end);
 
 // out[x] = ((0 + w[0] * r[0]) + w[1] * r[1]) + ..., r[i] = rows[i][x + shifts[i]],
-// each product and sum rounded to double (no fused multiply-add).
+// each product and sum rounded to double (no fused multiply-add). weights
+// null means every weight is 1: the products are then the values themselves
+// and are not computed.
 void weightedSumOfRows(const double* const* rows, const std::ptrdiff_t* shifts,
                        const double* weights, std::size_t count, double* out, std::size_t begin,
                        std::size_t end);

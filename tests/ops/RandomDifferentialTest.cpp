@@ -88,15 +88,23 @@ struct CaseShape {
   std::string description;
 };
 
-CaseShape randomShape(Random& random, bool nonFlatAllowed) {
-  const std::size_t rank = 1 + below(random, 5);
+// Small cases: 1 to 5 dimensions of sizes 0 to 7. Long rows: 1 to 3
+// dimensions, dimension 0 of 50 to 299 pixels and footprints up to 9 wide
+// along it, so that the vector loops run, their remainders included.
+CaseShape randomShape(Random& random, bool nonFlatAllowed, bool longRows) {
+  const std::size_t rank = 1 + below(random, longRows ? 3 : 5);
   std::vector<std::size_t> sizes;
   std::vector<std::size_t> extents;
   std::vector<std::int64_t> origin;
   std::string text = "sizes";
   for (std::size_t k = 0; k < rank; ++k) {
-    sizes.push_back(below(random, rank <= 3 ? 8 : 5));
-    extents.push_back(1 + below(random, rank <= 3 ? 4 : 2));
+    if (longRows) {
+      sizes.push_back(k == 0 ? 50 + below(random, 250) : 1 + below(random, 5));
+      extents.push_back(1 + below(random, k == 0 ? 9 : 3));
+    } else {
+      sizes.push_back(below(random, rank <= 3 ? 8 : 5));
+      extents.push_back(1 + below(random, rank <= 3 ? 4 : 2));
+    }
     const auto extent = static_cast<std::int64_t>(extents.back());
     origin.push_back(static_cast<std::int64_t>(below(random, extents.back())) - extent / 2);
     text += " " + std::to_string(sizes.back());
@@ -202,11 +210,11 @@ void checkCase(Random& random, const CaseShape& c) {
   }
 }
 
-TEST(RandomDifferential, EveryOperationMatchesTheModelForEveryTypeModeAndThreadCount) {
-  Random random(20261224);
-  for (int round = 0; round < 1500; ++round) {
+void checkRandomCases(std::uint64_t seed, int rounds, bool longRows) {
+  Random random(seed);
+  for (int round = 0; round < rounds; ++round) {
     const ElementType type = kTypes[below(random, 11)];
-    CaseShape c = randomShape(random, type != ElementType::boolean);
+    CaseShape c = randomShape(random, type != ElementType::boolean, longRows);
     if (type == ElementType::boolean && c.operation == Operation::gradient)
       c.operation = Operation::erosion;
     const ElementType outType = c.operation >= Operation::correlate
@@ -221,8 +229,16 @@ TEST(RandomDifferential, EveryOperationMatchesTheModelForEveryTypeModeAndThreadC
         checkCase<In, Out>(random, c);
       });
     });
-    if (HasFatalFailure()) return;
+    if (::testing::Test::HasFatalFailure()) return;
   }
+}
+
+TEST(RandomDifferential, EveryOperationMatchesTheModelForEveryTypeModeAndThreadCount) {
+  checkRandomCases(20261224, 1500, false);
+}
+
+TEST(RandomDifferential, LongRowsRunTheVectorLoopsToTheSameImages) {
+  checkRandomCases(1224, 150, true);
 }
 
 }  // namespace
