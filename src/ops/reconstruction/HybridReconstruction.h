@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "src/ops/RowBuffer.h"
 #include "src/ops/reconstruction/PixelNeighbors.h"
 #include "zvneighborhood/NeighborhoodProcessor.h"
 #include "zvneighborhood/ops/Footprint.h"
@@ -35,6 +36,8 @@ struct SpreadOrder {
       return a < b;
   }
   static T bounded(T value, T mask) { return beyond(value, mask) ? mask : value; }
+  // Of two values, the one farther in the direction values spread.
+  static T farther(T a, T b) { return beyond(b, a) ? b : a; }
 };
 
 template <class T, bool dilation>
@@ -61,6 +64,11 @@ class HybridReconstruction {
     sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
     mirrored.erase(std::unique(mirrored.begin(), mirrored.end()), mirrored.end());
     symmetric_ = sorted == mirrored;
+    const std::size_t rowLength = sizes.empty() ? 0 : sizes[0];
+    runValues_ = RowBuffer<T>(rowLength);
+    runFlags_ = RowBuffer<unsigned char>(rowLength);
+    sources_.reserve(offsets_.size());
+    near_.reserve(offsets_.size());
   }
 
   void run() {
@@ -84,14 +92,8 @@ class HybridReconstruction {
     LinearTraversalNeighborhoodProcessor processor(sources, sizes_.data(), sizes_.size());
     processor.forEachRun([this](std::size_t first, std::size_t length,
                                 const std::int64_t* offsets, std::size_t count) {
-      for (std::size_t p = first; p < first + length; ++p) {
-        T value = work_[p];
-        for (std::size_t j = 0; j < count; ++j) {
-          const T source = work_[static_cast<std::ptrdiff_t>(p) + offsets[j]];
-          if (Order::beyond(source, value)) value = source;
-        }
-        work_[p] = Order::bounded(value, mask_[p]);
-      }
+      sources_.assign(offsets, offsets + count);
+      passRun<false>(first, length);
     });
   }
 
@@ -103,25 +105,78 @@ class HybridReconstruction {
     const std::size_t last = numPixels_ - 1;
     processor.forEachRun([this, last](std::size_t first, std::size_t length,
                                       const std::int64_t* offsets, std::size_t count) {
-      for (std::size_t t = first; t < first + length; ++t) {
-        const std::size_t p = last - t;
-        T value = work_[p];
-        for (std::size_t j = 0; j < count; ++j) {
-          const T source = work_[static_cast<std::ptrdiff_t>(p) - offsets[j]];
-          if (Order::beyond(source, value)) value = source;
-        }
-        work_[p] = Order::bounded(value, mask_[p]);
-        // With a symmetric footprint the pixels p spreads to after it are
-        // the ones it took values from.
-        if (!symmetric_) continue;
-        for (std::size_t j = 0; j < count; ++j) {
-          if (raises(p, static_cast<std::size_t>(static_cast<std::ptrdiff_t>(p) - offsets[j]))) {
-            queue_.push_back(p);
-            break;
-          }
-        }
-      }
+      sources_.resize(count);
+      for (std::size_t j = 0; j < count; ++j) sources_[j] = -offsets[j];
+      const std::size_t low = last - (first + length - 1);
+      passRun<true>(low, length);
+      // With a symmetric footprint the pixels p spreads to after it are the
+      // ones it took values from.
+      if (symmetric_) queueRunPixelsThatRaise(low, length);
     });
+  }
+
+  // Pixels low to low + length - 1, upward (forward pass) or downward, each
+  // taking the farthest value of itself and its sources_ (offsets to pixels
+  // the pass has settled), bounded by the mask. The sources before the run
+  // come first, for all pixels at once in loops the compiler vectorizes;
+  // those inside the run (the previous pixel, mostly) follow pixel by pixel.
+  template <bool downward>
+  void passRun(std::size_t low, std::size_t length) {
+    T* const values = runValues_.data();
+    T* const pixels = work_ + low;
+    const auto inRun = [length](std::int64_t offset) {
+      return downward ? offset > 0 && offset < static_cast<std::int64_t>(length)
+                      : offset < 0 && -offset < static_cast<std::int64_t>(length);
+    };
+    std::copy(pixels, pixels + length, values);
+    near_.clear();
+    for (std::int64_t offset : sources_) {
+      if (inRun(offset)) {
+        near_.push_back(offset);
+        continue;
+      }
+      const T* const source = pixels + offset;
+      for (std::size_t x = 0; x < length; ++x) values[x] = Order::farther(values[x], source[x]);
+    }
+    const T* const mask = mask_ + low;
+    const std::int64_t previous = downward ? 1 : -1;
+    if (near_.size() == 1 && near_[0] == previous) {
+      // The chain through the previous pixel stays in a register.
+      if (downward) {
+        T carried = pixels[length];
+        for (std::size_t x = length; x-- > 0;)
+          pixels[x] = carried = Order::bounded(Order::farther(values[x], carried), mask[x]);
+      } else {
+        T carried = pixels[-1];
+        for (std::size_t x = 0; x < length; ++x)
+          pixels[x] = carried = Order::bounded(Order::farther(values[x], carried), mask[x]);
+      }
+      return;
+    }
+    for (std::size_t step = 0; step < length; ++step) {
+      const std::size_t x = downward ? length - 1 - step : step;
+      T value = values[x];
+      for (std::int64_t offset : near_)
+        value = Order::farther(value, pixels[static_cast<std::ptrdiff_t>(x) + offset]);
+      pixels[x] = Order::bounded(value, mask[x]);
+    }
+  }
+
+  // Queues the pixels of the run that can raise a pixel at one of the
+  // (leading) offsets in sources_.
+  void queueRunPixelsThatRaise(std::size_t low, std::size_t length) {
+    unsigned char* const raising = runFlags_.data();
+    std::fill(raising, raising + length, static_cast<unsigned char>(0));
+    const T* const pixels = work_ + low;
+    for (std::int64_t offset : sources_) {
+      const T* const targets = pixels + offset;
+      const T* const targetMasks = mask_ + low + offset;
+      for (std::size_t x = 0; x < length; ++x)
+        raising[x] |= static_cast<unsigned char>(
+            Order::beyond(Order::bounded(pixels[x], targetMasks[x]), targets[x]));
+    }
+    for (std::size_t x = 0; x < length; ++x)
+      if (raising[x]) queue_.push_back(low + x);
   }
 
   // The pixels that can raise a pixel after them (the ones before them
@@ -169,6 +224,11 @@ class HybridReconstruction {
   std::vector<Neighborhood::Offsets> offsets_;
   bool symmetric_;
   std::vector<std::size_t> queue_;
+  // Per run: its sources, those inside it, the values and flags of its pixels.
+  std::vector<std::int64_t> sources_;
+  std::vector<std::int64_t> near_;
+  RowBuffer<T> runValues_;
+  RowBuffer<unsigned char> runFlags_;
 };
 
 }  // namespace zvneighborhood::ops

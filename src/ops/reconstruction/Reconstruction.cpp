@@ -54,7 +54,8 @@ void checkSeedWithinMask(const ConstImageView& seed, const ConstImageView& mask)
   const T* const maskData = static_cast<const T*>(mask.data());
   bool beyond = false;
   if (isContiguous(seed) && isContiguous(mask)) {
-    for (std::size_t p = 0; p < seed.numPixels(); ++p)
+    const std::size_t total = seed.numPixels();
+    for (std::size_t p = 0; p < total; ++p)
       beyond |= SpreadOrder<T, dilation>::beyond(seedData[p], maskData[p]);
   } else {
     std::vector<std::ptrdiff_t> maskOffsets;
