@@ -284,6 +284,35 @@ TEST(Labelling, LargeSlabsJoinAcrossTheirFaces) {
   }
 }
 
+TEST(Labelling, LongRowsOfBytesMatchTheFloodFill) {
+  // Rows around and past the 64 pixels a word of bytes covers, in every
+  // one-byte type, dense and sparse, runs across word boundaries included.
+  Random random(3);
+  for (std::size_t rowLength : {1u, 8u, 63u, 64u, 65u, 127u, 130u, 257u}) {
+    for (ElementType type : {ElementType::uint8, ElementType::int8, ElementType::boolean}) {
+      for (std::size_t density : {10u, 50u, 95u}) {
+        const std::vector<std::size_t> sizes = {rowLength, 4};
+        std::vector<std::uint8_t> pixels(rowLength * 4);
+        std::vector<double> values(pixels.size());
+        for (std::size_t p = 0; p < pixels.size(); ++p) {
+          const bool on = below(random, 100) < density;
+          pixels[p] = on ? (type == ElementType::boolean ? 1 : static_cast<std::uint8_t>(1 + below(random, 255))) : 0;
+          values[p] = on;
+        }
+        const Footprint footprint = fullConnectivity(2);
+        std::size_t expectedCount = 0;
+        const std::vector<std::int64_t> expected =
+            floodFillModel(values, sizes, footprint.offsets(), false, 0, expectedCount);
+        const Labelling result = labelComponents(ConstImageView(pixels.data(), type, sizes), footprint,
+                                                 ElementType::int64, 1);
+        ASSERT_EQ(result.numComponents, expectedCount) << "row " << rowLength << ", density " << density;
+        ASSERT_TRUE(std::equal(expected.begin(), expected.end(), result.labels.data<std::int64_t>()))
+            << "row " << rowLength << ", density " << density << ", " << elementTypeName(type);
+      }
+    }
+  }
+}
+
 TEST(Labelling, BadArgumentsAreRefused) {
   std::vector<std::uint8_t> pixels(12, 1);
   const ConstImageView image(pixels.data(), {4, 3});

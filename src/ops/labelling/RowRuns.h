@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <type_traits>
 #include <vector>
@@ -56,10 +57,62 @@ struct Background {
   T element = T();
 };
 
+// Bit k: whether byte k of the eight at bytes is nonzero (little-endian).
+inline std::uint64_t nonzeroByteBits(const unsigned char* bytes) {
+  std::uint64_t word;
+  std::memcpy(&word, bytes, sizeof word);
+  const std::uint64_t low7 = 0x7f7f7f7f7f7f7f7fULL;
+  const std::uint64_t high = (((word & low7) + low7) | word) & ~low7;
+  // Gathers the eight high bits into the top byte, byte k to bit 56 + k.
+  return ((high >> 7) * 0x0102040810204080ULL) >> 56;
+}
+
+// The runs of a contiguous row of one-byte pixels, 64 pixels at a time:
+// the bits where the foreground mask changes are the runs' ends, so the
+// cost follows the number of runs, with no branch per pixel.
+inline void appendByteRuns(const unsigned char* row, std::size_t n, std::vector<Run>& runs) {
+  std::size_t begin = 0;
+  std::uint64_t inside = 0;  // whether the pixel before the block is foreground
+  std::size_t x0 = 0;
+  for (; x0 + 64 <= n; x0 += 64) {
+    std::uint64_t mask = 0;
+    for (unsigned b = 0; b < 8; ++b) mask |= nonzeroByteBits(row + x0 + 8 * b) << (8 * b);
+    std::uint64_t edges = mask ^ ((mask << 1) | inside);
+    inside = mask >> 63;
+    while (edges != 0) {
+      const unsigned bit = static_cast<unsigned>(__builtin_ctzll(edges));
+      edges &= edges - 1;
+      if ((mask >> bit) & 1)
+        begin = x0 + bit;
+      else
+        runs.push_back({begin, x0 + bit});
+    }
+  }
+  for (std::size_t x = x0; x < n; ++x) {
+    const std::uint64_t pixel = row[x] != 0;
+    if (pixel != inside) {
+      if (pixel)
+        begin = x;
+      else
+        runs.push_back({begin, x});
+      inside = pixel;
+    }
+  }
+  if (inside) runs.push_back({begin, n});
+}
+
 // Appends the runs of foreground pixels of row (n pixels, stride apart).
 template <class T>
 void appendForegroundRuns(const T* row, std::ptrdiff_t stride, std::size_t n, bool connected,
                           std::vector<Run>& runs) {
+#if defined(__GNUC__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  if constexpr (sizeof(T) == 1) {
+    if (stride == 1 && connected) {
+      appendByteRuns(reinterpret_cast<const unsigned char*>(row), n, runs);
+      return;
+    }
+  }
+#endif
   std::size_t x = 0;
   while (x < n) {
     while (x < n && !(row[static_cast<std::ptrdiff_t>(x) * stride] != T(0))) ++x;

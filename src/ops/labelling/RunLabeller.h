@@ -11,8 +11,10 @@
 // Memory: per run its two ends, its forest entry (and, for label images,
 // its value); per row one index.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "src/ops/SlabThreads.h"
@@ -92,7 +94,11 @@ class RunLabeller {
     forEachSlab([this](Slab& slab) { labelSlab(slab); });
     joinForest();
     joinAcrossFaces();
-    return numberComponents(parent_.data(), parent_.size());
+    if (slabs_.size() == 1) {
+      labels_ = parent_;
+      return numberComponents(parent_, numRuns_);
+    }
+    return numberComponentsBySlab();
   }
 
   // Writes each pixel's label, as type L, into labels (the input's sizes).
@@ -126,6 +132,12 @@ class RunLabeller {
     std::vector<std::size_t> coords;
     grid_.locate(slab.firstRow, coords);
     slab.rowBegin.reserve(slab.endRow - slab.firstRow + 1);
+    // Room for a run per 8 pixels: reserved, not touched, memory costs
+    // nothing until used, and most images then never move their runs.
+    const std::size_t room = (slab.endRow - slab.firstRow) * (n / 8 + 1);
+    slab.runs.reserve(room);
+    slab.parent.reserve(room);
+    if constexpr (regions) slab.values.reserve(room);
     for (std::size_t row = slab.firstRow; row < slab.endRow; ++row) {
       const std::size_t begin = slab.runs.size();
       slab.rowBegin.push_back(begin);
@@ -180,11 +192,15 @@ class RunLabeller {
       slab.base = total;
       total += slab.runs.size();
     }
+    numRuns_ = total;
     if (slabs_.size() == 1) {
-      parent_ = std::move(slabs_[0].parent);
+      parent_ = slabs_[0].parent.data();
       return;
     }
-    parent_.resize(total);
+    // Not initialized here: each slab's worker touches its own part first.
+    forestStorage_.reset(new std::size_t[2 * total]);
+    parent_ = forestStorage_.get();
+    labels_ = parent_ + total;
     forEachSlab([this](Slab& slab) {
       for (std::size_t r = 0; r < slab.parent.size(); ++r)
         parent_[slab.base + r] = slab.base + slab.parent[r];
@@ -211,11 +227,56 @@ class RunLabeller {
           while (slabs_[t].firstRow > targetRow) --t;
           const Slab& other = slabs_[t];
           joinRuns(slab, begin, rowEnd, other, other.rowBegin[targetRow - other.firstRow],
-                   other.rowBegin[targetRow - other.firstRow + 1], target, parent_.data(),
+                   other.rowBegin[targetRow - other.firstRow + 1], target, parent_,
                    slab.base, other.base);
         }
       }
     }
+  }
+
+  // numberComponents with the slabs at once: each slab finds the roots of
+  // its runs (reading the forest, which nobody writes meanwhile), then
+  // numbers its own roots from 0 in the forest's place; after a prefix sum over the slabs' root counts,
+  // each run's label is its root's number plus the root slab's offset.
+  std::size_t numberComponentsBySlab() {
+    std::vector<std::size_t> rootCounts(slabs_.size(), 0);
+    forEachSlab([this](Slab& slab) {
+      const std::size_t end = slab.base + slab.runs.size();
+      for (std::size_t x = slab.base; x < end; ++x) {
+        // parent <= x: within the slab its root is known already; only the
+        // few links across a face are followed to their end.
+        std::size_t root = parent_[x];
+        if (root >= slab.base) {
+          root = root == x ? x : labels_[root];
+        } else {
+          while (parent_[root] != root) root = parent_[root];
+        }
+        labels_[x] = root;
+      }
+    });
+    forEachSlab([this, &rootCounts](Slab& slab) {
+      const std::size_t end = slab.base + slab.runs.size();
+      std::size_t& count = rootCounts[static_cast<std::size_t>(&slab - slabs_.data())];
+      for (std::size_t x = slab.base; x < end; ++x)
+        if (labels_[x] == x) parent_[x] = count++;
+    });
+    std::vector<std::size_t> firstLabels(slabs_.size());
+    std::size_t total = 0;
+    for (std::size_t s = 0; s < slabs_.size(); ++s) {
+      firstLabels[s] = total + 1;
+      total += rootCounts[s];
+    }
+    forEachSlab([this, &firstLabels](Slab& slab) {
+      std::size_t rootSlab = 0;
+      const std::size_t end = slab.base + slab.runs.size();
+      for (std::size_t x = slab.base; x < end; ++x) {
+        const std::size_t root = labels_[x];
+        while (rootSlab + 1 < slabs_.size() && slabs_[rootSlab + 1].base <= root) ++rootSlab;
+        while (slabs_[rootSlab].base > root) --rootSlab;
+        labels_[x] = firstLabels[rootSlab] + parent_[root];
+      }
+    });
+    return total;
   }
 
   template <class L>
@@ -227,17 +288,25 @@ class RunLabeller {
     grid_.locate(slab.firstRow, coords);
     for (std::size_t row = slab.firstRow; row < slab.endRow; ++row) {
       L* const pixels = data + RowGrid::rowOffset(coords, labels.strides());
-      const auto set = [pixels, stride](std::size_t from, std::size_t to, L value) {
-        for (std::size_t x = from; x < to; ++x) pixels[static_cast<std::ptrdiff_t>(x) * stride] = value;
-      };
-      std::size_t x = 0;
+      const std::size_t first = slab.rowBegin[row - slab.firstRow];
       const std::size_t end = slab.rowBegin[row - slab.firstRow + 1];
-      for (std::size_t r = slab.rowBegin[row - slab.firstRow]; r < end; ++r) {
-        set(x, slab.runs[r].begin, L(0));
-        set(slab.runs[r].begin, slab.runs[r].end, static_cast<L>(parent_[slab.base + r]));
-        x = slab.runs[r].end;
+      if (stride == 1) {
+        // The row cleared at once, then each run: short runs cost one loop.
+        std::fill(pixels, pixels + n, L(0));
+        for (std::size_t r = first; r < end; ++r) {
+          const L label = static_cast<L>(labels_[slab.base + r]);
+          for (std::size_t x = slab.runs[r].begin; x < slab.runs[r].end; ++x) pixels[x] = label;
+        }
+      } else {
+        std::size_t x = 0;
+        for (std::size_t r = first; r <= end; ++r) {
+          const std::size_t gapEnd = r < end ? slab.runs[r].begin : n;
+          for (; x < gapEnd; ++x) pixels[static_cast<std::ptrdiff_t>(x) * stride] = L(0);
+          if (r == end) break;
+          const L label = static_cast<L>(labels_[slab.base + r]);
+          for (; x < slab.runs[r].end; ++x) pixels[static_cast<std::ptrdiff_t>(x) * stride] = label;
+        }
       }
-      set(x, n, L(0));
       grid_.advance(coords);
     }
   }
@@ -248,8 +317,12 @@ class RunLabeller {
   RowGrid grid_;
   std::vector<Slab> slabs_;
   unsigned threads_ = 1;
-  // Per run, its parent in the forest; after label(), its label.
-  std::vector<std::size_t> parent_;
+  // Per run, its parent in the forest, and after label() its label: in the
+  // one slab's storage, or in storage of their own for several slabs.
+  std::size_t numRuns_ = 0;
+  std::size_t* parent_ = nullptr;
+  std::size_t* labels_ = nullptr;
+  std::unique_ptr<std::size_t[]> forestStorage_;
 };
 
 }  // namespace zvneighborhood::ops
