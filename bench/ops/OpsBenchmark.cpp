@@ -202,7 +202,7 @@ int main(int argc, char** argv) {
       writeRaw(outputDir + "/" + c.name + (c.sum ? ".f32" : ".u8"), ours);
       continue;
     }
-    for (unsigned threads : {1u, 2u, 4u, 8u}) {
+    for (unsigned threads : {1u, 2u, 4u, 8u, 0u}) {
       const Case* cp = &c;
       benchmark::RegisterBenchmark(
           (c.name + "/ours/threads:" + std::to_string(threads)).c_str(),

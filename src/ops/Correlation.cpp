@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "src/ops/Arguments.h"
@@ -27,7 +28,10 @@ class WeightedSumRows {
                   const RowGeometry& geometry, double cval)
       : output_(output),
         weights_(weights),
-        engine_(input, layout, geometry, cval),
+        // Rows are converted to double anyway; extended, they spare the
+        // border its one-at-a-time path, except in skip mode, where a left
+        // out term is not the same as adding 0 (the sum's zero sign).
+        engine_(input, layout, geometry, cval, geometry.mode != BoundaryMode::skip),
         rowLength_(geometry.rowLength),
         sums_(rowLength_),
         listedWeights_(weights.size()),
@@ -44,8 +48,12 @@ class WeightedSumRows {
                     offset += static_cast<std::ptrdiff_t>(coords[k]) * output_.strides()[k];
                   Out* const row = static_cast<Out*>(output_.data()) + offset;
                   const std::ptrdiff_t stride = output_.strides()[0];
-                  if (stride == 1) {  // vectorized by the compiler for floating point
-                    for (std::size_t x = 0; x < rowLength_; ++x) row[x] = castFromDouble<Out>(sums_[x]);
+                  if (stride == 1) {
+                    if constexpr (std::is_same_v<Out, float>) {
+                      narrowToFloatRow(sums_.data(), row, rowLength_);
+                    } else {
+                      for (std::size_t x = 0; x < rowLength_; ++x) row[x] = castFromDouble<Out>(sums_[x]);
+                    }
                     return;
                   }
                   for (std::size_t x = 0; x < rowLength_; ++x)
@@ -91,7 +99,10 @@ void sumInto(const ConstImageView& input, const ImageView& output, const Footpri
     using In = decltype(inTag);
     dispatchElementType(output.type(), [&](auto outTag) {
       using Out = decltype(outTag);
-      runSlabs(geometry.numRows, options.threads, [&](std::size_t first, std::size_t end) {
+      // Double lanes over every neighbor of every pixel.
+      const double vectorSteps = static_cast<double>(input.numPixels()) *
+                                 static_cast<double>(footprint.numNeighbors() + 1) / 8;
+      runSlabs(geometry.numRows, options.threads, vectorSteps, [&](std::size_t first, std::size_t end) {
         WeightedSumRows<In, Out> rows(input, output, weights, layout, geometry, options.cval);
         rows.run(first, end);
       });

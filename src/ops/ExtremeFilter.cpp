@@ -217,7 +217,10 @@ void filterInto(const ConstImageView& input, const ImageView& output, const Foot
   const RowGeometry geometry(input, layout, options.mode);
   dispatchElementType(input.type(), [&](auto tag) {
     using T = decltype(tag);
-    runSlabs(geometry.numRows, options.threads, [&](std::size_t first, std::size_t end) {
+    // 64-byte vectors over every neighbor of every pixel.
+    const double vectorSteps = static_cast<double>(input.numPixels()) *
+                               static_cast<double>(footprint.numNeighbors()) * sizeof(T) / 64;
+    runSlabs(geometry.numRows, options.threads, vectorSteps, [&](std::size_t first, std::size_t end) {
       ExtremeRows<T> rows(input, output, footprint, layout, geometry, extreme, options);
       rows.run(first, end);
     });

@@ -37,6 +37,7 @@
 #include "src/ops/BoundaryMap.h"
 #include "src/ops/FootprintLayout.h"
 #include "src/ops/RowBuffer.h"
+#include "src/ops/RowKernels.h"
 #include "zvneighborhood/ops/BoundaryMode.h"
 #include "zvneighborhood/ops/ImageView.h"
 
@@ -281,8 +282,12 @@ class RowEngine {
     const Input* const source = static_cast<const Input*>(input_.data()) + offset;
     const std::ptrdiff_t stride = input_.strides()[0];
     const auto length = static_cast<std::ptrdiff_t>(geometry_.rowLength);
-    if (stride == 1) {  // the common case, in a loop the compiler vectorizes
-      for (std::ptrdiff_t x = 0; x < length; ++x) destination[x] = static_cast<Work>(source[x]);
+    if (stride == 1) {
+      if constexpr (std::is_same_v<Input, float> && std::is_same_v<Work, double>) {
+        widenFloatRow(source, destination, geometry_.rowLength);
+      } else {  // a loop the compiler vectorizes
+        for (std::ptrdiff_t x = 0; x < length; ++x) destination[x] = static_cast<Work>(source[x]);
+      }
     } else {
       for (std::ptrdiff_t x = 0; x < length; ++x)
         destination[x] = static_cast<Work>(source[x * stride]);

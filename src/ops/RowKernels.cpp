@@ -226,6 +226,26 @@ void WeightedSumOfRows(const double* const* rows, const std::ptrdiff_t* shifts,
     weightedSumTyped<false>(rows, shifts, weights, count, out, begin, end);
 }
 
+void WidenFloatRow(const float* source, double* destination, std::size_t n) {
+  const hn::ScalableTag<double> d;
+  const hn::Rebind<float, decltype(d)> f;
+  const std::size_t lanes = hn::Lanes(d);
+  std::size_t x = 0;
+  for (; x + lanes <= n; x += lanes)
+    hn::StoreU(hn::PromoteTo(d, hn::LoadU(f, source + x)), d, destination + x);
+  for (; x < n; ++x) destination[x] = static_cast<double>(source[x]);
+}
+
+void NarrowToFloatRow(const double* source, float* destination, std::size_t n) {
+  const hn::ScalableTag<double> d;
+  const hn::Rebind<float, decltype(d)> f;
+  const std::size_t lanes = hn::Lanes(d);
+  std::size_t x = 0;
+  for (; x + lanes <= n; x += lanes)
+    hn::StoreU(hn::DemoteTo(f, hn::LoadU(d, source + x)), f, destination + x);
+  for (; x < n; ++x) destination[x] = static_cast<float>(source[x]);
+}
+
 }  // namespace HWY_NAMESPACE
 }  // namespace zvneighborhood::ops
 HWY_AFTER_NAMESPACE();
@@ -235,6 +255,16 @@ namespace zvneighborhood::ops {
 
 HWY_EXPORT(ExtremeOfRows);
 HWY_EXPORT(WeightedSumOfRows);
+HWY_EXPORT(WidenFloatRow);
+HWY_EXPORT(NarrowToFloatRow);
+
+void widenFloatRow(const float* source, double* destination, std::size_t n) {
+  HWY_DYNAMIC_DISPATCH(WidenFloatRow)(source, destination, n);
+}
+
+void narrowToFloatRow(const double* source, float* destination, std::size_t n) {
+  HWY_DYNAMIC_DISPATCH(NarrowToFloatRow)(source, destination, n);
+}
 
 void extremeOfRows(ElementType type, Extreme extreme, const void* const* rows,
                    const std::ptrdiff_t* shifts, const void* addends, std::size_t count,

@@ -30,6 +30,11 @@ void weightedSumOfRows(const double* const* rows, const std::ptrdiff_t* shifts,
                        const double* weights, std::size_t count, double* out, std::size_t begin,
                        std::size_t end);
 
+// The float32 rows of weighted sums to double and back (rounding to
+// nearest), n elements.
+void widenFloatRow(const float* source, double* destination, std::size_t n);
+void narrowToFloatRow(const double* source, float* destination, std::size_t n);
+
 }  // namespace zvneighborhood::ops
 
 #endif

@@ -13,9 +13,12 @@ unsigned resolveThreadCount(unsigned threads) {
   return cores == 0 ? 1 : cores;
 }
 
-void runSlabs(std::size_t numRows, unsigned threads,
+void runSlabs(std::size_t numRows, unsigned threads, double vectorSteps,
               const std::function<void(std::size_t, std::size_t)>& work) {
   std::size_t workers = resolveThreadCount(threads);
+  const double worthwhile = vectorSteps / kVectorStepsPerWorker;
+  if (threads == 0 && static_cast<double>(workers) > worthwhile)
+    workers = worthwhile < 1 ? 1 : static_cast<std::size_t>(worthwhile);
   if (workers > numRows) workers = numRows;
   if (workers <= 1) {
     work(0, numRows);

@@ -13,9 +13,13 @@ unsigned resolveThreadCount(unsigned threads);
 // that consecutive rows form slabs along the top dimension) into one
 // contiguous range per worker and calls work(firstRow, endRow) for each:
 // in the calling thread when one worker suffices, otherwise on that many
-// threads. The first exception a worker throws is rethrown here once all
-// have ended.
-void runSlabs(std::size_t numRows, unsigned threads,
+// threads. An explicit count is used as given (up to one worker per row);
+// 0 takes every core but gives each worker at least kVectorStepsPerWorker
+// of the job's vectorSteps (its estimated count of vector operations),
+// since starting a thread costs some tens of microseconds. The first
+// exception a worker throws is rethrown here once all have ended.
+constexpr double kVectorStepsPerWorker = 131072;
+void runSlabs(std::size_t numRows, unsigned threads, double vectorSteps,
               const std::function<void(std::size_t, std::size_t)>& work);
 
 }  // namespace zvneighborhood::ops

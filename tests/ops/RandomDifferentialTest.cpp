@@ -54,11 +54,17 @@ T randomPixel(Random& random, bool wide) {
   }
 }
 
-// A view of values laid out with every stride doubled, in storage of its own.
+// A view of values in storage of its own: contiguous, or laid out with
+// every stride doubled and the top dimension stored backwards (a negative
+// stride).
 template <class T>
 struct StoredImage {
   StoredImage(const std::vector<std::size_t>& sizes_, bool strided_)
-      : sizes(sizes_), strided(strided_), storage(ElementTypeOf<T>::value, {capacity(sizes_) * (strided_ ? 2 : 1)}) {}
+      : sizes(sizes_), strided(strided_), storage(ElementTypeOf<T>::value, {capacity(sizes_) * (strided_ ? 2 : 1)}) {
+    std::size_t below = 1;
+    for (std::size_t k = 0; k + 1 < sizes.size(); ++k) below *= sizes[k];
+    pixelsBelowTop = below;
+  }
   static std::size_t capacity(const std::vector<std::size_t>& sizes) {
     std::size_t total = 1;
     for (std::size_t size : sizes) total *= size;
@@ -71,13 +77,24 @@ struct StoredImage {
       strides.push_back(stride);
       stride *= static_cast<std::ptrdiff_t>(size);
     }
-    return ImageView(storage.data<T>(), ElementTypeOf<T>::value, sizes, strides);
+    T* first = storage.data<T>();
+    if (strided && sizes.back() > 1) {
+      first += (sizes.back() - 1) * static_cast<std::size_t>(strides.back());
+      strides.back() = -strides.back();
+    }
+    return ImageView(first, ElementTypeOf<T>::value, sizes, strides);
   }
-  T& at(std::size_t pixel) { return storage.data<T>()[pixel * (strided ? 2 : 1)]; }
+  T& at(std::size_t pixel) {
+    if (!strided) return storage.data<T>()[pixel];
+    const std::size_t top = pixel / pixelsBelowTop;
+    const std::size_t low = pixel % pixelsBelowTop;
+    return storage.data<T>()[2 * (low + (sizes.back() - 1 - top) * pixelsBelowTop)];
+  }
 
   std::vector<std::size_t> sizes;
   bool strided;
   Image storage;
+  std::size_t pixelsBelowTop = 1;
 };
 
 struct CaseShape {

@@ -24,7 +24,9 @@ struct FilterOptions {
   // is.
   double cval = 0.0;
   // Worker threads over slabs along the top dimension: 1 works in the
-  // calling thread, 0 takes every core. The result does not depend on it.
+  // calling thread, n > 1 starts n (at most one per output row), 0 takes
+  // every core but fewer where the job is too small to repay starting them.
+  // The result does not depend on it.
   unsigned threads = 1;
 };
 

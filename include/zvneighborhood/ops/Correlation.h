@@ -20,8 +20,9 @@ namespace zvneighborhood::ops {
 // uses cval as a double. The sum goes to the output type as a C cast does on
 // x86-64 (truncation toward zero; integers out of range wrap or take the
 // cast's out-of-range value, exactly as scipy's output shows). The output may
-// have any element type but bool, and may be the input itself; the
-// footprint has the image's rank and may be empty (the sum is then 0).
+// have any element type but bool, and may be or overlap the input (through
+// a temporary image, then); the footprint has the image's rank and may be
+// empty (the sum is then 0).
 ZVNEIGHBORHOOD_OPS_EXPORT void correlate(const ConstImageView& input, const ImageView& output,
                                          const Footprint& weights,
                                          const FilterOptions& options = {});

@@ -11,9 +11,10 @@ namespace zvneighborhood::ops {
 // Grey-level morphology with scipy.ndimage's definitions, for images of any
 // rank and element type, under every boundary mode. The footprint has the
 // image's rank and at least one neighbor; the output has the input's sizes
-// and element type. Each operation writes a caller's image (which may be the
-// input itself) or returns a new one. Bad arguments throw
-// std::invalid_argument.
+// and element type. Each operation writes a caller's image or returns a new
+// one. The caller's image may be the input itself, or overlap it: the result
+// then goes through a temporary image of the output's size. Bad arguments
+// throw std::invalid_argument; exhausted memory std::bad_alloc.
 //
 // Flat (footprint without values), over neighbors d of the footprint:
 //   erosion(x)  = min over d of input(x + d)
