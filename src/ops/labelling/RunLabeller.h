@@ -78,6 +78,13 @@ class RunLabeller {
       : input_(input), neighborhood_(neighborhood), background_(background),
         grid_(input.sizes()) {
     std::size_t numSlabs = resolveThreadCount(threads);
+    // Every core, when asked for, only where each has enough pixels to
+    // repay its start.
+    if (threads == 0) {
+      const auto enough = static_cast<std::size_t>(kVectorStepsPerWorker);
+      const std::size_t worthwhile = input.numPixels() / enough;
+      numSlabs = std::max<std::size_t>(1, std::min(numSlabs, worthwhile));
+    }
     if (numSlabs > grid_.numRows()) numSlabs = grid_.numRows();
     if (input.numPixels() == 0) numSlabs = 0;
     slabs_.resize(numSlabs);
@@ -120,7 +127,7 @@ class RunLabeller {
 
   template <class Work>
   void forEachSlab(Work&& work) {
-    runSlabs(slabs_.size(), threads_, [this, &work](std::size_t first, std::size_t end) {
+    runSlabs(slabs_.size(), threads_, 0.0, [this, &work](std::size_t first, std::size_t end) {
       for (std::size_t s = first; s < end; ++s) work(slabs_[s]);
     });
   }
