@@ -27,7 +27,9 @@ namespace zvneighborhood::ops {
 // input's sizes of any integer type (int32 by default); a count that does
 // not fit the type throws std::overflow_error before any label is written.
 // The labels may be written over the input itself: every pixel is read
-// before the first label is written.
+// before the first label is written. Memory running out throws
+// std::bad_alloc; with one thread the labels are then untouched, with more
+// a worker that cannot start may leave part of them written.
 //
 // threads: 1 works in the calling thread, 0 takes every core; slabs along
 // the top dimension are labelled at once and their labels joined across

@@ -123,6 +123,8 @@ class RunLabeller {
     std::vector<Run> runs;
     std::vector<T> values;              // label images only
     std::vector<std::size_t> parent;    // slab-local numbers, until joinForest
+    // Subscripts for writing, taken beforehand: writing allocates nothing.
+    std::vector<std::size_t> writeCoords;
   };
 
   template <class Work>
@@ -138,6 +140,7 @@ class RunLabeller {
     const T* const data = static_cast<const T*>(input_.data());
     std::vector<std::size_t> coords;
     grid_.locate(slab.firstRow, coords);
+    slab.writeCoords.resize(input_.numDims());
     slab.rowBegin.reserve(slab.endRow - slab.firstRow + 1);
     // Room for a run per 8 pixels: reserved, not touched, memory costs
     // nothing until used, and most images then never move their runs.
@@ -287,11 +290,11 @@ class RunLabeller {
   }
 
   template <class L>
-  void writeSlab(const Slab& slab, const ImageView& labels) const {
+  void writeSlab(Slab& slab, const ImageView& labels) const {
     const std::size_t n = grid_.rowLength();
     const std::ptrdiff_t stride = labels.strides()[0];
     L* const data = static_cast<L*>(labels.data());
-    std::vector<std::size_t> coords;
+    std::vector<std::size_t>& coords = slab.writeCoords;
     grid_.locate(slab.firstRow, coords);
     for (std::size_t row = slab.firstRow; row < slab.endRow; ++row) {
       L* const pixels = data + RowGrid::rowOffset(coords, labels.strides());
