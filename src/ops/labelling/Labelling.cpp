@@ -1,5 +1,6 @@
 #include "zvneighborhood/ops/Labelling.h"
 
+#include <cstdint>
 #include <limits>
 #include <stdexcept>
 #include <string>
@@ -29,6 +30,22 @@ void checkLabelsFit(const char* operation, std::size_t count) {
                               " (insufficient bit-depth)");
 }
 
+template <class T, bool regions, class Position>
+std::size_t labelWith(const char* operation, const ConstImageView& input, const ImageView& labels,
+                      const RunNeighborhood& neighborhood, const Background<T>& background,
+                      unsigned threads) {
+  RunLabeller<T, regions, Position> labeller(input, neighborhood, background, threads);
+  const std::size_t count = labeller.label();
+  dispatchElementType(labels.type(), [&](auto labelElement) {
+    using L = decltype(labelElement);
+    if constexpr (std::is_integral_v<L> && !std::is_same_v<L, bool>) {
+      checkLabelsFit<L>(operation, count);
+      labeller.template write<L>(labels);
+    }
+  });
+  return count;
+}
+
 template <bool regions>
 std::size_t label(const char* operation, const ConstImageView& input, const ImageView& labels,
                   const Footprint& connectivity, double background, unsigned threads) {
@@ -38,16 +55,11 @@ std::size_t label(const char* operation, const ConstImageView& input, const Imag
   return dispatchElementType(input.type(), [&](auto element) {
     using T = decltype(element);
     const Background<T> backgroundElement(background);
-    RunLabeller<T, regions> labeller(input, neighborhood, backgroundElement, threads);
-    const std::size_t count = labeller.label();
-    dispatchElementType(labels.type(), [&](auto labelElement) {
-      using L = decltype(labelElement);
-      if constexpr (std::is_integral_v<L> && !std::is_same_v<L, bool>) {
-        checkLabelsFit<L>(operation, count);
-        labeller.template write<L>(labels);
-      }
-    });
-    return count;
+    if (input.numPixels() == 0 || input.sizes()[0] <= std::numeric_limits<std::uint32_t>::max())
+      return labelWith<T, regions, std::uint32_t>(operation, input, labels, neighborhood,
+                                                  backgroundElement, threads);
+    return labelWith<T, regions, std::size_t>(operation, input, labels, neighborhood,
+                                              backgroundElement, threads);
   });
 }
 

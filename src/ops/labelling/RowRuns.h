@@ -17,10 +17,12 @@
 
 namespace zvneighborhood::ops {
 
-// Pixels begin to end - 1 of a row.
+// Pixels begin to end - 1 of a row. Position is 32 bits wide wherever the
+// rows are short enough, which halves the memory every run takes.
+template <class Position>
 struct Run {
-  std::size_t begin;
-  std::size_t end;
+  Position begin;
+  Position end;
 };
 
 // Equality of region values: exact, with NaN equal to NaN.
@@ -70,7 +72,8 @@ inline std::uint64_t nonzeroByteBits(const unsigned char* bytes) {
 // The runs of a contiguous row of one-byte pixels, 64 pixels at a time:
 // the bits where the foreground mask changes are the runs' ends, so the
 // cost follows the number of runs, with no branch per pixel.
-inline void appendByteRuns(const unsigned char* row, std::size_t n, std::vector<Run>& runs) {
+template <class Position>
+void appendByteRuns(const unsigned char* row, std::size_t n, std::vector<Run<Position>>& runs) {
   std::size_t begin = 0;
   std::uint64_t inside = 0;  // whether the pixel before the block is foreground
   std::size_t x0 = 0;
@@ -85,7 +88,7 @@ inline void appendByteRuns(const unsigned char* row, std::size_t n, std::vector<
       if ((mask >> bit) & 1)
         begin = x0 + bit;
       else
-        runs.push_back({begin, x0 + bit});
+        runs.push_back({static_cast<Position>(begin), static_cast<Position>(x0 + bit)});
     }
   }
   for (std::size_t x = x0; x < n; ++x) {
@@ -94,17 +97,17 @@ inline void appendByteRuns(const unsigned char* row, std::size_t n, std::vector<
       if (pixel)
         begin = x;
       else
-        runs.push_back({begin, x});
+        runs.push_back({static_cast<Position>(begin), static_cast<Position>(x)});
       inside = pixel;
     }
   }
-  if (inside) runs.push_back({begin, n});
+  if (inside) runs.push_back({static_cast<Position>(begin), static_cast<Position>(n)});
 }
 
 // Appends the runs of foreground pixels of row (n pixels, stride apart).
-template <class T>
+template <class T, class Position>
 void appendForegroundRuns(const T* row, std::ptrdiff_t stride, std::size_t n, bool connected,
-                          std::vector<Run>& runs) {
+                          std::vector<Run<Position>>& runs) {
 #if defined(__GNUC__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
   if constexpr (sizeof(T) == 1) {
     if (stride == 1 && connected) {
@@ -120,14 +123,14 @@ void appendForegroundRuns(const T* row, std::ptrdiff_t stride, std::size_t n, bo
     const std::size_t begin = x++;
     if (connected)
       while (x < n && row[static_cast<std::ptrdiff_t>(x) * stride] != T(0)) ++x;
-    runs.push_back({begin, x});
+    runs.push_back({static_cast<Position>(begin), static_cast<Position>(x)});
   }
 }
 
 // Appends the runs of row's regions with their values.
-template <class T>
+template <class T, class Position>
 void appendRegionRuns(const T* row, std::ptrdiff_t stride, std::size_t n, bool connected,
-                      const Background<T>& background, std::vector<Run>& runs,
+                      const Background<T>& background, std::vector<Run<Position>>& runs,
                       std::vector<T>& values) {
   std::size_t x = 0;
   while (x < n) {
@@ -139,7 +142,7 @@ void appendRegionRuns(const T* row, std::ptrdiff_t stride, std::size_t n, bool c
     const std::size_t begin = x++;
     if (connected)
       while (x < n && sameValue(row[static_cast<std::ptrdiff_t>(x) * stride], value)) ++x;
-    runs.push_back({begin, x});
+    runs.push_back({static_cast<Position>(begin), static_cast<Position>(x)});
     values.push_back(value);
   }
 }

@@ -49,8 +49,8 @@ inline std::size_t numberComponents(std::size_t* parent, std::size_t count) {
 // of target (a row it reaches) with an offset d in the interval such that
 // some pixel of run i plus d is a pixel of run j. Both lists are in order;
 // one pass over each, as runs and their shifted copies are both sorted.
-template <class Touch>
-void forEachTouchingPair(const Run* source, std::size_t numSource, const Run* target,
+template <class Position, class Touch>
+void forEachTouchingPair(const Run<Position>* source, std::size_t numSource, const Run<Position>* target,
                          std::size_t numTarget, OffsetInterval interval, Touch&& touch) {
   std::size_t first = 0;
   for (std::size_t i = 0; i < numSource; ++i) {

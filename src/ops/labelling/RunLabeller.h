@@ -69,8 +69,9 @@ class RowGrid {
   std::size_t numRows_;
 };
 
-// T the element type; regions: runs of one value (else nonzero pixels).
-template <class T, bool regions>
+// T the element type; regions: runs of one value (else nonzero pixels);
+// Position holds a pixel's place in its row.
+template <class T, bool regions, class Position>
 class RunLabeller {
  public:
   RunLabeller(const ConstImageView& input, const RunNeighborhood& neighborhood,
@@ -120,7 +121,7 @@ class RunLabeller {
     std::size_t endRow = 0;
     std::size_t base = 0;               // number of the slab's first run
     std::vector<std::size_t> rowBegin;  // per row, its first run; one more at the end
-    std::vector<Run> runs;
+    std::vector<Run<Position>> runs;
     std::vector<T> values;              // label images only
     std::vector<std::size_t> parent;    // slab-local numbers, until joinForest
     // Subscripts for writing, taken beforehand: writing allocates nothing.
