@@ -209,9 +209,10 @@ class RunLabeller {
       return;
     }
     // Not initialized here: each slab's worker touches its own part first.
-    forestStorage_.reset(new std::size_t[2 * total]);
+    forestStorage_.reset(new std::size_t[3 * total]);
     parent_ = forestStorage_.get();
     labels_ = parent_ + total;
+    rootNumbers_ = labels_ + total;
     forEachSlab([this](Slab& slab) {
       for (std::size_t r = 0; r < slab.parent.size(); ++r)
         parent_[slab.base + r] = slab.base + slab.parent[r];
@@ -245,48 +246,36 @@ class RunLabeller {
     }
   }
 
-  // numberComponents with the slabs at once: each slab finds the roots of
-  // its runs (reading the forest, which nobody writes meanwhile), then
-  // numbers its own roots from 0 in the forest's place; after a prefix sum over the slabs' root counts,
-  // each run's label is its root's number plus the root slab's offset.
+  // numberComponents with the slabs at once: each slab finds the root of
+  // each of its runs (reading the forest, which nobody writes meanwhile)
+  // and numbers its own roots from 0; a prefix sum over the slabs' root
+  // counts gives each slab its first label, and a run's label is then its
+  // root's number plus the first label of the root's slab (writeSlab).
   std::size_t numberComponentsBySlab() {
     std::vector<std::size_t> rootCounts(slabs_.size(), 0);
-    forEachSlab([this](Slab& slab) {
+    forEachSlab([this, &rootCounts](Slab& slab) {
+      std::size_t& count = rootCounts[static_cast<std::size_t>(&slab - slabs_.data())];
       const std::size_t end = slab.base + slab.runs.size();
       for (std::size_t x = slab.base; x < end; ++x) {
         // parent <= x: within the slab its root is known already; only the
         // few links across a face are followed to their end.
         std::size_t root = parent_[x];
-        if (root >= slab.base) {
-          root = root == x ? x : labels_[root];
+        if (root == x) {
+          rootNumbers_[x] = count++;
+        } else if (root >= slab.base) {
+          root = labels_[root];
         } else {
           while (parent_[root] != root) root = parent_[root];
         }
         labels_[x] = root;
       }
     });
-    forEachSlab([this, &rootCounts](Slab& slab) {
-      const std::size_t end = slab.base + slab.runs.size();
-      std::size_t& count = rootCounts[static_cast<std::size_t>(&slab - slabs_.data())];
-      for (std::size_t x = slab.base; x < end; ++x)
-        if (labels_[x] == x) parent_[x] = count++;
-    });
-    std::vector<std::size_t> firstLabels(slabs_.size());
+    firstLabels_.resize(slabs_.size());
     std::size_t total = 0;
     for (std::size_t s = 0; s < slabs_.size(); ++s) {
-      firstLabels[s] = total + 1;
+      firstLabels_[s] = total + 1;
       total += rootCounts[s];
     }
-    forEachSlab([this, &firstLabels](Slab& slab) {
-      std::size_t rootSlab = 0;
-      const std::size_t end = slab.base + slab.runs.size();
-      for (std::size_t x = slab.base; x < end; ++x) {
-        const std::size_t root = labels_[x];
-        while (rootSlab + 1 < slabs_.size() && slabs_[rootSlab + 1].base <= root) ++rootSlab;
-        while (slabs_[rootSlab].base > root) --rootSlab;
-        labels_[x] = firstLabels[rootSlab] + parent_[root];
-      }
-    });
     return total;
   }
 
@@ -297,6 +286,15 @@ class RunLabeller {
     L* const data = static_cast<L*>(labels.data());
     std::vector<std::size_t>& coords = slab.writeCoords;
     grid_.locate(slab.firstRow, coords);
+    std::size_t rootSlab = 0;
+    const auto labelOf = [&](std::size_t r) {
+      const std::size_t x = slab.base + r;
+      if (firstLabels_.empty()) return static_cast<L>(labels_[x]);
+      const std::size_t root = labels_[x];
+      while (rootSlab + 1 < slabs_.size() && slabs_[rootSlab + 1].base <= root) ++rootSlab;
+      while (slabs_[rootSlab].base > root) --rootSlab;
+      return static_cast<L>(firstLabels_[rootSlab] + rootNumbers_[root]);
+    };
     for (std::size_t row = slab.firstRow; row < slab.endRow; ++row) {
       L* const pixels = data + RowGrid::rowOffset(coords, labels.strides());
       const std::size_t first = slab.rowBegin[row - slab.firstRow];
@@ -305,7 +303,7 @@ class RunLabeller {
         // The row cleared at once, then each run: short runs cost one loop.
         std::fill(pixels, pixels + n, L(0));
         for (std::size_t r = first; r < end; ++r) {
-          const L label = static_cast<L>(labels_[slab.base + r]);
+          const L label = labelOf(r);
           for (std::size_t x = slab.runs[r].begin; x < slab.runs[r].end; ++x) pixels[x] = label;
         }
       } else {
@@ -314,7 +312,7 @@ class RunLabeller {
           const std::size_t gapEnd = r < end ? slab.runs[r].begin : n;
           for (; x < gapEnd; ++x) pixels[static_cast<std::ptrdiff_t>(x) * stride] = L(0);
           if (r == end) break;
-          const L label = static_cast<L>(labels_[slab.base + r]);
+          const L label = labelOf(r);
           for (; x < slab.runs[r].end; ++x) pixels[static_cast<std::ptrdiff_t>(x) * stride] = label;
         }
       }
@@ -329,10 +327,14 @@ class RunLabeller {
   std::vector<Slab> slabs_;
   unsigned threads_ = 1;
   // Per run, its parent in the forest, and after label() its label: in the
-  // one slab's storage, or in storage of their own for several slabs.
+  // one slab's storage. With several slabs, in storage of their own, labels_
+  // holds each run's root instead, rootNumbers_ each root's number in its
+  // slab, and firstLabels_ each slab's first label.
   std::size_t numRuns_ = 0;
   std::size_t* parent_ = nullptr;
   std::size_t* labels_ = nullptr;
+  std::size_t* rootNumbers_ = nullptr;
+  std::vector<std::size_t> firstLabels_;
   std::unique_ptr<std::size_t[]> forestStorage_;
 };
 
