@@ -31,9 +31,10 @@ namespace zvneighborhood::ops {
 // std::bad_alloc; with one thread the labels are then untouched, with more
 // a worker that cannot start may leave part of them written.
 //
-// threads: 1 works in the calling thread, 0 takes every core; slabs along
-// the top dimension are labelled at once and their labels joined across
-// the slab faces. The labels do not depend on it.
+// threads: 1 works in the calling thread, 0 takes every core (as many as
+// have 131072 pixels each); slabs along the top dimension are labelled at
+// once and their labels joined across the slab faces. The labels do not
+// depend on it.
 struct Labelling {
   Image labels;
   std::size_t numComponents;

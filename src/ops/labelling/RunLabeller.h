@@ -8,8 +8,10 @@
 // inside the slab. The forest is then made whole: the runs of rows just past
 // each slab face are joined with the rows before the face, and the roots
 // numbered in linear order. Each worker finally writes its slab's labels.
-// Memory: per run its two ends, its forest entry (and, for label images,
-// its value); per row one index.
+// Memory: per run its two ends (32 bits each where rows allow), its forest
+// entry (with several slabs also its root and the root's number), and for
+// label images its value; per row one index. Room for a run per 8 pixels is
+// reserved up front, which costs address space only.
 
 #include <algorithm>
 #include <cstddef>
