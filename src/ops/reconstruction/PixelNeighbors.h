@@ -1,0 +1,101 @@
+#ifndef ZVNEIGHBORHOOD_SRC_OPS_RECONSTRUCTION_PIXELNEIGHBORS_H
+#define ZVNEIGHBORHOOD_SRC_OPS_RECONSTRUCTION_PIXELNEIGHBORS_H
+
+// The in-bounds neighbors of pixels taken in any order (a queue's), for a
+// contiguous column-major image. A pixel far enough from every border has
+// all its neighbors inside: one division (its row) and a table lookup tell
+// so, and its neighbors are then p + linear offset. Only pixels near a
+// border work out their subscripts and test each neighbor.
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "zvneighborhood/Neighborhood.h"
+
+namespace zvneighborhood::ops {
+
+class PixelNeighbors {
+ public:
+  PixelNeighbors(const std::vector<Neighborhood::Offsets>& offsets,
+                 const std::vector<std::size_t>& sizes)
+      : offsets_(offsets), sizes_(sizes), coords_(sizes.size()) {
+    const std::size_t numDims = sizes.size();
+    std::vector<std::int64_t> low(numDims, 0);
+    std::vector<std::int64_t> high(numDims, 0);
+    for (const Neighborhood::Offsets& offset : offsets) {
+      std::int64_t linear = 0;
+      std::int64_t stride = 1;
+      for (std::size_t k = 0; k < numDims; ++k) {
+        low[k] = offset[k] < -low[k] ? -offset[k] : low[k];
+        high[k] = offset[k] > high[k] ? offset[k] : high[k];
+        linear += offset[k] * stride;
+        stride *= static_cast<std::int64_t>(sizes[k]);
+      }
+      linear_.push_back(linear);
+    }
+    rowLength_ = sizes[0];
+    const auto inside = [&](std::size_t k, std::size_t c) {
+      return static_cast<std::int64_t>(c) >= low[k] &&
+             static_cast<std::int64_t>(c) + high[k] < static_cast<std::int64_t>(sizes[k]);
+    };
+    std::size_t numRows = 1;
+    for (std::size_t k = 1; k < numDims; ++k) numRows *= sizes[k];
+    std::vector<std::size_t> coords(numDims, 0);
+    interiorRows_.resize(numRows);
+    for (std::size_t row = 0; row < numRows; ++row) {
+      bool interior = true;
+      for (std::size_t k = 1; k < numDims; ++k) interior = interior && inside(k, coords[k]);
+      interiorRows_[row] = interior;
+      for (std::size_t k = 1; k < numDims; ++k) {
+        if (++coords[k] < sizes[k]) break;
+        coords[k] = 0;
+      }
+    }
+    interiorBegin_ = static_cast<std::size_t>(low[0]);
+    interiorEnd_ = high[0] < static_cast<std::int64_t>(rowLength_)
+                       ? rowLength_ - static_cast<std::size_t>(high[0])
+                       : 0;
+  }
+
+  // visit(q) for each neighbor q of pixel p inside the image, in footprint
+  // order.
+  template <class Visit>
+  void forEach(std::size_t p, Visit&& visit) {
+    const std::size_t row = p / rowLength_;
+    const std::size_t x = p - row * rowLength_;
+    if (x >= interiorBegin_ && x < interiorEnd_ && interiorRows_[row]) {
+      for (std::int64_t linear : linear_)
+        visit(static_cast<std::size_t>(static_cast<std::int64_t>(p) + linear));
+      return;
+    }
+    coords_[0] = x;
+    std::size_t rest = row;
+    for (std::size_t k = 1; k < sizes_.size(); ++k) {
+      coords_[k] = rest % sizes_[k];
+      rest /= sizes_[k];
+    }
+    for (std::size_t j = 0; j < offsets_.size(); ++j) {
+      bool inside = true;
+      for (std::size_t k = 0; k < sizes_.size() && inside; ++k) {
+        const std::int64_t c = static_cast<std::int64_t>(coords_[k]) + offsets_[j][k];
+        inside = c >= 0 && c < static_cast<std::int64_t>(sizes_[k]);
+      }
+      if (inside) visit(static_cast<std::size_t>(static_cast<std::int64_t>(p) + linear_[j]));
+    }
+  }
+
+ private:
+  std::vector<Neighborhood::Offsets> offsets_;
+  std::vector<std::int64_t> linear_;
+  std::vector<std::size_t> sizes_;
+  std::size_t rowLength_ = 0;
+  std::size_t interiorBegin_ = 0;
+  std::size_t interiorEnd_ = 0;
+  std::vector<unsigned char> interiorRows_;
+  std::vector<std::size_t> coords_;
+};
+
+}  // namespace zvneighborhood::ops
+
+#endif
