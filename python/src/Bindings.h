@@ -13,6 +13,7 @@ void registerNeighborhood(pybind11::module_& module);
 void registerTraversal(pybind11::module_& module);
 void registerMorphology(pybind11::module_& module);
 void registerCorrelation(pybind11::module_& module);
+void registerRankFilters(pybind11::module_& module);
 
 }  // namespace zvneighborhood::python
 

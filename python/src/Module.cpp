@@ -16,4 +16,5 @@ PYBIND11_MODULE(_core, module) {
   registerTraversal(module);
   registerMorphology(module);
   registerCorrelation(module);
+  registerRankFilters(module);
 }

@@ -8,7 +8,7 @@ import pytest
 
 MODULES = ["zvneighborhood", "zvneighborhood._errors", "zvneighborhood._neighborhood",
            "zvneighborhood.ndimage", "zvneighborhood.ndimage._morphology",
-           "zvneighborhood.ndimage._filters"]
+           "zvneighborhood.ndimage._filters", "zvneighborhood.ndimage._rank"]
 
 
 @pytest.mark.parametrize("name", MODULES)

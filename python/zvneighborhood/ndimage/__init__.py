@@ -22,6 +22,7 @@ from ._morphology import (
     morphological_gradient,
     white_tophat,
 )
+from ._rank import median_filter, percentile_filter, rank_filter
 
 __all__ = [
     "generate_binary_structure",
@@ -37,4 +38,7 @@ __all__ = [
     "maximum_filter",
     "correlate",
     "convolve",
+    "rank_filter",
+    "median_filter",
+    "percentile_filter",
 ]
