@@ -2,6 +2,11 @@
 defaults, results, output dtypes and exception types, with the pixel work in
 C++ and a keyword ``threads`` (default 1; 0 = every core).
 
+Ctrl-C (SIGINT) stops a long call, in the main thread, within a few tens of
+milliseconds (one row of the heaviest footprints), raising KeyboardInterrupt:
+a new output array is dropped; an output array the caller passed holds, at
+each pixel, either its former value or the result.
+
 >>> import numpy as np
 >>> from zvneighborhood import ndimage
 >>> ndimage.grey_dilation(np.eye(3, dtype=np.uint8), footprint=np.ones((1, 2)))
