@@ -1,7 +1,8 @@
 """Ctrl-C during a long call: SIGINT, sent to a child process while a
 drop-in works with the GIL released, ends the call with KeyboardInterrupt
-within LATENCY_LIMIT; a caller's output then holds, at each pixel, either
-what it held before or the result; the process goes on working."""
+within LATENCY_LIMIT; a caller's output of these one-pass filters then
+holds, at each pixel, either what it held before or the result; the process
+goes on working."""
 
 import os
 import select
