@@ -102,7 +102,7 @@ def test_strided_inputs_and_masks_give_their_contiguous_copies_results(name, rng
 
 
 @pytest.mark.parametrize("name", MORPHOLOGY)
-@pytest.mark.parametrize("into", ["strided", "the input", "int32", "dtype"])
+@pytest.mark.parametrize("into", ["strided", "the input", "int32", "byte-swapped", "dtype"])
 def test_outputs(name, into, rng):
     image = rng.random((6, 8)) < 0.6
     expected = getattr(scipy_ndimage, name)(image.copy())
@@ -113,7 +113,8 @@ def test_outputs(name, into, rng):
         np.testing.assert_array_equal(actual, expected)
         return
     output = {"strided": np.zeros((8, 6), bool).T, "the input": image,
-              "int32": np.zeros(image.shape, np.int32)}[into]
+              "int32": np.zeros(image.shape, np.int32),
+              "byte-swapped": np.zeros(image.shape, ">i2")}[into]
     returned = getattr(ndimage, name)(image, output=output)
     assert returned is (None if name == "binary_fill_holes" else output)
     np.testing.assert_array_equal(output, expected)
