@@ -5,16 +5,13 @@ checking the results equal. Not a test.
     PYTHONPATH=build/dev/python /usr/bin/python3 python/bench/bench_binary.py
 """
 
-import argparse
-import os
-
 import numpy as np
 import scipy.ndimage as scipy_ndimage
 import skimage.measure
 import skimage.morphology
 
 import zvneighborhood
-from bench_ndimage import best_time
+from bench_ndimage import best_time, start
 
 
 def cases(rng):
@@ -55,15 +52,8 @@ def same(expected, actual):
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--repeats", type=int, default=3)
-    parser.add_argument("--only", help="run the functions whose name holds this text")
-    arguments = parser.parse_args()
+    arguments = start(__doc__.splitlines()[0], "peer")
     rng = np.random.default_rng(7)
-    cores = os.cpu_count()
-    print(f"| function | case | peer ms | ours ms (1 thread) | ours ms ({cores} threads) "
-          "| speed-up 1 / all | identical |")
-    print("|---|---|---:|---:|---:|---:|---|")
     for name, label, ours, peer, image, kwargs, threaded in cases(rng):
         if arguments.only and arguments.only not in name:
             continue
