@@ -202,12 +202,24 @@ def test_formats_keep_values_and_dtype(tmp_path, rng, dtype, extension):
     np.testing.assert_array_equal(written, image)
 
 
-def test_labels_narrow_to_fit_a_png(tmp_path):
-    path = str(tmp_path / "labels.png")
-    write_image(path, np.array([[0, 3], [300, 2]], np.int32))
-    assert read_image(path).dtype == np.uint16
-    with pytest.raises(UsageError, match="write .tif or .npy"):
-        write_image(path, np.array([[0, 70000]], np.int32))
+@pytest.mark.parametrize("values, dtype, written", [
+    ([[0, 3], [300, 2]], np.int32, np.uint16),
+    ([[0, 3], [255, 2]], np.int64, np.uint8),
+    ([[0.0, 3.0], [255.0, 2.0]], np.float64, np.uint8),
+    ([[0, 70000]], np.int32, None),
+    ([[-1, 3]], np.int16, None),
+    ([[0.5, 3.0]], np.float64, None),
+])
+def test_whole_numbers_narrow_to_fit_a_png(tmp_path, values, dtype, written):
+    path, image = str(tmp_path / "result.png"), np.array(values, dtype)
+    if written is None:
+        with pytest.raises(UsageError, match="write .tif or .npy"):
+            write_image(path, image)
+        return
+    write_image(path, image)
+    narrowed = read_image(path)
+    assert narrowed.dtype == written
+    np.testing.assert_array_equal(narrowed, image)
 
 
 def test_preview_shows_input_beside_result(tmp_path, rng):

@@ -24,7 +24,7 @@ def package_function(module, name):
     return found
 
 
-def _with_threads(function, threads):
+def threads_keyword(function, threads):
     """``threads`` for the functions that take it, nothing for the others."""
     return {"threads": threads} if "threads" in inspect.signature(function).parameters else {}
 
@@ -48,12 +48,12 @@ class Command:
 
 
 def _filter(function, image, footprint, options):
-    return function(image, footprint=footprint, **_with_threads(function, options.threads))
+    return function(image, footprint=footprint, **threads_keyword(function, options.threads))
 
 
 def _structured(function, image, footprint, options):
     structure = {} if footprint is None else {"structure": footprint}
-    return function(image, **structure, **_with_threads(function, options.threads))
+    return function(image, **structure, **threads_keyword(function, options.threads))
 
 
 def _label(function, image, footprint, options):
@@ -66,7 +66,7 @@ def _reconstruct(function, image, footprint, options):
     mask = options.mask
     chosen = {} if footprint is None else {"footprint": footprint}
     return function(image, mask, method=options.method, **chosen,
-                    **_with_threads(function, options.threads))
+                    **threads_keyword(function, options.threads))
 
 
 COMMANDS = {

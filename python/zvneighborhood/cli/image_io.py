@@ -27,13 +27,17 @@ def _png_ready(path, image):
                          f"{image.ndim}-D; write .tif or .npy")
     if image.dtype in (np.bool_, np.uint8, np.uint16):
         return image
-    if image.dtype.kind in "iu" and image.size:
+    # Labels, and floats that hold whole numbers (as reconstruction returns),
+    # fit when their range does.
+    whole = image.dtype.kind in "iu" or (image.dtype.kind == "f" and
+                                         np.array_equal(image, np.round(image)))
+    if whole and image.size:
         low, high = image.min(), image.max()
         for narrow in (np.uint8, np.uint16):
             if low >= 0 and high <= np.iinfo(narrow).max:
                 return image.astype(narrow)
-    raise UsageError(f"{path}: PNG holds 8- or 16-bit unsigned values, this result is "
-                     f"{image.dtype}; write .tif or .npy")
+    raise UsageError(f"{path}: PNG holds 8- or 16-bit unsigned whole numbers, this result "
+                     f"is {image.dtype}; write .tif or .npy")
 
 
 def _write_png(path, image):
