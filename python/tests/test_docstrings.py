@@ -8,7 +8,8 @@ import pytest
 
 MODULES = ["zvneighborhood", "zvneighborhood._errors", "zvneighborhood._neighborhood",
            "zvneighborhood.ndimage", "zvneighborhood.ndimage._morphology",
-           "zvneighborhood.ndimage._filters"]
+           "zvneighborhood.ndimage._filters", "zvneighborhood.ndimage._binary",
+           "zvneighborhood.ndimage._measurements"]
 
 
 @pytest.mark.parametrize("name", MODULES)
