@@ -9,7 +9,7 @@ import pytest
 MODULES = ["zvneighborhood", "zvneighborhood._errors", "zvneighborhood._neighborhood",
            "zvneighborhood.ndimage", "zvneighborhood.ndimage._morphology",
            "zvneighborhood.ndimage._filters", "zvneighborhood.ndimage._binary",
-           "zvneighborhood.ndimage._measurements"]
+           "zvneighborhood.ndimage._measurements", "zvneighborhood.ndimage._rank"]
 
 
 @pytest.mark.parametrize("name", MODULES)
