@@ -58,8 +58,10 @@ def _apply(arguments):
         raise UsageError(str(error).splitlines()[0] if str(error) else type(error).__name__)
     write_image(arguments.output, result)
     if arguments.preview is not None:
-        write_preview(arguments.preview, image, result, arguments.command,
-                      labels=command.labels_output)
+        title = arguments.command
+        if command.labels_output:
+            title += f": {int(result.max(initial=0))} objects"
+        write_preview(arguments.preview, image, result, title, labels=command.labels_output)
 
 
 def _describe(path):
