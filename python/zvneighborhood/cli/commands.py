@@ -14,7 +14,15 @@ from .errors import UsageError
 
 
 def package_function(module, name):
-    """The package's ``module.name``, or a UsageError when this build lacks it."""
+    """The package's ``module.name``, or a UsageError when this build lacks it.
+
+    >>> package_function("ndimage", "grey_dilation").__name__
+    'grey_dilation'
+    >>> package_function("ndimage", "watershed")
+    Traceback (most recent call last):
+    ...
+    zvneighborhood.cli.errors.UsageError: this build of zvneighborhood has no ndimage.watershed
+    """
     try:
         found = getattr(importlib.import_module(f"zvneighborhood.{module}"), name, None)
     except ModuleNotFoundError:
@@ -25,7 +33,13 @@ def package_function(module, name):
 
 
 def threads_keyword(function, threads):
-    """``threads`` for the functions that take it, nothing for the others."""
+    """``threads`` for the functions that take it, nothing for the others.
+
+    >>> threads_keyword(package_function("ndimage", "grey_erosion"), 4)
+    {'threads': 4}
+    >>> threads_keyword(package_function("morphology", "reconstruction"), 4)
+    {}
+    """
     return {"threads": threads} if "threads" in inspect.signature(function).parameters else {}
 
 
@@ -41,7 +55,13 @@ class Command:
     labels_output: bool = False
 
     def reach(self, footprint):
-        """How many planes before and after a slab its work reads, or None."""
+        """How many planes before and after a slab its work reads, or None.
+
+        >>> COMMANDS["open"].reach(np.ones((5, 5, 5)))
+        8
+        >>> COMMANDS["label"].reach(np.ones((3, 3, 3))) is None
+        True
+        """
         if self.passes is None:
             return None
         return self.passes * (footprint.shape[0] - 1)
@@ -82,7 +102,13 @@ COMMANDS = {
 
 def default_footprint(name, ndim):
     """The footprint ``name`` uses without --footprint: None lets the package
-    function apply its own default (the axis-neighbors connectivity)."""
+    function apply its own default (the axis-neighbors connectivity).
+
+    >>> default_footprint("median", 3).shape
+    (3, 3, 3)
+    >>> default_footprint("fill-holes", 2) is None
+    True
+    """
     if COMMANDS[name].passes is None:
         return None
     return np.ones((3,) * ndim, dtype=bool)
@@ -90,5 +116,9 @@ def default_footprint(name, ndim):
 
 def foreground(image, threshold):
     """The binary image a labelling command works on: above ``threshold``, or
-    nonzero without one."""
+    nonzero without one.
+
+    >>> foreground(np.array([0, 3, 9]), None), foreground(np.array([0, 3, 9]), 5)
+    (array([False,  True,  True]), array([False, False,  True]))
+    """
     return image > threshold if threshold is not None else image != 0

@@ -69,7 +69,17 @@ def _from_file(path):
 
 def parse_footprint(text, ndim):
     """The bool footprint that ``text`` names, checked against an image of
-    ``ndim`` dimensions; a UsageError says what is wrong with the text."""
+    ``ndim`` dimensions; a UsageError says what is wrong with the text.
+
+    >>> parse_footprint("conn:8", 2).astype(int)
+    array([[1, 1, 1],
+           [1, 1, 1],
+           [1, 1, 1]])
+    >>> parse_footprint("disk:2", 3)
+    Traceback (most recent call last):
+    ...
+    zvneighborhood.cli.errors.UsageError: footprint disk:2: 2-D, but the image is 3-D
+    """
     kind, colon, value = text.partition(":")
     if not colon:
         if text.endswith(".npy"):

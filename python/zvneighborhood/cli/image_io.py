@@ -90,7 +90,13 @@ def _format(path):
 
 
 def read_image(path):
-    """The image in the file at ``path``, as a numpy array."""
+    """The image in the file at ``path``, as a numpy array.
+
+    >>> read_image("photo.jpg")
+    Traceback (most recent call last):
+    ...
+    zvneighborhood.cli.errors.UsageError: photo.jpg: unknown format '.jpg'; the tool reads and writes .png, .tif, .tiff, .npy
+    """
     reader, _ = _format(path)
     if not os.path.isfile(path):
         raise UsageError(f"{path}: no such file")
@@ -103,19 +109,29 @@ def read_image(path):
     return image
 
 
-def check_writable(path, image=None):
-    """Fails early, before the work, when ``path`` cannot take a result (and,
-    given ``image``, when the format cannot hold it)."""
+def check_writable(path):
+    """Fails early, before the work, when ``path`` cannot take a result.
+
+    >>> check_writable("no/such/folder/out.tif")
+    Traceback (most recent call last):
+    ...
+    zvneighborhood.cli.errors.UsageError: no/such/folder/out.tif: the folder no/such/folder does not exist
+    """
     _format(path)
     folder = os.path.dirname(path) or "."
     if not os.path.isdir(folder):
         raise UsageError(f"{path}: the folder {folder} does not exist")
-    if image is not None and path.lower().endswith(".png"):
-        _png_ready(path, image)
 
 
 def write_image(path, image):
-    """Writes ``image`` to ``path`` in the format its extension names."""
+    """Writes ``image`` to ``path`` in the format its extension names.
+
+    >>> import os, tempfile
+    >>> path = os.path.join(tempfile.mkdtemp(), "stack.tif")
+    >>> write_image(path, np.arange(24, dtype=np.uint16).reshape(2, 3, 4))
+    >>> read_image(path).shape, read_image(path).dtype
+    ((2, 3, 4), dtype('uint16'))
+    """
     _, writer = _format(path)
     try:
         writer(path, image)

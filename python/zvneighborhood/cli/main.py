@@ -76,7 +76,15 @@ def _describe(path):
 
 def main(argv=None):
     """Runs ``zvnh`` with ``argv`` (default: the process's arguments) and
-    returns the exit status."""
+    returns the exit status.
+
+    >>> import os, tempfile
+    >>> path = os.path.join(tempfile.mkdtemp(), "ramp.npy")
+    >>> np.save(path, np.arange(6).reshape(2, 3))
+    >>> main(["info", path])  # doctest: +ELLIPSIS
+    /...ramp.npy: 2 x 3, int64, min 0, max 5, mean 2.5, nonzero 5
+    0
+    """
     arguments = build_parser().parse_args(argv)
     try:
         if arguments.command == "info":

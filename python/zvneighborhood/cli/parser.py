@@ -41,7 +41,12 @@ def _common():
 
 
 def build_parser():
-    """The parser of ``zvnh``'s arguments."""
+    """The parser of ``zvnh``'s arguments.
+
+    >>> arguments = build_parser().parse_args(["label", "in.png", "out.tif", "-f", "conn:8"])
+    >>> arguments.command, arguments.footprint, arguments.threshold, arguments.threads
+    ('label', 'conn:8', None, 1)
+    """
     parser = _OneLineParser(prog="zvnh", description="N-dimensional morphology, filters and "
                             "labelling on PNG, TIFF and NPY images, by zvneighborhood.")
     subcommands = parser.add_subparsers(dest="command", required=True, metavar="COMMAND",

@@ -6,7 +6,12 @@ import numpy as np
 
 def label_colours(count, seed=7):
     """An RGB row per label: black for 0, then bright colours in a shuffled
-    order of hues, so that labels with near numbers look different."""
+    order of hues, so that labels with near numbers look different.
+
+    >>> colours = label_colours(3)
+    >>> colours.shape, colours[0].tolist()
+    ((4, 3), [0.0, 0.0, 0.0])
+    """
     hues = np.random.default_rng(seed).permutation(count) / max(count, 1)
     import matplotlib.colors
 
@@ -34,7 +39,14 @@ def _show(axes, image, title, labels):
 
 def write_preview(path, image, result, title, labels=False):
     """Writes a PNG at ``path`` with ``image`` on the left and ``result`` on
-    the right, ``labels`` saying whether the result holds label numbers."""
+    the right, ``labels`` saying whether the result holds label numbers.
+
+    >>> import os, tempfile
+    >>> path = os.path.join(tempfile.mkdtemp(), "preview.png")
+    >>> write_preview(path, np.eye(4), np.eye(4, dtype=int) * 2, "label", labels=True)
+    >>> os.path.getsize(path) > 0
+    True
+    """
     import matplotlib
 
     matplotlib.use("Agg")

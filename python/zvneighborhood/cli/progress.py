@@ -5,8 +5,12 @@ import sys
 
 
 def progress_bars(description, quiet):
-    """A function that makes a bar from a total step count: a tqdm bar, or a
-    silent stand-in with the same update and context methods."""
+    """A function that makes a bar from a total step count: a tqdm bar,
+    disabled when it is not to be shown.
+
+    >>> with progress_bars("work", quiet=True)(3) as bar:
+    ...     bar.update(3)
+    """
     shown = not quiet and sys.stderr.isatty()
 
     def progress(total):
