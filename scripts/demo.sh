@@ -10,7 +10,7 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$root/build/demo"
 out="$(mkdir -p "${1:-$root/build/demo-output}" && cd "${1:-$root/build/demo-output}" && pwd)"
 
-"$root/scripts/install-deps.sh" python3-skimage
+"$root/scripts/install-deps.sh"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZVNEIGHBORHOOD_BUILD_TESTS=OFF \
   -DZVNEIGHBORHOOD_BUILD_EXAMPLES=OFF >/dev/null
 cmake --build "$build" --target zvneighborhood_python >/dev/null

@@ -8,9 +8,11 @@ import sys
 
 import numpy as np
 import pytest
+import scipy.ndimage
+import skimage.morphology
 
 import zvneighborhood
-from zvneighborhood import ndimage
+from zvneighborhood import morphology, ndimage
 from zvneighborhood.cli import main
 from zvneighborhood.cli.commands import package_function
 from zvneighborhood.cli.errors import UsageError
@@ -18,22 +20,11 @@ from zvneighborhood.cli.execution import SLAB_PLANES, run
 from zvneighborhood.cli.footprints import parse_footprint
 from zvneighborhood.cli.image_io import read_image, write_image
 from zvneighborhood.cli.preview import label_colours
+from zvneighborhood.cli.progress import progress_bars
 
 
-def _available(module, name):
-    try:
-        return package_function(module, name)
-    except UsageError:
-        return None
-
-
-def _blobs(rng, shape):
-    """Grey values whose upper half forms a few objects with holes."""
+def _grey(rng, shape):
     return (rng.random(shape) * 255).astype(np.uint8)
-
-
-def _ball(radius):
-    return parse_footprint(f"ball:{radius}", 3)
 
 
 # (subcommand, extra arguments, the package call it must equal)
@@ -52,10 +43,8 @@ FUNCTIONS = {"dilate": "grey_dilation", "erode": "grey_erosion", "open": "grey_o
 @pytest.mark.parametrize("command, extra, expected", FILTERS, ids=[f[0] for f in FILTERS])
 @pytest.mark.parametrize("extension", [".png", ".tif", ".npy"])
 def test_filters_write_the_package_result(tmp_path, rng, command, extra, expected, extension):
-    function = _available("ndimage", FUNCTIONS[command])
-    if function is None:
-        pytest.skip(f"this build has no ndimage.{FUNCTIONS[command]}")
-    image = _blobs(rng, (9, 11))
+    function = package_function("ndimage", FUNCTIONS[command])
+    image = _grey(rng, (9, 11))
     source, result = str(tmp_path / f"in{extension}"), str(tmp_path / f"out{extension}")
     write_image(source, image)
     assert main([command, source, result, "-q", *extra]) == 0
@@ -67,10 +56,8 @@ def test_filters_write_the_package_result(tmp_path, rng, command, extra, expecte
 @pytest.mark.parametrize("command, footprint", [("dilate", "ball:1"), ("open", "box:3x2x2"),
                                                 ("close", "conn:18"), ("median", "ball:1")])
 def test_stacks_in_slabs_equal_the_whole_call(tmp_path, rng, command, footprint):
-    function = _available("ndimage", FUNCTIONS[command])
-    if function is None:
-        pytest.skip(f"this build has no ndimage.{FUNCTIONS[command]}")
-    stack = _blobs(rng, (SLAB_PLANES * 2 + 3, 5, 6))
+    function = package_function("ndimage", FUNCTIONS[command])
+    stack = _grey(rng, (SLAB_PLANES * 2 + 3, 5, 6))
     source, result = str(tmp_path / "in.tif"), str(tmp_path / "out.tif")
     write_image(source, stack)
     assert main([command, source, result, "-q", "-f", footprint]) == 0
@@ -85,44 +72,42 @@ def test_slab_runs_read_enough_planes(rng, extent):
     footprint = rng.random((extent, 2, 3)) < 0.6
     footprint[extent // 2, 1, 1] = True
     opened = run(lambda part: ndimage.grey_opening(part, footprint=footprint), stack,
-                 2 * (extent - 1), lambda total: _SilentBar())
+                 2 * (extent - 1), progress_bars("open", quiet=True))
     np.testing.assert_array_equal(opened, ndimage.grey_opening(stack, footprint=footprint))
 
 
-class _SilentBar:
-    def __enter__(self):
-        return self
-
-    def __exit__(self, *exception):
-        return False
-
-    def update(self, steps):
-        pass
-
-
-def test_label_and_fill_holes_threshold_first(tmp_path, rng, capsys):
-    label = _available("ndimage", "label")
-    fill = _available("ndimage", "binary_fill_holes")
-    if label is None or fill is None:
-        pytest.skip("this build has no ndimage.label or ndimage.binary_fill_holes")
-    image = _blobs(rng, (12, 13))
-    source = str(tmp_path / "in.png")
+@pytest.mark.parametrize("command, function", [("label", lambda *a, **k: ndimage.label(*a, **k)[0]),
+                                               ("fill-holes", ndimage.binary_fill_holes)])
+@pytest.mark.parametrize("threshold, footprint", [(None, None), ("128", "conn:8"),
+                                                  ("30.5", "conn:4")])
+def test_labelling_commands_take_the_foreground(tmp_path, rng, command, function, threshold,
+                                                footprint):
+    """Without --threshold the foreground is the nonzero pixels."""
+    grey = _grey(rng, (12, 13))
+    image = np.where(grey > 100, grey, 0).astype(np.uint8)
+    source, result = str(tmp_path / "in.png"), str(tmp_path / "out.tif")
     write_image(source, image)
-    labels_path, filled_path = str(tmp_path / "labels.tif"), str(tmp_path / "filled.png")
-    assert main(["label", source, labels_path, "--threshold", "128", "-f", "conn:8"]) == 0
-    expected, count = label(image > 128, structure=np.ones((3, 3), bool))
-    np.testing.assert_array_equal(read_image(labels_path), expected)
-    assert capsys.readouterr().out == f"{source}: {count} objects\n"
-    assert main(["fill-holes", source, filled_path, "-q"]) == 0
-    np.testing.assert_array_equal(read_image(filled_path), fill(image != 0))
+    arguments = [command, source, result, "-q"]
+    arguments += [] if threshold is None else ["--threshold", threshold]
+    arguments += [] if footprint is None else ["-f", footprint]
+    assert main(arguments) == 0
+    foreground = image != 0 if threshold is None else image > float(threshold)
+    structure = {} if footprint is None else {"structure": parse_footprint(footprint, 2)}
+    np.testing.assert_array_equal(read_image(result), function(foreground, **structure))
+
+
+@pytest.mark.parametrize("footprint, says", [("conn:4", "3 objects"), ("conn:8", "1 object")])
+def test_label_reports_its_count(tmp_path, capsys, footprint, says):
+    source = str(tmp_path / "in.npy")
+    np.save(source, np.array([[1, 0, 1], [0, 1, 0]]))
+    assert main(["label", source, str(tmp_path / "out.npy"), "-f", footprint]) == 0
+    assert capsys.readouterr().out == f"{source}: {says}\n"
 
 
 @pytest.mark.parametrize("method", ["dilation", "erosion"])
 def test_reconstruct_takes_seed_and_mask(tmp_path, rng, method):
-    reconstruction = _available("morphology", "reconstruction")
-    if reconstruction is None:
-        pytest.skip("this build has no morphology.reconstruction")
-    mask = _blobs(rng, (10, 9))
+    reconstruction = morphology.reconstruction
+    mask = _grey(rng, (10, 9))
     seed = (np.minimum(mask, 40) if method == "dilation" else np.maximum(mask, 200))
     paths = [str(tmp_path / name) for name in ("seed.npy", "mask.npy", "out.npy")]
     write_image(paths[0], seed)
@@ -150,11 +135,20 @@ def test_footprints_parse(text, ndim, expected):
     np.testing.assert_array_equal(footprint, np.array(expected, bool))
 
 
-@pytest.mark.parametrize("text, ndim, sum_", [("ball:1", 3, 7), ("ball:2", 3, 33),
-                                              ("conn:6", 3, 7), ("conn:18", 3, 19),
-                                              ("conn:26", 3, 27), ("disk:3", 2, 29)])
-def test_round_and_connected_footprints_count_their_points(text, ndim, sum_):
-    assert parse_footprint(text, ndim).sum() == sum_
+@pytest.mark.parametrize("connectivity, ndim, steps", [(4, 2, 1), (8, 2, 2), (6, 3, 1),
+                                                       (18, 3, 2), (26, 3, 3)])
+def test_connectivities_are_scipys_structures(connectivity, ndim, steps):
+    np.testing.assert_array_equal(parse_footprint(f"conn:{connectivity}", ndim),
+                                  scipy.ndimage.generate_binary_structure(ndim, steps))
+
+
+@pytest.mark.parametrize("radius", range(7))
+def test_disks_and_balls_are_skimages(radius):
+    np.testing.assert_array_equal(parse_footprint(f"disk:{radius}", 2),
+                                  skimage.morphology.disk(radius))
+    if radius < 5:
+        np.testing.assert_array_equal(parse_footprint(f"ball:{radius}", 3),
+                                      skimage.morphology.ball(radius))
 
 
 @pytest.mark.parametrize("text, ndim, says", [
@@ -223,11 +217,9 @@ def test_whole_numbers_narrow_to_fit_a_png(tmp_path, values, dtype, written):
 
 
 def test_preview_shows_input_beside_result(tmp_path, rng):
-    function = _available("ndimage", "label")
     source, preview = str(tmp_path / "in.npy"), str(tmp_path / "preview.png")
-    np.save(source, _blobs(rng, (SLAB_PLANES + 4, 8, 9)))
-    command = "label" if function is not None else "dilate"
-    assert main([command, source, str(tmp_path / "out.npy"), "-q", "--preview", preview]) == 0
+    np.save(source, _grey(rng, (SLAB_PLANES + 4, 8, 9)))
+    assert main(["label", source, str(tmp_path / "out.npy"), "-q", "--preview", preview]) == 0
     from PIL import Image
 
     with Image.open(preview) as picture:
@@ -254,8 +246,8 @@ def _zvnh(*arguments, cwd):
 
 @pytest.fixture
 def folder(tmp_path, rng):
-    np.save(tmp_path / "flat.npy", _blobs(rng, (6, 7)))
-    np.save(tmp_path / "stack.npy", _blobs(rng, (3, 6, 7)))
+    np.save(tmp_path / "flat.npy", _grey(rng, (6, 7)))
+    np.save(tmp_path / "stack.npy", _grey(rng, (3, 6, 7)))
     (tmp_path / "junk.tif").write_bytes(b"not a tiff at all")
     return tmp_path
 

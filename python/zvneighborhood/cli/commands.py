@@ -67,6 +67,15 @@ class Command:
         return self.passes * (footprint.shape[0] - 1)
 
 
+def objects(count):
+    """The count of labelled objects in words.
+
+    >>> objects(1), objects(24)
+    ('1 object', '24 objects')
+    """
+    return f"{count} object{'' if count == 1 else 's'}"
+
+
 def _filter(function, image, footprint, options):
     return function(image, footprint=footprint, **threads_keyword(function, options.threads))
 
@@ -78,7 +87,7 @@ def _structured(function, image, footprint, options):
 
 def _label(function, image, footprint, options):
     labels, count = _structured(function, image, footprint, options)
-    options.report(f"{count} objects")
+    options.report(objects(count))
     return labels
 
 

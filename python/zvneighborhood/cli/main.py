@@ -8,7 +8,7 @@ from types import SimpleNamespace
 import numpy as np
 
 from .._errors import NeighborhoodError
-from .commands import COMMANDS, default_footprint, foreground, package_function
+from .commands import COMMANDS, default_footprint, foreground, objects, package_function
 from .errors import UsageError
 from .execution import run
 from .footprints import parse_footprint
@@ -60,7 +60,7 @@ def _apply(arguments):
     if arguments.preview is not None:
         title = arguments.command
         if command.labels_output:
-            title += f": {int(result.max(initial=0))} objects"
+            title += f": {objects(int(result.max(initial=0)))}"
         write_preview(arguments.preview, image, result, title, labels=command.labels_output)
 
 
