@@ -32,6 +32,18 @@ def best_ms(work):
     return best * 1000, result
 
 
+def _filter(operation, image_name, image, footprint, name, skimage_work):
+    """A row for a grey filter of scipy's name ``name``, beside scikit-image's."""
+    return (operation, image_name, ("ndimage", name),
+            lambda f, kw: f(image, footprint=footprint, **kw),
+            {"scipy": lambda: getattr(scipy_ndimage, name)(image, footprint=footprint),
+             "skimage": lambda: skimage_work(image, footprint)})
+
+
+def _median(image, footprint):
+    return skimage.filters.median(image, footprint, mode="reflect")
+
+
 def cases(coins, seed, stack):
     """(operation, image, our function's module and name, our call given the
     function and its thread keyword, {peer: call})."""
@@ -41,18 +53,10 @@ def cases(coins, seed, stack):
                             parse_footprint("conn:26", 3))
     coins_mask, stack_mask = coins > 115, stack > 115
     return [
-        ("dilate disk:3", "coins", ("ndimage", "grey_dilation"),
-         lambda f, kw: f(coins, footprint=disk3, **kw),
-         {"scipy": lambda: scipy_ndimage.grey_dilation(coins, footprint=disk3),
-          "skimage": lambda: skimage.morphology.dilation(coins, disk3)}),
-        ("open disk:3", "coins", ("ndimage", "grey_opening"),
-         lambda f, kw: f(coins, footprint=disk3, **kw),
-         {"scipy": lambda: scipy_ndimage.grey_opening(coins, footprint=disk3),
-          "skimage": lambda: skimage.morphology.opening(coins, disk3)}),
-        ("median disk:2", "coins", ("ndimage", "median_filter"),
-         lambda f, kw: f(coins, footprint=disk2, **kw),
-         {"scipy": lambda: scipy_ndimage.median_filter(coins, footprint=disk2),
-          "skimage": lambda: skimage.filters.median(coins, disk2, mode="reflect")}),
+        _filter("dilate disk:3", "coins", coins, disk3, "grey_dilation",
+                skimage.morphology.dilation),
+        _filter("open disk:3", "coins", coins, disk3, "grey_opening", skimage.morphology.opening),
+        _filter("median disk:2", "coins", coins, disk2, "median_filter", _median),
         ("fill holes", "coins > 115", ("ndimage", "binary_fill_holes"),
          lambda f, kw: f(coins_mask, **kw),
          {"scipy": lambda: scipy_ndimage.binary_fill_holes(coins_mask)}),
@@ -63,14 +67,9 @@ def cases(coins, seed, stack):
         ("reconstruct conn:8", "coins", ("morphology", "reconstruction"),
          lambda f, kw: f(seed, coins, footprint=conn8, **kw),
          {"skimage": lambda: skimage.morphology.reconstruction(seed, coins, footprint=conn8)}),
-        ("median ball:1", "relief", ("ndimage", "median_filter"),
-         lambda f, kw: f(stack, footprint=ball1, **kw),
-         {"scipy": lambda: scipy_ndimage.median_filter(stack, footprint=ball1),
-          "skimage": lambda: skimage.filters.median(stack, ball1, mode="reflect")}),
-        ("close ball:2", "relief", ("ndimage", "grey_closing"),
-         lambda f, kw: f(stack, footprint=ball2, **kw),
-         {"scipy": lambda: scipy_ndimage.grey_closing(stack, footprint=ball2),
-          "skimage": lambda: skimage.morphology.closing(stack, ball2)}),
+        _filter("median ball:1", "relief", stack, ball1, "median_filter", _median),
+        _filter("close ball:2", "relief", stack, ball2, "grey_closing",
+                skimage.morphology.closing),
         ("fill holes conn:6", "relief > 115", ("ndimage", "binary_fill_holes"),
          lambda f, kw: f(stack_mask, structure=conn6, **kw),
          {"scipy": lambda: scipy_ndimage.binary_fill_holes(stack_mask, structure=conn6)}),
