@@ -55,7 +55,8 @@ def _apply(arguments):
         result = run(lambda part: command.compute(function, part, footprint, options),
                      work_image, reach, progress_bars(arguments.command, arguments.quiet))
     except _REFUSALS as error:
-        raise UsageError(str(error).splitlines()[0] if str(error) else type(error).__name__)
+        reason = str(error).splitlines()[0] if str(error) else type(error).__name__
+        raise UsageError(f"{arguments.input} ({work_image.dtype}): {reason}") from None
     write_image(arguments.output, result)
     if arguments.preview is not None:
         title = arguments.command
