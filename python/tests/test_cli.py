@@ -217,9 +217,10 @@ def test_whole_numbers_narrow_to_fit_a_png(tmp_path, values, dtype, written):
     np.testing.assert_array_equal(narrowed, image)
 
 
-def test_preview_shows_input_beside_result(tmp_path, rng):
+@pytest.mark.parametrize("shape", [(40, 40), (SLAB_PLANES + 4, 30, 30)])
+def test_preview_shows_input_beside_result(tmp_path, rng, shape):
     source, preview = str(tmp_path / "in.npy"), str(tmp_path / "preview.png")
-    np.save(source, _grey(rng, (SLAB_PLANES + 4, 8, 9)))
+    np.save(source, _grey(rng, shape))
     assert main(["label", source, str(tmp_path / "out.npy"), "-q", "--threshold", "200",
                  "--preview", preview]) == 0
     with Image.open(preview) as picture:
