@@ -311,3 +311,18 @@ def test_build_tree_script_runs(folder):
                               capture_output=True, text=True)
     assert finished.returncode == 0, finished.stderr
     assert finished.stdout.startswith("flat.npy: 6 x 7")
+
+
+def test_an_interrupt_ends_in_one_line(tmp_path, monkeypatch, capsys):
+    """Ctrl-C inside the pixel work reaches main as KeyboardInterrupt."""
+    import zvneighborhood.cli.main as tool
+
+    def interrupted(*arguments):
+        raise KeyboardInterrupt
+
+    source = str(tmp_path / "in.npy")
+    np.save(source, np.zeros((3, 3), np.uint8))
+    monkeypatch.setattr(tool, "run", interrupted)
+    assert main(["median", source, str(tmp_path / "out.npy")]) == 130
+    assert capsys.readouterr().err == "zvnh median: interrupted\n"
+    assert not os.path.exists(tmp_path / "out.npy")
