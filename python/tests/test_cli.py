@@ -14,7 +14,7 @@ from PIL import Image
 
 import zvneighborhood
 from zvneighborhood import morphology, ndimage
-from zvneighborhood.cli import main
+from zvneighborhood.cli import main, tool
 from zvneighborhood.cli.commands import package_function
 from zvneighborhood.cli.errors import UsageError
 from zvneighborhood.cli.execution import SLAB_PLANES, run
@@ -315,8 +315,6 @@ def test_build_tree_script_runs(folder):
 
 def test_an_interrupt_ends_in_one_line(tmp_path, monkeypatch, capsys):
     """Ctrl-C inside the pixel work reaches main as KeyboardInterrupt."""
-    import zvneighborhood.cli.main as tool
-
     def interrupted(*arguments):
         raise KeyboardInterrupt
 
