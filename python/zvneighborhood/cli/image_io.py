@@ -98,7 +98,7 @@ def read_image(path):
     zvneighborhood.cli.errors.UsageError: photo.jpg: unknown format '.jpg'; the tool reads and writes .png, .tif, .tiff, .npy
     """
     reader, _ = _format(path)
-    if not os.path.isfile(path):
+    if not os.path.exists(path):
         raise UsageError(f"{path}: no such file")
     try:
         image = reader(path)
