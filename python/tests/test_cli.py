@@ -298,6 +298,8 @@ def test_info_and_a_quiet_success_print_no_bar(folder):
     assert stack.startswith("stack.npy: 3 x 6 x 7, uint8")
     finished = _zvnh("dilate", "stack.npy", "out.npy", "-f", "conn:6", cwd=folder)
     assert (finished.returncode, finished.stdout, finished.stderr) == (0, "", "")
+    finished = _zvnh("--version", cwd=folder)
+    assert finished.stdout == f"zvnh {zvneighborhood.__version__}\n"
 
 
 BUILD_DIR = os.environ.get("ZVNEIGHBORHOOD_BUILD_DIR")
