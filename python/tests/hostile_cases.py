@@ -1,0 +1,256 @@
+"""Tables of the drop-in functions and of hostile calls to them.
+
+FUNCTIONS has a row per drop-in: its name in this package, the peer it
+replaces and the arguments of an ordinary call. HOSTILE has a row per hostile
+change to that call; a row applies to every function whose peer takes the
+arguments it changes, so a new drop-in is covered by adding its row."""
+
+import inspect
+
+import numpy as np
+import scipy.ndimage as scipy_ndimage
+
+FOOTPRINT = np.array([[1, 0, 1], [1, 1, 0]], bool)
+WEIGHTS = np.array([[0.5, -1.0], [2.0, 0.25], [0.0, 1.5]])
+
+GREY = ["grey_erosion", "grey_dilation", "grey_opening", "grey_closing", "white_tophat",
+        "black_tophat", "morphological_gradient", "minimum_filter", "maximum_filter"]
+SUMS = ["correlate", "convolve"]
+
+# name -> (peer, arguments besides the input, results compared within rounding)
+FUNCTIONS = {
+    **{name: (getattr(scipy_ndimage, name), {"footprint": FOOTPRINT}, False) for name in GREY},
+    **{name: (getattr(scipy_ndimage, name), {"weights": WEIGHTS}, True) for name in SUMS},
+}
+
+
+def _image(dtype=np.float64, shape=(5, 6)):
+    values = np.random.default_rng(7).integers(-50, 50, shape)
+    return values.astype(dtype)
+
+
+def _with_specials(*specials):
+    image = _image()
+    image.flat[[3, 11, 17, 24][:len(specials)]] = specials
+    return image
+
+
+def _unaligned():
+    raw = np.zeros(8 * 30 + 1, np.uint8)[1:]
+    image = raw.view(np.float64).reshape(5, 6)
+    image[...] = _image()
+    return image
+
+
+def _read_only():
+    image = _image()
+    image.flags.writeable = False
+    return image
+
+
+class _Fresh:
+    """An argument built anew for each call from the ordinary input, where
+    the call may write to it or it must not be shared."""
+
+    def __init__(self, build):
+        self.build = build
+
+
+def _zeros(*arguments):
+    return _Fresh(lambda _: np.zeros(*arguments))
+
+
+def _changed(**changes):
+    def change(call):
+        for key, value in changes.items():
+            call[key] = value.build(call["input"]) if isinstance(value, _Fresh) else value
+    return change
+
+
+def _without(*keys):
+    def change(call):
+        for key in keys:
+            call.pop(key, None)
+    return change
+
+
+def _then(*changes):
+    def change(call):
+        for step in changes:
+            step(call)
+    return change
+
+
+def _huge_strided():
+    return np.lib.stride_tricks.as_strided(np.zeros(1, np.uint8), shape=(2**31, 2**31),
+                                           strides=(0, 0))
+
+
+def _output_is_input(call):
+    call["output"] = call["input"]
+
+
+def _output_overlaps_input(call):
+    call["output"] = call["input"][::-1]
+
+
+# (name, peer arguments that must exist, change to the ordinary call,
+#  threads for our call)
+HOSTILE = [
+    ("0-d input", {"input"}, _changed(input=np.array(3.5)), 1),
+    ("0-d integer input", {"input"}, _changed(input=np.array(-4, np.int16)), 1),
+    ("empty input", {"input"}, _changed(input=np.zeros((0, 0))), 1),
+    ("a size-0 axis", {"input"}, _changed(input=np.zeros((4, 0))), 1),
+    ("size-0 axes of huge extents", {"input"}, _changed(input=np.zeros((2**40, 0), np.uint8)), 1),
+    ("as_strided shape past memory", {"input"},
+     _changed(input=_Fresh(lambda _: _huge_strided())), 1),
+    ("broadcast shape past memory", {"input"},
+     _changed(input=np.broadcast_to(np.uint8(3), (2**32, 2**30))), 1),
+    ("rank 1 input", {"input"}, _changed(input=np.arange(7.0)), 1),
+    ("list input", {"input"}, _changed(input=_Fresh(lambda image: image.tolist())), 1),
+    ("non-contiguous view", {"input"}, _changed(input=np.repeat(_image(), 2, axis=1)[:, ::2]), 1),
+    ("negative strides", {"input"}, _changed(input=_image(shape=(5, 12))[::-1, ::-2]), 1),
+    ("zero strides", {"input"}, _changed(input=np.broadcast_to(np.arange(6.0), (5, 6))), 1),
+    ("Fortran order", {"input"}, _changed(input=np.asfortranarray(_image())), 1),
+    ("read-only", {"input"}, _changed(input=_Fresh(lambda _: _read_only())), 1),
+    ("unaligned", {"input"}, _changed(input=_Fresh(lambda _: _unaligned())), 1),
+    ("big-endian float64", {"input"}, _changed(input=_image(">f8")), 1),
+    ("big-endian int32", {"input"}, _changed(input=_image(">i4")), 1),
+    ("bool", {"input"}, _changed(input=_image() > 0), 1),
+    ("int8 extremes", {"input"}, _changed(input=np.array([[-128, 127, 0], [127, -128, 1]],
+                                                         np.int8)), 1),
+    ("uint64 extremes", {"input"}, _changed(input=np.array([[0, 2**64 - 1, 5], [2**63, 1, 0]],
+                                                           np.uint64)), 1),
+    ("float16", {"input"}, _changed(input=_image(np.float16)), 1),
+    ("long double", {"input"}, _changed(input=_image(np.longdouble)), 1),
+    ("complex", {"input"}, _changed(input=_image(np.complex128) * (1 + 2j)), 1),
+    ("object", {"input"}, _changed(input=_image(object)), 1),
+    ("string", {"input"}, _changed(input=np.array([["a", "b"], ["c", "d"]])), 1),
+    ("datetime", {"input"}, _changed(input=np.zeros((2, 3), "datetime64[s]")), 1),
+    ("NaN", {"input"}, _changed(input=_with_specials(np.nan)), 1),
+    ("NaN and infinities", {"input"}, _changed(input=_with_specials(np.nan, np.inf, -np.inf)), 1),
+    ("infinities", {"input"}, _changed(input=_with_specials(np.inf, -np.inf, np.inf)), 1),
+    ("all NaN", {"input"}, _changed(input=np.full((4, 5), np.nan)), 1),
+    ("float32 NaN", {"input"}, _changed(input=_with_specials(np.nan, np.inf).astype(np.float32)),
+     1),
+    ("NaN cval", {"cval"}, _then(_changed(input=_with_specials(np.inf), mode="constant",
+                                          cval=np.nan)), 1),
+    ("infinite cval on integers", {"cval"}, _changed(input=_image(np.int16), mode="constant",
+                                                     cval=-np.inf), 1),
+    ("huge cval on integers", {"cval"}, _changed(input=_image(np.uint8), mode="constant",
+                                                 cval=1e300), 1),
+    ("string cval", {"cval"}, _changed(mode="constant", cval="a"), 1),
+    ("unknown mode", {"mode"}, _changed(mode="edge"), 1),
+    ("mode None", {"mode"}, _changed(mode=None), 1),
+    ("modes per axis", {"mode"}, _changed(mode=["wrap", "nearest"]), 1),
+    ("modes of the wrong count", {"mode"}, _changed(mode=["wrap"]), 1),
+    ("footprint of the wrong rank", {"footprint"}, _changed(footprint=np.ones((2, 2, 2), bool)),
+     1),
+    ("0-d footprint", {"footprint"}, _changed(footprint=np.array(True)), 1),
+    ("all-false footprint", {"footprint"}, _changed(footprint=np.zeros((2, 3), bool)), 1),
+    ("footprint with a size-0 axis", {"footprint"}, _changed(footprint=np.ones((0, 3), bool)), 1),
+    ("footprint larger than the image", {"footprint"},
+     _changed(footprint=np.ones((9, 13), bool)), 1),
+    ("sparse footprint larger than the image", {"footprint"},
+     _changed(footprint=np.eye(11, 14, dtype=bool)), 1),
+    ("footprint of weights", {"footprint"}, _changed(footprint=FOOTPRINT * 0.5), 1),
+    ("footprint of strings", {"footprint"}, _changed(footprint=np.array([["a", ""]])), 1),
+    ("box footprint", {"footprint"}, _changed(footprint=np.ones((2, 3), bool)), 1),
+    ("reversed footprint view", {"footprint"}, _changed(footprint=FOOTPRINT[::-1, ::-1]), 1),
+    ("size and footprint", {"size", "footprint"}, _changed(size=2), 1),
+    ("size 0", {"size"}, _then(_without("footprint"), _changed(size=0)), 1),
+    ("negative size", {"size"}, _then(_without("footprint"), _changed(size=-2)), 1),
+    ("fractional size", {"size"}, _then(_without("footprint"), _changed(size=2.5)), 1),
+    ("fractional sizes", {"size"}, _then(_without("footprint"), _changed(size=(3.0, 2))), 1),
+    ("size larger than the image", {"size"}, _then(_without("footprint"), _changed(size=(40, 3))),
+     1),
+    ("too many sizes", {"size"}, _then(_without("footprint"), _changed(size=(2, 2, 2))), 1),
+    ("too few sizes", {"size"}, _then(_without("footprint"), _changed(size=(2.5,))), 1),
+    ("size past memory", {"size"}, _then(_without("footprint"), _changed(size=(2**40, 2**40))),
+     1),
+    ("structure of NaN and infinities", {"structure"},
+     _changed(structure=np.array([[np.nan, np.inf, 0], [-np.inf, 1, 2]])), 1),
+    ("structure of the wrong rank", {"structure"}, _changed(structure=np.zeros((2, 3, 1))), 1),
+    ("structure without footprint", {"structure"},
+     _then(_without("footprint"), _changed(structure=np.arange(6.0).reshape(2, 3))), 1),
+    ("weights of the wrong rank", {"weights"}, _changed(weights=np.ones((2, 2, 2))), 1),
+    ("0-d weights", {"weights"}, _changed(weights=np.array(2.0)), 1),
+    ("empty weights", {"weights"}, _changed(weights=np.ones((0, 3))), 1),
+    ("weights larger than the image", {"weights"}, _changed(weights=np.ones((9, 13))), 1),
+    ("weights of NaN and infinities", {"weights"},
+     _changed(weights=np.array([[np.nan, 1.0], [np.inf, -np.inf]])), 1),
+    ("object weights", {"weights"}, _changed(weights=WEIGHTS.astype(object)), 1),
+    ("string weights", {"weights"}, _changed(weights=np.array([["a", "b"]])), 1),
+    ("origin past the footprint", {"origin"}, _changed(origin=5), 1),
+    ("origin before the footprint", {"origin"}, _changed(origin=(-2, 0)), 1),
+    ("origins of the wrong count", {"origin"}, _changed(origin=(0, 0, 0)), 1),
+    ("fractional origin", {"origin"}, _changed(origin=0.5), 1),
+    ("origin past int64", {"origin"}, _changed(origin=2**70), 1),
+    ("string origin", {"origin"}, _changed(origin="0"), 1),
+    ("iterations as a float", {"iterations"}, _changed(iterations=1.5), 1),
+    ("negative iterations", {"iterations"}, _changed(iterations=-1), 1),
+    ("output of the wrong shape", {"output"}, _changed(output=_zeros((6, 5))), 1),
+    ("output of another rank", {"output"}, _changed(output=_zeros(30)), 1),
+    ("output dtype int8", {"output"}, _changed(output=np.int8), 1),
+    ("output dtype complex", {"output"}, _changed(output=np.complex128), 1),
+    ("output dtype object", {"output"}, _changed(output=object), 1),
+    ("output dtype float16", {"output"}, _changed(output=np.float16), 1),
+    ("output dtype by name", {"output"}, _changed(output="uint16"), 1),
+    ("output dtype unknown name", {"output"}, _changed(output="pixel"), 1),
+    ("output array big-endian", {"output"}, _changed(output=_zeros((5, 6), ">f4")), 1),
+    ("output array strided", {"output"},
+     _changed(output=_Fresh(lambda _: np.zeros((6, 10)).T[::2, ::-1])), 1),
+    ("output array read-only", {"output"}, _changed(output=_Fresh(lambda _: _read_only())), 1),
+    ("output array unaligned", {"output"}, _changed(output=_Fresh(lambda _: _unaligned())), 1),
+    ("output array of strings", {"output"}, _changed(output=_zeros((5, 6), "U3")), 1),
+    ("output array of objects", {"output"}, _changed(output=_zeros((5, 6), object)), 1),
+    ("output is the input", {"output"}, _output_is_input, 1),
+    ("output overlaps the input", {"output"}, _output_overlaps_input, 1),
+    ("output is a list", {"output"}, _changed(output=_Fresh(lambda _: [[0.0] * 6] * 5)), 1),
+    ("threads 0", {"input"}, _changed(), 0),
+    ("threads 1", {"input"}, _changed(), 1),
+    ("threads 64", {"input"}, _changed(), 64),
+    ("threads 64 on a size-0 axis", {"input"}, _changed(input=np.zeros((0, 64))), 64),
+    ("threads 64 on one row", {"input"}, _changed(input=np.arange(9.0)[None]), 64),
+    ("negative threads", {"input"}, _changed(), -1),
+    ("fractional threads", {"input"}, _changed(), 1.5),
+    ("threads past int64", {"input"}, _changed(), 2**70),
+    ("threads None", {"input"}, _changed(), None),
+]
+
+# Our own answer where the peer has none: the thread count is ours alone.
+THREAD_ERRORS = {-1: ValueError, 1.5: TypeError, 2**70: ValueError, None: TypeError}
+
+
+def applies(name, required):
+    parameters = inspect.signature(FUNCTIONS[name][0]).parameters
+    return all(argument in parameters for argument in required)
+
+
+def calls(name):
+    """(case name, a function that builds the peer's keywords afresh,
+    threads) for every hostile case of name."""
+    _, arguments, _ = FUNCTIONS[name]
+    for case, required, change, threads in HOSTILE:
+        if applies(name, required):
+            yield case, _builder(arguments, change), threads
+
+
+def _builder(arguments, change):
+    def build():
+        call = {"input": _image(), **arguments}
+        change(call)
+        return call
+    return build
+
+# Cases where the peer itself crashes the interpreter: ours is only asked not to.
+PEER_CRASHES = frozenset()
+
+# (function, case) -> why our answer departs from the peer's.
+DEPARTURES = {
+    **{(name, "uint64 extremes"): "scipy takes uint64 through double: 2**64 - 1 comes back as 0"
+       for name in ["grey_dilation", "grey_closing", "black_tophat", "morphological_gradient",
+                    "maximum_filter"]},
+    **{(name, "list input"): "scipy's top-hats read input.dtype before making an array of it"
+       for name in ["white_tophat", "black_tophat"]},
+}

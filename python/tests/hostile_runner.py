@@ -1,0 +1,93 @@
+"""Runs every hostile case of one drop-in function against its peer and
+prints a JSON line as it starts each side of each case and one with the
+verdict, so that a crash still names its case. Usage: hostile_runner.py NAME"""
+
+import json
+import sys
+import warnings
+
+import numpy as np
+
+import zvneighborhood.ndimage as ndimage
+from hostile_cases import FUNCTIONS, PEER_CRASHES, THREAD_ERRORS, calls
+
+
+def report(**fields):
+    print(json.dumps(fields), flush=True)
+
+
+def outcome(function, call, **extra):
+    try:
+        with warnings.catch_warnings():
+            warnings.simplefilter("ignore")
+            return function(**call, **extra), None
+    except Exception as error:  # noqa: BLE001 - every exception is an answer here
+        return None, error
+
+
+def describe(error):
+    return f"{type(error).__name__}: {error}"
+
+
+def equal(first, second):
+    return np.array_equal(first, second, equal_nan=first.dtype.kind in "fc")
+
+
+def differences(expected, actual, rounded):
+    if not isinstance(actual, np.ndarray):
+        return f"returned {type(actual).__name__}, not an array"
+    if actual.dtype != expected.dtype or actual.shape != expected.shape:
+        return (f"{actual.dtype} {actual.shape} where the peer gives "
+                f"{expected.dtype} {expected.shape}")
+    if rounded and expected.dtype.kind in "fc":
+        scale = float(np.nanmax(np.abs(expected), initial=1.0)) if expected.size else 1.0
+        same = np.allclose(actual, expected, rtol=1e-12, atol=1e-12 * scale, equal_nan=True)
+    else:
+        same = equal(actual, expected)
+    return None if same else f"values differ:\n{actual!r}\nwhere the peer gives\n{expected!r}"
+
+
+def verdict(name, case, build, threads):
+    peer, _, rounded = FUNCTIONS[name]
+    expected_error = THREAD_ERRORS.get(threads)
+    if expected_error is None and case not in PEER_CRASHES:
+        report(case=case, side="peer")
+        peer_call = build()
+        expected, peer_error = outcome(peer, peer_call)
+    report(case=case, side="ours")
+    call = build()
+    before = call["input"].copy() if isinstance(call["input"], np.ndarray) \
+        and call["input"].size < 10**6 \
+        and not np.may_share_memory(call["input"], call.get("output")) else None
+    actual, error = outcome(getattr(ndimage, name), call, threads=threads)
+    if before is not None and not equal(before, call["input"]):
+        return "wrote to its input"
+    if expected_error is not None:
+        if isinstance(error, expected_error):
+            return None
+        return f"threads={threads!r} gave {describe(error) if error else 'a result'}"
+    if case in PEER_CRASHES:
+        return None
+    if peer_error is not None:
+        if error is None:
+            return f"returned a result where the peer raised {describe(peer_error)}"
+        if isinstance(error, type(peer_error)):
+            return None
+        return f"raised {describe(error)} where the peer raised {describe(peer_error)}"
+    if error is not None:
+        return f"raised {describe(error)} where the peer returns a result"
+    problem = differences(expected, actual, rounded)
+    if problem is None and isinstance(peer_call.get("output"), np.ndarray):
+        problem = differences(peer_call["output"], call["output"], rounded)
+        if problem:
+            problem = "the output argument: " + problem
+    return problem
+
+
+def main(name):
+    for case, build, threads in calls(name):
+        report(case=case, verdict=verdict(name, case, build, threads))
+
+
+if __name__ == "__main__":
+    main(sys.argv[1])
