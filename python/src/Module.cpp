@@ -19,4 +19,5 @@ PYBIND11_MODULE(_core, module) {
   registerLabelling(module);
   registerBinaryMorphology(module);
   registerReconstruction(module);
+  registerRankFilters(module);
 }

@@ -9,6 +9,7 @@ import pytest
 MODULES = ["zvneighborhood", "zvneighborhood._errors", "zvneighborhood._neighborhood",
            "zvneighborhood.ndimage", "zvneighborhood.ndimage._morphology",
            "zvneighborhood.ndimage._filters", "zvneighborhood.ndimage._binary",
+           "zvneighborhood.ndimage._rank",
            "zvneighborhood.ndimage._measurements",
            "zvneighborhood.measure", "zvneighborhood.measure._label",
            "zvneighborhood.morphology", "zvneighborhood.morphology._reconstruction"]

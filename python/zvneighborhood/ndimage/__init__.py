@@ -31,6 +31,7 @@ from ._morphology import (
     morphological_gradient,
     white_tophat,
 )
+from ._rank import median_filter, percentile_filter, rank_filter
 
 __all__ = [
     "generate_binary_structure",
@@ -53,4 +54,7 @@ __all__ = [
     "binary_closing",
     "binary_propagation",
     "binary_fill_holes",
+    "rank_filter",
+    "median_filter",
+    "percentile_filter",
 ]
