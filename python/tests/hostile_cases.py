@@ -5,10 +5,10 @@ replaces and the arguments of an ordinary call. HOSTILE has a row per hostile
 change to that call; a row applies to every function whose peer takes the
 arguments it changes, so a new drop-in is covered by adding its row."""
 
+import importlib
 import inspect
 
 import numpy as np
-import scipy.ndimage as scipy_ndimage
 
 FOOTPRINT = np.array([[1, 0, 1], [1, 1, 0]], bool)
 WEIGHTS = np.array([[0.5, -1.0], [2.0, 0.25], [0.0, 1.5]])
@@ -16,12 +16,40 @@ WEIGHTS = np.array([[0.5, -1.0], [2.0, 0.25], [0.0, 1.5]])
 GREY = ["grey_erosion", "grey_dilation", "grey_opening", "grey_closing", "white_tophat",
         "black_tophat", "morphological_gradient", "minimum_filter", "maximum_filter"]
 SUMS = ["correlate", "convolve"]
+BINARY = ["binary_erosion", "binary_dilation", "binary_opening", "binary_closing",
+          "binary_propagation", "binary_fill_holes"]
 
-# name -> (peer, arguments besides the input, results compared within rounding)
-FUNCTIONS = {
-    **{name: (getattr(scipy_ndimage, name), {"footprint": FOOTPRINT}, False) for name in GREY},
-    **{name: (getattr(scipy_ndimage, name), {"weights": WEIGHTS}, True) for name in SUMS},
-}
+
+class Row:
+    """A drop-in: ours and the peer by module and name, the arguments of an
+    ordinary call besides the image, the image's keyword, and whether float
+    results are compared within rounding (sums) rather than exactly."""
+
+    def __init__(self, module, name, peer_module, arguments, image="input", rounded=False):
+        self.ours = getattr(importlib.import_module(f"zvneighborhood.{module}"), name)
+        self.peer = getattr(importlib.import_module(peer_module), name)
+        self.arguments = arguments
+        self.image = image
+        self.rounded = rounded
+
+
+def _ndimage(name, arguments, rounded=False):
+    return f"ndimage.{name}", Row("ndimage", name, "scipy.ndimage", arguments, rounded=rounded)
+
+
+FUNCTIONS = dict([
+    *(_ndimage(name, {"footprint": FOOTPRINT}) for name in GREY),
+    *(_ndimage(name, {"weights": WEIGHTS}, rounded=True) for name in SUMS),
+    *(_ndimage(name, {}) for name in BINARY),
+    _ndimage("label", {}),
+    _ndimage("rank_filter", {"rank": 1, "footprint": FOOTPRINT}),
+    _ndimage("median_filter", {"footprint": FOOTPRINT}),
+    _ndimage("percentile_filter", {"percentile": 75, "footprint": FOOTPRINT}),
+    ("measure.label", Row("measure", "label", "skimage.measure", {}, image="label_image")),
+    ("morphology.reconstruction",
+     Row("morphology", "reconstruction", "skimage.morphology",
+         {"mask": lambda seed: seed}, image="seed")),
+])
 
 
 def _image(dtype=np.float64, shape=(5, 6)):
@@ -222,35 +250,65 @@ HOSTILE = [
 THREAD_ERRORS = {-1: ValueError, 1.5: TypeError, 2**70: ValueError, None: TypeError}
 
 
-def applies(name, required):
-    parameters = inspect.signature(FUNCTIONS[name][0]).parameters
-    return all(argument in parameters for argument in required)
+def applies(row, required):
+    parameters = inspect.signature(row.peer).parameters
+    return all(argument == "input" or argument in parameters for argument in required)
 
 
 def calls(name):
     """(case name, a function that builds the peer's keywords afresh,
     threads) for every hostile case of name."""
-    _, arguments, _ = FUNCTIONS[name]
+    row = FUNCTIONS[name]
     for case, required, change, threads in HOSTILE:
-        if applies(name, required):
-            yield case, _builder(arguments, change), threads
+        if applies(row, required):
+            yield case, _builder(row, change), threads
 
 
-def _builder(arguments, change):
+def _builder(row, change):
     def build():
-        call = {"input": _image(), **arguments}
+        call = {"input": _image()}
         change(call)
+        for key, value in row.arguments.items():
+            if key not in call:
+                call[key] = value(call["input"]) if callable(value) else value
+        call[row.image] = call.pop("input")
         return call
     return build
 
-# Cases where the peer itself crashes the interpreter: ours is only asked not to.
-PEER_CRASHES = frozenset()
+
+# (function, case) where the peer itself crashes the interpreter: ours is
+# only asked not to.
+PEER_CRASHES = frozenset([
+    # scipy's erosion reads its structure at an unchecked origin
+    ("ndimage.binary_erosion", "origin before the footprint"),
+    ("ndimage.binary_opening", "origin before the footprint"),
+    # scipy divides by zero (SIGFPE) on 0-d images
+    *((name, case) for name in ["ndimage.binary_propagation", "ndimage.binary_fill_holes"]
+      for case in ["0-d input", "0-d integer input"]),
+    # scikit-image corrupts the heap on NaN
+    *(("morphology.reconstruction", case)
+      for case in ["NaN", "NaN and infinities", "all NaN", "float32 NaN"]),
+])
 
 # (function, case) -> why our answer departs from the peer's.
 DEPARTURES = {
     **{(name, "uint64 extremes"): "scipy takes uint64 through double: 2**64 - 1 comes back as 0"
-       for name in ["grey_dilation", "grey_closing", "black_tophat", "morphological_gradient",
-                    "maximum_filter"]},
+       for name in ["ndimage.grey_dilation", "ndimage.grey_closing", "ndimage.black_tophat",
+                    "ndimage.morphological_gradient", "ndimage.maximum_filter"]},
     **{(name, "list input"): "scipy's top-hats read input.dtype before making an array of it"
-       for name in ["white_tophat", "black_tophat"]},
+       for name in ["ndimage.white_tophat", "ndimage.black_tophat"]},
+    **{(name, case): "scipy's binary morphology indexes its structure at the origin unchecked"
+       for name in (f"ndimage.{name}" for name in BINARY)
+       for case in ["origin past the footprint", "origin before the footprint", "fractional origin",
+                    "origin past int64"]},
+    **{("ndimage.label", case): "scipy's label refuses big-endian arrays"
+       for case in ["big-endian float64", "big-endian int32", "output array big-endian"]},
+    ("ndimage.label", "output array read-only"): "scipy's label writes into read-only outputs",
+    **{(name, case): "NaN: scipy's selection gives an order-dependent answer"
+       for name in ["ndimage.rank_filter", "ndimage.median_filter", "ndimage.percentile_filter"]
+       for case in ["NaN", "NaN and infinities", "float32 NaN", "NaN cval"]},
+    **{(name, "uint64 extremes"): "scipy takes uint64 through double: 2**64 - 1 comes back as 0"
+       for name in ["ndimage.median_filter", "ndimage.percentile_filter"]},
+    **{("morphology.reconstruction", case): "scikit-image fails on empty images; ours returns them"
+       for case in ["empty input", "a size-0 axis", "size-0 axes of huge extents"]},
 }

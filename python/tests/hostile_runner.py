@@ -2,13 +2,13 @@
 prints a JSON line as it starts each side of each case and one with the
 verdict, so that a crash still names its case. Usage: hostile_runner.py NAME"""
 
+import inspect
 import json
 import sys
 import warnings
 
 import numpy as np
 
-import zvneighborhood.ndimage as ndimage
 from hostile_cases import FUNCTIONS, PEER_CRASHES, THREAD_ERRORS, calls
 
 
@@ -25,6 +25,11 @@ def outcome(function, call, **extra):
         return None, error
 
 
+def builtin_class(error):
+    """The exception class that a caller catches: numpy's UFuncTypeError is a TypeError."""
+    return next(cls for cls in type(error).__mro__ if cls.__module__ == "builtins")
+
+
 def describe(error):
     return f"{type(error).__name__}: {error}"
 
@@ -34,6 +39,13 @@ def equal(first, second):
 
 
 def differences(expected, actual, rounded):
+    if isinstance(expected, tuple):
+        if not isinstance(actual, tuple) or len(actual) != len(expected):
+            return f"returned {actual!r} where the peer returns {expected!r}"
+        found = [differences(e, a, rounded) for e, a in zip(expected, actual)]
+        return next((problem for problem in found if problem), None)
+    if not isinstance(expected, np.ndarray):
+        return None if actual == expected else f"returned {actual!r}, the peer {expected!r}"
     if not isinstance(actual, np.ndarray):
         return f"returned {type(actual).__name__}, not an array"
     if actual.dtype != expected.dtype or actual.shape != expected.shape:
@@ -48,37 +60,41 @@ def differences(expected, actual, rounded):
 
 
 def verdict(name, case, build, threads):
-    peer, _, rounded = FUNCTIONS[name]
+    row = FUNCTIONS[name]
+    takes_threads = "threads" in inspect.signature(row.ours).parameters
+    if threads != 1 and not takes_threads:
+        return None
+    extra = {"threads": threads} if takes_threads else {}
     expected_error = THREAD_ERRORS.get(threads)
-    if expected_error is None and case not in PEER_CRASHES:
+    if expected_error is None and (name, case) not in PEER_CRASHES:
         report(case=case, side="peer")
         peer_call = build()
-        expected, peer_error = outcome(peer, peer_call)
+        expected, peer_error = outcome(row.peer, peer_call)
     report(case=case, side="ours")
     call = build()
-    before = call["input"].copy() if isinstance(call["input"], np.ndarray) \
-        and call["input"].size < 10**6 \
-        and not np.may_share_memory(call["input"], call.get("output")) else None
-    actual, error = outcome(getattr(ndimage, name), call, threads=threads)
-    if before is not None and not equal(before, call["input"]):
+    image = call[row.image]
+    before = image.copy() if isinstance(image, np.ndarray) and image.size < 10**6 \
+        and not np.may_share_memory(image, call.get("output")) else None
+    actual, error = outcome(row.ours, call, **extra)
+    if before is not None and not equal(before, image):
         return "wrote to its input"
     if expected_error is not None:
         if isinstance(error, expected_error):
             return None
         return f"threads={threads!r} gave {describe(error) if error else 'a result'}"
-    if case in PEER_CRASHES:
+    if (name, case) in PEER_CRASHES:
         return None
     if peer_error is not None:
         if error is None:
             return f"returned a result where the peer raised {describe(peer_error)}"
-        if isinstance(error, type(peer_error)):
+        if isinstance(error, builtin_class(peer_error)):
             return None
         return f"raised {describe(error)} where the peer raised {describe(peer_error)}"
     if error is not None:
         return f"raised {describe(error)} where the peer returns a result"
-    problem = differences(expected, actual, rounded)
+    problem = differences(expected, actual, row.rounded)
     if problem is None and isinstance(peer_call.get("output"), np.ndarray):
-        problem = differences(peer_call["output"], call["output"], rounded)
+        problem = differences(peer_call["output"], call["output"], row.rounded)
         if problem:
             problem = "the output argument: " + problem
     return problem

@@ -169,8 +169,11 @@ def binary_fill_holes(input, structure=None, output=None, origin=0, *, threads=1
     threads = _support.check_threads(threads)
     input = np.asarray(input)
     if input.dtype.newbyteorder("=") not in _support.IMAGE_DTYPES:
-        # What scipy's logical_not makes of any other dtype.
-        input = input != 0
+        # scipy fills the holes of logical_not(input): numpy refuses to negate
+        # strings (TypeError), and scipy an object array of the negations.
+        negated = np.logical_not(input)
+        _check_data_type(negated)
+        input = ~negated
     structure = _structure(structure, input)
     origins = _origins(origin, structure)
     provided = isinstance(output, np.ndarray)
