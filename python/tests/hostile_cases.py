@@ -268,12 +268,19 @@ def _builder(row, change):
     def build():
         call = {"input": _image()}
         change(call)
-        for key, value in row.arguments.items():
-            if key not in call:
-                call[key] = value(call["input"]) if callable(value) else value
-        call[row.image] = call.pop("input")
-        return call
+        return ordinary_call(row, call.pop("input"), call)
     return build
+
+
+def ordinary_call(row, image, changed=None):
+    """The keywords of row's ordinary call of image, where changed does not
+    replace them."""
+    call = dict(changed or {})
+    for key, value in row.arguments.items():
+        if key not in call:
+            call[key] = value(image) if callable(value) else value
+    call[row.image] = image
+    return call
 
 
 # (function, case) where the peer itself crashes the interpreter: ours is
