@@ -264,6 +264,13 @@ def calls(name):
             yield case, _builder(row, change), threads
 
 
+def all_calls():
+    """(function, case, builder, threads) for every function and case."""
+    for name in FUNCTIONS:
+        for case, build, threads in calls(name):
+            yield name, case, build, threads
+
+
 def _builder(row, change):
     def build():
         call = {"input": _image()}

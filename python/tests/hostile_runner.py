@@ -1,6 +1,7 @@
-"""Runs every hostile case of one drop-in function against its peer and
-prints a JSON line as it starts each side of each case and one with the
-verdict, so that a crash still names its case. Usage: hostile_runner.py NAME"""
+"""Runs the hostile cases of every drop-in function against its peer, from
+the case numbered START on, and prints a JSON line as it starts each side
+of each case and one with the verdict, so that a crash still names its
+case. Usage: hostile_runner.py START"""
 
 import inspect
 import json
@@ -9,7 +10,7 @@ import warnings
 
 import numpy as np
 
-from hostile_cases import FUNCTIONS, PEER_CRASHES, THREAD_ERRORS, calls
+from hostile_cases import FUNCTIONS, PEER_CRASHES, THREAD_ERRORS, all_calls
 
 
 def report(**fields):
@@ -59,7 +60,7 @@ def differences(expected, actual, rounded):
     return None if same else f"values differ:\n{actual!r}\nwhere the peer gives\n{expected!r}"
 
 
-def verdict(name, case, build, threads):
+def verdict(index, name, case, build, threads):
     row = FUNCTIONS[name]
     takes_threads = "threads" in inspect.signature(row.ours).parameters
     if threads != 1 and not takes_threads:
@@ -67,10 +68,10 @@ def verdict(name, case, build, threads):
     extra = {"threads": threads} if takes_threads else {}
     expected_error = THREAD_ERRORS.get(threads)
     if expected_error is None and (name, case) not in PEER_CRASHES:
-        report(case=case, side="peer")
+        report(at=index, function=name, case=case, side="peer")
         peer_call = build()
         expected, peer_error = outcome(row.peer, peer_call)
-    report(case=case, side="ours")
+    report(at=index, function=name, case=case, side="ours")
     call = build()
     image = call[row.image]
     before = image.copy() if isinstance(image, np.ndarray) and image.size < 10**6 \
@@ -100,10 +101,12 @@ def verdict(name, case, build, threads):
     return problem
 
 
-def main(name):
-    for case, build, threads in calls(name):
-        report(case=case, verdict=verdict(name, case, build, threads))
+def main(start):
+    for index, (name, case, build, threads) in enumerate(all_calls()):
+        if index >= start:
+            found = verdict(index, name, case, build, threads)
+            report(at=index, function=name, case=case, verdict=found)
 
 
 if __name__ == "__main__":
-    main(sys.argv[1])
+    main(int(sys.argv[1]))
