@@ -14,9 +14,13 @@ from ._morphology import generate_binary_structure
 
 def _iterations(iterations):
     try:
-        return operator.index(iterations)
+        iterations = operator.index(iterations)
     except TypeError as error:
         raise TypeError("iterations parameter should be an integer") from error
+    # scipy, like the operations, takes the count as a C int.
+    if not -2**31 <= iterations < 2**31:
+        raise OverflowError("iterations is out of the range of a C int")
+    return iterations
 
 
 def _structure(structure, input):
