@@ -177,7 +177,7 @@ def test_bool_outputs_of_weighted_sums_are_the_low_byte_of_the_truncated_sum():
 
 
 @pytest.mark.parametrize("rank", range(0, 5))
-@pytest.mark.parametrize("connectivity", [-1, 0, 1, 2, 3, 4, 5])
+@pytest.mark.parametrize("connectivity", [-1, 0, 1, 2, 3, 4, 5, 1.5, np.inf, np.nan, 2**70])
 def test_generate_binary_structure(rank, connectivity):
     assert_same(scipy_ndimage.generate_binary_structure(rank, connectivity),
                 ndimage.generate_binary_structure(rank, connectivity))

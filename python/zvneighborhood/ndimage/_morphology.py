@@ -27,7 +27,9 @@ def generate_binary_structure(rank, connectivity):
         connectivity = 1
     if rank < 1:
         return np.array(True, dtype=bool)
-    steps = min(math.floor(connectivity), rank)
+    if math.isnan(connectivity):
+        return np.zeros((3,) * rank, dtype=bool)  # no distance is at most NaN
+    steps = rank if connectivity >= rank else math.floor(connectivity)
     offsets = Neighborhood.from_connectivity(rank, steps).offsets
     structure = np.zeros((3,) * rank, dtype=bool)
     structure[tuple((offsets + 1).T)] = True
