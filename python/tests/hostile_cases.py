@@ -45,6 +45,8 @@ FUNCTIONS = dict([
     _ndimage("rank_filter", {"rank": 1, "footprint": FOOTPRINT}),
     _ndimage("median_filter", {"footprint": FOOTPRINT}),
     _ndimage("percentile_filter", {"percentile": 75, "footprint": FOOTPRINT}),
+    ("ndimage.iterate_structure",
+     Row("ndimage", "iterate_structure", "scipy.ndimage", {"iterations": 3}, image="structure")),
     ("measure.label", Row("measure", "label", "skimage.measure", {}, image="label_image")),
     ("morphology.reconstruction",
      Row("morphology", "reconstruction", "skimage.morphology",
@@ -315,6 +317,8 @@ PEER_CRASHES = frozenset([
     # scipy divides by zero (SIGFPE) on 0-d images
     *((name, case) for name in ["ndimage.binary_propagation", "ndimage.binary_fill_holes"]
       for case in ["0-d input", "0-d integer input"]),
+    # scipy divides by zero on a 0-d structure
+    *(("ndimage.iterate_structure", case) for case in ["0-d input", "0-d integer input"]),
     # scikit-image corrupts the heap on NaN
     *(("morphology.reconstruction", case)
       for case in ["NaN", "NaN and infinities", "all NaN", "float32 NaN"]),

@@ -56,11 +56,15 @@ def iterate_structure(structure, iterations, origin=None):
     window = tuple(slice(c, c + extent) for c, extent in zip(corner, structure.shape))
     out = np.zeros(shape, bool)
     out[window] = structure != 0
-    footprint = structure != 0
+    # The structure as scipy's dilation takes it (refusing strings), which
+    # need not agree with structure != 0 (a datetime array against 0 is True).
+    footprint = np.asarray(structure, dtype=bool)
     if footprint.any():
         for _ in range(repeats):
             out = extreme("dilation", out, None, footprint, None, None, "constant", 0.0, 0, 1,
                           None)
+    else:
+        out[...] = False  # a dilation by nothing reaches nothing
     if origin is None:
         return out
     origin = _support.normalize_sequence(origin, structure.ndim)
