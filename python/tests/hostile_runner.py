@@ -10,6 +10,7 @@ import warnings
 
 import numpy as np
 
+from zvneighborhood import _core
 from hostile_cases import FUNCTIONS, PEER_CRASHES, THREAD_ERRORS, all_calls
 
 
@@ -76,9 +77,12 @@ def verdict(index, name, case, build, threads):
     image = call[row.image]
     before = image.copy() if isinstance(image, np.ndarray) and image.size < 10**6 \
         and not np.may_share_memory(image, call.get("output")) else None
+    live = _core._host_blocks()[0]
     actual, error = outcome(row.ours, call, **extra)
     if before is not None and not equal(before, image):
         return "wrote to its input"
+    if _core._host_blocks()[0] != live:
+        return f"left {_core._host_blocks()[0] - live} of the core's blocks live"
     if expected_error is not None:
         if isinstance(error, expected_error):
             return None
