@@ -35,6 +35,24 @@ def test_scipy_crash_case_against_the_model(brute_force, threads, structure, rng
     np.testing.assert_array_equal(actual, expected)
 
 
+def test_the_model_agrees_with_scipy(rng):
+    """The stand-in for scipy, checked on random cases scipy computes safely
+    (its brute-force repeats)."""
+    for _ in range(40):
+        shape = tuple(int(s) for s in rng.integers(1, 8, int(rng.integers(1, 4))))
+        image = rng.random(shape) < 0.5
+        mask = rng.random(shape) < 0.7
+        structure = rng.random(tuple(int(e) for e in rng.integers(1, 5, len(shape)))) < 0.6
+        origin = [int(rng.integers(-(e // 2), (e - 1) // 2 + 1)) for e in structure.shape]
+        border_value, dilation = int(rng.integers(2)), bool(rng.integers(2))
+        iterations = int(rng.integers(1, 4))
+        peer = scipy_ndimage.binary_dilation if dilation else scipy_ndimage.binary_erosion
+        expected = peer(image, structure, iterations, mask, border_value=border_value,
+                        origin=origin, brute_force=True)
+        model = iterated(image, structure, origin, border_value, dilation, iterations, mask)
+        np.testing.assert_array_equal(model, expected)
+
+
 @pytest.mark.parametrize("name", MORPHOLOGY)
 @pytest.mark.parametrize("value", [0, 3])
 @pytest.mark.parametrize("iterations", [1, 2, -1])
@@ -102,7 +120,7 @@ def test_strided_inputs_and_masks_give_their_contiguous_copies_results(name, rng
 
 
 @pytest.mark.parametrize("name", MORPHOLOGY)
-@pytest.mark.parametrize("into", ["strided", "the input", "int32", "dtype"])
+@pytest.mark.parametrize("into", ["strided", "the input", "int32", "byte-swapped", "dtype"])
 def test_outputs(name, into, rng):
     image = rng.random((6, 8)) < 0.6
     expected = getattr(scipy_ndimage, name)(image.copy())
@@ -113,7 +131,8 @@ def test_outputs(name, into, rng):
         np.testing.assert_array_equal(actual, expected)
         return
     output = {"strided": np.zeros((8, 6), bool).T, "the input": image,
-              "int32": np.zeros(image.shape, np.int32)}[into]
+              "int32": np.zeros(image.shape, np.int32),
+              "byte-swapped": np.zeros(image.shape, ">i2")}[into]
     returned = getattr(ndimage, name)(image, output=output)
     assert returned is (None if name == "binary_fill_holes" else output)
     np.testing.assert_array_equal(output, expected)

@@ -17,7 +17,7 @@ from conftest import random_image, reproducer
 
 DTYPES = [np.bool_, np.int8, np.uint8, np.int16, np.uint16, np.int32, np.uint32, np.int64,
           np.uint64, np.float32, np.float64]
-LABEL_OUTPUTS = [None, np.int8, np.uint8, np.int16, np.uint16, np.int32, np.uint32, np.int64,
+LABEL_OUTPUTS = [None, np.bool_, np.int8, np.uint8, np.int16, np.uint16, np.int32, np.uint32, np.int64,
                  np.uint64, np.float32, np.float64]
 MORPHOLOGY = ["binary_erosion", "binary_dilation", "binary_opening", "binary_closing",
               "binary_propagation"]

@@ -112,3 +112,11 @@ def test_label_images_of_more_than_three_dimensions():
     labels, count = measure.label(image, connectivity=1, return_num=True)
     assert count == 3 and labels.dtype == np.intp
     assert labels[0, 0, 0].tolist() == [1, 1, 0] and labels[1, 1, 0].tolist() == [0, 2, 3]
+
+
+@pytest.mark.parametrize("dtype", [np.int64, np.uint64])
+def test_label_background_beyond_the_exact_integers_of_a_double(dtype):
+    image = np.array([2**53 + 1, 2**53 + 1, 2**53, 7, 2**53 + 1], dtype)
+    for background in (2**53 + 1, 2**53):
+        expected = skimage.measure.label(image, background=background)
+        np.testing.assert_array_equal(measure.label(image, background=background), expected)

@@ -91,6 +91,11 @@ def label(label_image, background=None, return_num=False, connectivity=None, *, 
         values = values.view(values.dtype.newbyteorder("=").str.replace("u", "i"))
     elif kind not in _EXACT_DTYPES:
         values = values.astype(np.intp)
+    if float(background) != background and values.dtype.itemsize == 8:
+        # The operations library takes the background as a double: move it
+        # to 0 by an exclusive or, which keeps equal values equal.
+        values = np.bitwise_xor(values, np.int64(background))
+        background = 0
     labels = np.empty(label_image.shape, np.intp)
     swap = _numbering_axes(label_image.shape)
     if swap is None:
