@@ -137,6 +137,9 @@ HOSTILE = [
     ("broadcast shape past memory", {"input"},
      _changed(input=np.broadcast_to(np.uint8(3), (2**32, 2**30))), 1),
     ("rank 1 input", {"input"}, _changed(input=np.arange(7.0)), 1),
+    ("Python float input", {"input"}, _changed(input=2.5), 1),
+    ("masked array input", {"input"},
+     _changed(input=_Fresh(lambda image: np.ma.masked_array(image, mask=image > 20))), 1),
     ("list input", {"input"}, _changed(input=_Fresh(lambda image: image.tolist())), 1),
     ("non-contiguous view", {"input"}, _changed(input=np.repeat(_image(), 2, axis=1)[:, ::2]), 1),
     ("negative strides", {"input"}, _changed(input=_image(shape=(5, 12))[::-1, ::-2]), 1),
@@ -314,11 +317,11 @@ PEER_CRASHES = frozenset([
     # scipy's erosion reads its structure at an unchecked origin
     ("ndimage.binary_erosion", "origin before the footprint"),
     ("ndimage.binary_opening", "origin before the footprint"),
-    # scipy divides by zero (SIGFPE) on 0-d images
-    *((name, case) for name in ["ndimage.binary_propagation", "ndimage.binary_fill_holes"]
-      for case in ["0-d input", "0-d integer input"]),
-    # scipy divides by zero on a 0-d structure
-    *(("ndimage.iterate_structure", case) for case in ["0-d input", "0-d integer input"]),
+    # scipy divides by zero (SIGFPE) on 0-d images and structures
+    *((name, case)
+      for name in ["ndimage.binary_propagation", "ndimage.binary_fill_holes",
+                   "ndimage.iterate_structure"]
+      for case in ["0-d input", "0-d integer input", "Python float input"]),
     # scikit-image corrupts the heap on NaN
     *(("morphology.reconstruction", case)
       for case in ["NaN", "NaN and infinities", "all NaN", "float32 NaN"]),
