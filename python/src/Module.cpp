@@ -18,5 +18,8 @@ PYBIND11_MODULE(_core, module) {
   registerTraversal(module);
   registerMorphology(module);
   registerCorrelation(module);
+  registerLabelling(module);
+  registerBinaryMorphology(module);
+  registerReconstruction(module);
   registerRankFilters(module);
 }

@@ -24,7 +24,7 @@ from zvneighborhood import ndimage
 
 name, threads = sys.argv[1], int(sys.argv[2])
 rng = np.random.default_rng(0)
-image = rng.random((1500, 1500))
+image = rng.random((3000, 3000))  # correlate takes 1.2 s on 4 fast cores
 output = np.full(image.shape, -1.0)
 calls = {
     "median_filter": lambda: ndimage.median_filter(image, size=25, output=output,

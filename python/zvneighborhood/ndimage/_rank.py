@@ -69,7 +69,7 @@ def _rank_filter(operation, input, rank, size, footprint, output, mode, cval, or
     source = _support.readable(input)
     mask = np.ascontiguousarray(footprint)
     origins = [operator.index(o) for o in origins]
-    cval = float(cval)
+    cval = _support.real_number(cval)
     # Selection commutes with the monotone cast to the output's dtype, so
     # ranking in the input's dtype and casting gives scipy's doubles.
     return _support.write_through(

@@ -38,12 +38,24 @@ def check_mode(mode):
     return mode
 
 
+# The operations count threads in an unsigned 32-bit integer.
+MAX_THREADS = 2**32 - 1
+
+
 def check_threads(threads):
     """The thread count the operations take: 0 for every core."""
     threads = operator.index(threads)
-    if threads < 0:
-        raise ValueError(f"threads must be 0 (every core) or more, not {threads}")
+    if not 0 <= threads <= MAX_THREADS:
+        raise ValueError(f"threads must be 0 (every core) to {MAX_THREADS}, not {threads}")
     return threads
+
+
+def real_number(value):
+    """value as the float a C double argument of scipy's takes: strings are
+    refused with TypeError, as there, not parsed."""
+    if isinstance(value, (str, bytes)):
+        raise TypeError(f"must be real number, not {type(value).__name__}")
+    return float(value)
 
 
 def check_image_dtype(dtype):
@@ -90,7 +102,8 @@ def readable(array):
     """array itself when the module reads it in place, else a copy it can."""
     if _behaved(array):
         return array
-    return np.ascontiguousarray(array, dtype=array.dtype.newbyteorder("="))
+    # A copy even of a contiguous array: it may be unaligned.
+    return np.array(array, dtype=array.dtype.newbyteorder("="), order="C")
 
 
 def write_through(output, input, dtype, compute):
