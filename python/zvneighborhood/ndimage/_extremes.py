@@ -93,9 +93,8 @@ def extreme(operation, input, size, footprint, structure, output, mode, cval, or
             raise ValueError("invalid origin")
     if values is not None and values.ndim != input.ndim:
         raise RuntimeError("structure array has incorrect shape")
-    if _support.is_sequence(mode):
-        raise RuntimeError("A sequence of modes is not supported for non-separable footprints")
-    _support.check_mode(mode)
+    _support.check_single_mode(
+        mode, "A sequence of modes is not supported for non-separable footprints")
     if values is not None and input.dtype == np.bool_:
         raise NotImplementedError("grey morphology with structure values of a bool image")
     if values is not None and output.dtype != input.dtype:

@@ -61,9 +61,8 @@ def _rank_filter(operation, input, rank, size, footprint, output, mode, cval, or
         return maximum_filter(input, None, footprint, output, mode, cval, origins,
                               threads=threads)
     output = _support.get_output(output, input)
-    if _support.is_sequence(mode):
-        raise RuntimeError("A sequence of modes is not supported by non-separable rank filters")
-    _support.check_mode(mode)
+    _support.check_single_mode(
+        mode, "A sequence of modes is not supported by non-separable rank filters")
     _support.check_image_dtype(input.dtype)
     _support.check_image_dtype(output.dtype)
     source = _support.readable(input)

@@ -42,6 +42,14 @@ def check_mode(mode):
 MAX_THREADS = 2**32 - 1
 
 
+def check_single_mode(mode, sequence_refusal):
+    """mode, one for every axis: a sequence raises RuntimeError with the
+    peer's sequence_refusal, as filters that do not go axis by axis do."""
+    if is_sequence(mode):
+        raise RuntimeError(sequence_refusal)
+    return check_mode(mode)
+
+
 def check_threads(threads):
     """The thread count the operations take: 0 for every core."""
     threads = operator.index(threads)
