@@ -109,10 +109,12 @@ def extreme(operation, input, size, footprint, structure, output, mode, cval, or
 
 def _run(operation, input, output, mask, values, origins, mode, cval, threads):
     source = _support.readable(input)
-    return _support.write_through(
-        output, input, input.dtype,
-        lambda target: _core.morphology(operation, source, target, mask, values, origins, mode,
-                                        cval, threads))
+
+    def compute(target):
+        _core.morphology(operation, source, target, mask, values, origins, mode, cval, threads)
+
+    # scipy compares in double and casts the extreme.
+    return _support.write_through(output, input, input.dtype, compute, via_double=True)
 
 
 def _separable(operation, input, size, output, mode, cval, origins, threads):

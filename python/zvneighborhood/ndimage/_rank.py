@@ -69,12 +69,14 @@ def _rank_filter(operation, input, rank, size, footprint, output, mode, cval, or
     mask = np.ascontiguousarray(footprint)
     origins = [operator.index(o) for o in origins]
     cval = _support.real_number(cval)
-    # Selection commutes with the monotone cast to the output's dtype, so
-    # ranking in the input's dtype and casting gives scipy's doubles.
-    return _support.write_through(
-        output, input, input.dtype,
-        lambda target: _core.rank_filter(source, target, mask, rank, origins, mode, cval,
-                                         threads))
+
+    def select(target):
+        _core.rank_filter(source, target, mask, rank, origins, mode, cval, threads)
+
+    # scipy selects among doubles and casts the result as C casts a double.
+    # Selection commutes with rounding to double, so selecting in the
+    # input's dtype, then going through double, gives its values.
+    return _support.write_through(output, input, input.dtype, select, via_double=True)
 
 
 def rank_filter(input, rank, size=None, footprint=None, output=None, mode="reflect", cval=0.0,
