@@ -15,7 +15,9 @@ import time
 
 import pytest
 
-# Measured: about 15 ms for one row of a 25 x 25 median, threads 1 or 4.
+# Measured on the 3000 x 3000 image, median of 5 runs: 18 ms (25 x 25 median, 1
+# thread), 45 ms (4 threads: each worker ends its row), 6 to 10 ms (correlate),
+# 18 ms (binary erosion).
 LATENCY_LIMIT = 5.0
 
 CHILD = r"""
