@@ -93,9 +93,8 @@ def extreme(operation, input, size, footprint, structure, output, mode, cval, or
             raise ValueError("invalid origin")
     if values is not None and values.ndim != input.ndim:
         raise RuntimeError("structure array has incorrect shape")
-    if _support.is_sequence(mode):
-        raise RuntimeError("A sequence of modes is not supported for non-separable footprints")
-    _support.check_mode(mode)
+    _support.check_single_mode(
+        mode, "A sequence of modes is not supported for non-separable footprints")
     if values is not None and input.dtype == np.bool_:
         raise NotImplementedError("grey morphology with structure values of a bool image")
     if values is not None and output.dtype != input.dtype:
@@ -110,10 +109,12 @@ def extreme(operation, input, size, footprint, structure, output, mode, cval, or
 
 def _run(operation, input, output, mask, values, origins, mode, cval, threads):
     source = _support.readable(input)
-    return _support.write_through(
-        output, input, input.dtype,
-        lambda target: _core.morphology(operation, source, target, mask, values, origins, mode,
-                                        cval, threads))
+
+    def compute(target):
+        _core.morphology(operation, source, target, mask, values, origins, mode, cval, threads)
+
+    # scipy compares in double and casts the extreme.
+    return _support.write_through(output, input, input.dtype, compute, via_double=True)
 
 
 def _separable(operation, input, size, output, mode, cval, origins, threads):

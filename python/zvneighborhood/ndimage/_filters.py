@@ -81,9 +81,7 @@ def _weighted_sum(input, weights, output, mode, cval, origin, convolution, threa
                              "origin[k] <= (weights.shape[k]-1) // 2")
     origins = [operator.index(o) for o in origins]
     output = _support.get_output(output, input)
-    if _support.is_sequence(mode):
-        raise RuntimeError("A sequence of modes is not supported")
-    _support.check_mode(mode)
+    _support.check_single_mode(mode, "A sequence of modes is not supported")
     _support.check_image_dtype(input.dtype)
     _support.check_image_dtype(output.dtype)
     if weights.ndim != input.ndim:

@@ -42,6 +42,14 @@ def check_mode(mode):
 MAX_THREADS = 2**32 - 1
 
 
+def check_single_mode(mode, sequence_refusal):
+    """mode, one for every axis: a sequence raises RuntimeError with the
+    peer's sequence_refusal, as filters that do not go axis by axis do."""
+    if is_sequence(mode):
+        raise RuntimeError(sequence_refusal)
+    return check_mode(mode)
+
+
 def check_threads(threads):
     """The thread count the operations take: 0 for every core."""
     threads = operator.index(threads)
@@ -106,16 +114,21 @@ def readable(array):
     return np.array(array, dtype=array.dtype.newbyteorder("="), order="C")
 
 
-def write_through(output, input, dtype, compute):
+def write_through(output, input, dtype, compute, via_double=False):
     """Runs compute(target) with a target array of dtype and input's shape
     that ends up in output: output itself when it is writable in place, of
     dtype and apart from input; otherwise a temporary copied into output as a
-    C cast would convert it."""
+    C cast would convert it. via_double: into another dtype, the values go
+    through float64 first, as scipy's filters that compute in double write
+    them (an integer cast straight to a narrower one would wrap instead)."""
     if output.dtype == dtype and _behaved(output) and output.flags.writeable \
             and not np.may_share_memory(input, output):
         compute(output)
     else:
         target = np.empty(input.shape, dtype=np.dtype(dtype).newbyteorder("="))
         compute(target)
-        np.copyto(output, target, casting="unsafe")
+        if via_double and output.dtype != dtype:
+            target = target.astype(np.float64)
+        with np.errstate(invalid="ignore"):
+            np.copyto(output, target, casting="unsafe")
     return output
