@@ -11,6 +11,7 @@ import json
 import math
 import os
 import re
+import statistics
 import subprocess
 import sys
 
@@ -95,7 +96,7 @@ TARGETS = [
 
 
 def read_benchmarks(results):
-    """{(case, row): median ms} with rows 'ours/1', 'ours/8' and 'OpenCV'."""
+    """One round's {(case, row): median ms}, rows 'ours/1', 'ours/8' and 'OpenCV'."""
     medians, single = {}, {}
     for path in glob.glob(os.path.join(results, "*.json")):
         with open(path) as f:
@@ -115,6 +116,7 @@ def read_benchmarks(results):
 
 
 def read_peers(results, times):
+    """Adds one round's Python peers to times; returns their verdicts."""
     identical = {}
     for path in glob.glob(os.path.join(results, "peers_*.tsv")):
         with open(path) as f:
@@ -173,25 +175,29 @@ def section(title, note, cases, times, identical):
     return lines + [""]
 
 
-def targets(times):
+def ratio_of(times, case, peer, kind):
+    one = times.get((case, "ours/1"))
+    other = times.get((case, f"ours/{THREADS}" if kind == "threads" else peer))
+    if not one or other is None or math.isnan(other):
+        return None
+    return one / other if kind in ("threads", "within") else other / one
+
+
+def targets(times, rounds):
     lines = ["### Targets", "",
              "Single thread unless stated; the ratio is the peer's time over ours (\"faster\"), ours over "
-             "the peer's (\"within\"), or one thread's over eight threads'.", "",
-             "| target | case | ratio | met |", "|---|---|---|---|"]
+             "the peer's (\"within\"), or one thread's over eight threads', from the medians above; the "
+             "last column gives the lowest and highest ratio of single rounds.", "",
+             "| target | case | ratio | met | rounds |", "|---|---|---|---|---|"]
     for description, cases, peer, kind, bound in TARGETS:
         for case in cases:
-            one = times.get((case, "ours/1"))
-            if kind == "threads":
-                other = times.get((case, f"ours/{THREADS}"))
-                ratio = one / other if one and other else None
-            else:
-                theirs = times.get((case, peer))
-                ratio = None if not one or theirs is None or math.isnan(theirs) else (
-                    theirs / one if kind == "faster" else one / theirs)
+            ratio = ratio_of(times, case, peer, kind)
             met = "—" if ratio is None else (
                 "met" if (ratio <= bound if kind == "within" else ratio >= bound) else "missed")
+            spread = [r for r in (ratio_of(t, case, peer, kind) for t in rounds) if r is not None]
             lines.append(f"| {description} | {CASES[case][0]}, {CASES[case][1].split(' ')[0]} | "
-                         f"{figure(ratio)} | {met} |")
+                         f"{figure(ratio)} | {met} | "
+                         f"{figure(min(spread)) + ' to ' + figure(max(spread)) if spread else '—'} |")
     return lines + [""]
 
 
@@ -220,7 +226,7 @@ def kib(bytes_):
     return f"{bytes_ / 1024:.1f} KiB" if bytes_ < 1 << 20 else f"{bytes_ / (1 << 20):.1f} MiB"
 
 
-def machine(results, cores):
+def machine(results, cores, rounds):
     with open(os.path.join(results, "load.txt")) as f:
         loads = [re.search(r"load average: (.*)", line).group(1) for line in f]
     model = next((line.split(":", 1)[1].strip() for line in open("/proc/cpuinfo")
@@ -231,21 +237,26 @@ def machine(results, cores):
             f"`taskset -c {cores}`; {datetime.datetime.now(datetime.timezone.utc).isoformat(timespec='seconds')}. "
             f"Build: CMake Release (-O3, Highway picks the vector width at run time), {compiler}. "
             "Peers from Debian: OpenCV 4.6 (in the drivers' process, `cv::setNumThreads(1)`), scipy 1.10.1 "
-            "and scikit-image 0.19.3 (their own process). Times are medians of repeated calls "
-            "(Google Benchmark's repetitions for ours and OpenCV; as many calls for the Python peers), "
-            "milliseconds per call; in parentheses a peer's time over ours at one thread, so above 1 ours "
+            "and scikit-image 0.19.3 (their own process). Times, in milliseconds per call, are the median "
+            f"over {rounds} rounds, each round timing every row in turn and taking the median of its "
+            "repetitions (Google Benchmark's for ours and OpenCV; as many calls for the Python peers); in parentheses a peer's time over ours at one thread, so above 1 ours "
             "is faster. Before anything is timed, every output of ours is compared with each peer's, "
             "and with ours at 2 and 8 threads; a difference stops the run.")
 
 
 def main():
     results, outputs, cores, markdown = sys.argv[1:5]
-    times = read_benchmarks(results)
-    identical = read_peers(results, times)
-    lines = [MARKER, "", "## Operations", "", machine(results, cores), ""]
+    rounds, identical = [], {}
+    for directory in sorted(glob.glob(os.path.join(results, "round*"))):
+        times = read_benchmarks(directory)
+        identical.update(read_peers(directory, times))
+        rounds.append(times)
+    keys = {key for times in rounds for key in times}
+    times = {key: statistics.median(t[key] for t in rounds if key in t) for key in keys}
+    lines = [MARKER, "", "## Operations", "", machine(results, cores, len(rounds)), ""]
     for title, note, cases in SECTIONS:
         lines += section(title, note, cases, times, identical)
-    lines += targets(times)
+    lines += targets(times, rounds)
     lines += memory_section(read_memory(outputs))
     existing = open(markdown).read() if os.path.exists(markdown) else ""
     kept = existing.split(MARKER)[0].rstrip("\n")
