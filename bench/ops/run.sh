@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # The operations benchmarks, every row: installs the peers, builds in
 # Release, writes the inputs, checks every output of ours against scipy's,
-# scikit-image's and OpenCV's before anything is timed, times ours (1 and 8
-# threads), OpenCV (1 thread) and the Python peers, and writes the
-# operations sections of docs/benchmarks.md.
+# scikit-image's, OpenCV's and ITK's before anything is timed, times ours
+# (1 and 8 threads), OpenCV and ITK (1 thread) and the Python peers, and
+# writes the operations sections of docs/benchmarks.md.
 # Usage: bench/ops/run.sh [CORES [ROUNDS [REPETITIONS]]]  (defaults 0-7, 3
 # and 3; CORES is taskset's list, and should hold at least 8 cores for the
 # threaded rows; each round times every row REPETITIONS times)
@@ -16,12 +16,12 @@ build="$root/build/bench-ops"
 python=/usr/bin/python3   # Debian's, where python3-scipy and python3-skimage live
 pin=(taskset -c "$cores")
 
-"$root/scripts/install-deps.sh" libopencv-dev python3-scipy python3-skimage
+"$root/scripts/install-deps.sh" libopencv-dev libinsighttoolkit5-dev python3-scipy python3-skimage
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DZVNEIGHBORHOOD_BUILD_BENCHMARKS=ON -DZVNEIGHBORHOOD_BUILD_TESTS=OFF \
   -DZVNEIGHBORHOOD_BUILD_EXAMPLES=OFF -DZVNEIGHBORHOOD_BUILD_PYTHON=OFF >/dev/null
 cmake --build "$build" --target zvneighborhood_ops_bench zvneighborhood_labelling_bench \
-  zvneighborhood_ops_rank_binary_bench >/dev/null
+  zvneighborhood_ops_rank_binary_bench zvneighborhood_itk_ops_bench >/dev/null
 inputs="$build/inputs" outputs="$build/outputs" results="$build/results"
 rm -rf "$results"
 mkdir -p "$inputs" "$outputs" "$results"
@@ -46,13 +46,15 @@ for round in $(seq "$rounds"); do
     >"$out/peers_labelling.tsv"
   "${pin[@]}" "$python" "$root/bench/ops/rank_binary_peers.py" "$inputs" "$outputs" "$repetitions" \
     >"$out/peers_rank_binary.tsv"
-  echo "round $round of $rounds: timing ours and OpenCV"
+  echo "round $round of $rounds: timing ours, OpenCV and ITK"
   "${pin[@]}" "$build/bench/ops/zvneighborhood_ops_bench" --inputs="$inputs" "${flags[@]}" \
     --benchmark_out="$out/ops.json" >/dev/null
   "${pin[@]}" "$build/bench/ops/zvneighborhood_labelling_bench" --inputs="$inputs" "${flags[@]}" \
     --benchmark_out="$out/labelling.json" >/dev/null 2>&1
   "${pin[@]}" "$build/bench/ops/zvneighborhood_ops_rank_binary_bench" "$inputs" "$outputs" "${flags[@]}" \
     --benchmark_out="$out/rank_binary.json" >/dev/null
+  "${pin[@]}" "$build/bench/ops/zvneighborhood_itk_ops_bench" "$inputs" "$outputs" "${flags[@]}" \
+    --benchmark_out="$out/itk.json" >/dev/null
   uptime >>"$results/load.txt"
 done
 

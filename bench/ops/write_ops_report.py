@@ -17,7 +17,9 @@ import sys
 
 MARKER = "<!-- The operations sections below are written by bench/ops/run.sh. -->"
 THREADS = 8
-PEERS = ["OpenCV", "scipy", "skimage"]
+PEERS = ["OpenCV", "ITK", "scipy", "skimage"]
+# The drivers' names for the peers they time in process.
+IN_PROCESS = {"opencv": "OpenCV", "itk": "ITK"}
 
 PLANE = "2-D 1000 x 1200"
 VOLUME = "3-D 256^3"
@@ -48,8 +50,11 @@ CASES = {
 PIXELS = {PLANE: 1000 * 1200, VOLUME: 256 ** 3}
 SECTIONS = [
     ("Grey dilation",
-     "OpenCV `dilate`, scipy `grey_dilation` and, in 3-D, scikit-image `dilation` (which calls scipy's "
-     "`grey_dilation` after centring the footprint); reflect boundary (OpenCV `BORDER_REFLECT`).",
+     "OpenCV `dilate`, scipy `grey_dilation` and, in 3-D, ITK `GrayscaleDilateImageFilter` (a "
+     "`FlatStructuringElement` of the same offsets; its boundary leaves outside neighbors out, which "
+     "for these symmetric convex footprints gives the reflect result) and scikit-image `dilation` "
+     "(which calls scipy's `grey_dilation` after centring the footprint); reflect boundary (OpenCV "
+     "`BORDER_REFLECT`).",
      ["dilation_3x3", "dilation_disk3", "dilation_3x3x3", "dilation_ball3"]),
     ("Weighted sums",
      "OpenCV `filter2D` (float32 kernel of ones) and scipy `correlate` (float64 weights); reflect "
@@ -66,12 +71,13 @@ SECTIONS = [
      ["binary_dilation3x3", "binary_dilation_disk3", "binary_fill_holes_cross",
       "binary_erosion_until_stable_3x3"]),
     ("Labelling",
-     "OpenCV `connectedComponents` (8-connected, int32 labels), scipy `label` and scikit-image "
-     "`measure.label`; labels compared after numbering every output by first occurrence in raster "
+     "OpenCV `connectedComponents` (8-connected, int32 labels), ITK `ConnectedComponentImageFilter` "
+     "(3-D, uint32 labels), scipy `label` and scikit-image `measure.label`; labels compared after numbering every output by first occurrence in raster "
      "order.",
      ["label2d_8", "label3d_6", "label3d_26"]),
     ("Reconstruction",
-     "scikit-image `morphology.reconstruction` (float64 output, compared as uint8); seed = image - 40 "
+     "scikit-image `morphology.reconstruction` (float64 output, compared as uint8) and, in 3-D, ITK "
+     "`ReconstructionByDilationImageFilter` (fully connected); seed = image - 40 "
      "clipped at 0, mask = image. The library's reconstruction runs in one thread only, so its "
      "8-thread column repeats nothing.",
      ["reconstruction2d", "reconstruction3d"]),
@@ -96,7 +102,7 @@ TARGETS = [
 
 
 def read_benchmarks(results):
-    """One round's {(case, row): median ms}, rows 'ours/1', 'ours/8' and 'OpenCV'."""
+    """One round's {(case, row): median ms}, rows 'ours/1', 'ours/8', 'OpenCV' and 'ITK'."""
     medians, single = {}, {}
     for path in glob.glob(os.path.join(results, "*.json")):
         with open(path) as f:
@@ -106,11 +112,12 @@ def read_benchmarks(results):
                 if target is None:
                     continue
                 scale = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}[entry["time_unit"]]
-                # case/opencv/real_time, case/ours/threads:N/real_time, or
-                # case/ours/real_time for what runs in one thread only.
+                # case/opencv/real_time, case/itk/real_time,
+                # case/ours/threads:N/real_time, or case/ours/real_time for
+                # what runs in one thread only.
                 parts = entry["run_name"].split("/")
                 threads = parts[2].split(":")[1] if parts[2].startswith("threads:") else "1"
-                row = "OpenCV" if parts[1] == "opencv" else "ours/" + threads
+                row = IN_PROCESS.get(parts[1], "ours/" + threads)
                 target[(parts[0], row)] = entry["real_time"] * scale
     return {**single, **medians}
 
@@ -125,9 +132,9 @@ def read_peers(results, times):
                 peer = {"scipy": "scipy", "skimage": "skimage"}[peer]
                 times[(case, peer)] = float(seconds) * 1e3
                 identical[(case, peer)] = verdict
-    # OpenCV's rows are timed only after their output matched ours.
+    # The drivers time OpenCV and ITK only after their output matched ours.
     for (case, row) in list(times):
-        if row == "OpenCV":
+        if row in IN_PROCESS.values():
             identical[(case, row)] = "identical"
     return identical
 
@@ -236,7 +243,8 @@ def machine(results, cores, rounds):
             f"{loads[0]} before the run, {loads[-1]} after it); every process pinned with "
             f"`taskset -c {cores}`; {datetime.datetime.now(datetime.timezone.utc).isoformat(timespec='seconds')}. "
             f"Build: CMake Release (-O3, Highway picks the vector width at run time), {compiler}. "
-            "Peers from Debian: OpenCV 4.6 (in the drivers' process, `cv::setNumThreads(1)`), scipy 1.10.1 "
+            "Peers from Debian: OpenCV 4.6 (in the drivers' process, `cv::setNumThreads(1)`), ITK 5.2.1 "
+            "(in its driver's process, one work unit, each call a new output image), scipy 1.10.1 "
             "and scikit-image 0.19.3 (their own process). Times, in milliseconds per call, are the median "
             f"over {rounds} rounds, each round timing every row in turn and taking the median of its "
             "repetitions (Google Benchmark's for ours and OpenCV; as many calls for the Python peers); in parentheses a peer's time over ours at one thread, so above 1 ours "
