@@ -234,20 +234,23 @@ def kib(bytes_):
 
 
 def machine(results, cores, rounds):
-    with open(os.path.join(results, "load.txt")) as f:
+    load_file = os.path.join(results, "load.txt")
+    with open(load_file) as f:
         loads = [re.search(r"load average: (.*)", line).group(1) for line in f]
+    # The last round's end.
+    finished = datetime.datetime.fromtimestamp(os.path.getmtime(load_file), datetime.timezone.utc)
     model = next((line.split(":", 1)[1].strip() for line in open("/proc/cpuinfo")
                   if line.startswith("model name")), "unknown")
     compiler = subprocess.run(["c++", "--version"], capture_output=True, text=True).stdout.splitlines()[0]
     return (f"Machine: {model}, {os.cpu_count()} cores, shared with other jobs (load average "
             f"{loads[0]} before the run, {loads[-1]} after it); every process pinned with "
-            f"`taskset -c {cores}`; {datetime.datetime.now(datetime.timezone.utc).isoformat(timespec='seconds')}. "
+            f"`taskset -c {cores}`; {finished.isoformat(timespec='seconds')}. "
             f"Build: CMake Release (-O3, Highway picks the vector width at run time), {compiler}. "
             "Peers from Debian: OpenCV 4.6 (in the drivers' process, `cv::setNumThreads(1)`), ITK 5.2.1 "
             "(in its driver's process, one work unit, each call a new output image), scipy 1.10.1 "
             "and scikit-image 0.19.3 (their own process). Times, in milliseconds per call, are the median "
             f"over {rounds} rounds, each round timing every row in turn and taking the median of its "
-            "repetitions (Google Benchmark's for ours and OpenCV; as many calls for the Python peers); in parentheses a peer's time over ours at one thread, so above 1 ours "
+            "repetitions (Google Benchmark's for ours, OpenCV and ITK; as many calls for the Python peers); in parentheses a peer's time over ours at one thread, so above 1 ours "
             "is faster. Before anything is timed, every output of ours is compared with each peer's, "
             "and with ours at 2 and 8 threads; a difference stops the run.")
 
