@@ -96,8 +96,9 @@ TARGETS = [
     ("labelling within 1.5x OpenCV connectedComponents", ["label2d_8"], "OpenCV", "within", 1.5),
     ("reconstruction >= 20x scikit-image", ["reconstruction2d", "reconstruction3d"], "skimage",
      "faster", 20),
-    ("8 threads >= 5x 1 thread (3-D)", ["dilation_3x3x3", "dilation_ball3", "label3d_6", "label3d_26"],
-     None, "threads", 5),
+    # Reconstruction has no threaded form: its row shows none.
+    ("8 threads >= 5x 1 thread (3-D)", ["dilation_3x3x3", "dilation_ball3", "label3d_6", "label3d_26",
+                                        "reconstruction3d"], None, "threads", 5),
 ]
 
 
