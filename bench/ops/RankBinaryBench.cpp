@@ -178,7 +178,7 @@ int main(int argc, char** argv) {
               benchmark::DoNotOptimize(out.data());
             }
             state.counters["ns_per_pixel"] = benchmark::Counter(
-                static_cast<double>(kRows * kCols),
+                static_cast<double>(kRows * kCols) * 1e-9,
                 benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
           })
           ->Unit(benchmark::kMillisecond)
@@ -194,7 +194,7 @@ int main(int argc, char** argv) {
             benchmark::DoNotOptimize(out.data);
           }
           state.counters["ns_per_pixel"] = benchmark::Counter(
-              static_cast<double>(kRows * kCols),
+              static_cast<double>(kRows * kCols) * 1e-9,
               benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
         })
         ->Unit(benchmark::kMillisecond)
