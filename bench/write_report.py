@@ -20,6 +20,9 @@ ITK_ROWS = ["ITK ConstShapedNeighborhoodIterator", "ITK ShapedImageNeighborhoodR
 OPENCV = "OpenCV filter2D"
 
 
+OPERATIONS_MARKER = "<!-- The operations sections below are written by bench/ops/run.sh. -->"
+
+
 def fmt(value, digits=2):
     if value is None:
         return "—"
@@ -358,8 +361,16 @@ def main():
             "ns per pixel (ratio to bound), median of 3 repetitions of at least 0.03 s. Cost should grow linearly "
             "with the neighbor count: the least-squares lines below say how closely it does.", ""] + scaling_lines
     out += ["![ratio to bound and cost against neighbor count](benchmarks.png)", ""]
-    with open(os.path.join(docs, "benchmarks.md"), "w") as f:
-        f.write("\n".join(out))
+    path = os.path.join(docs, "benchmarks.md")
+    # The operations sections, from bench/ops/run.sh, follow their marker.
+    operations = ""
+    if os.path.exists(path):
+        with open(path) as f:
+            previous = f.read()
+        if OPERATIONS_MARKER in previous:
+            operations = "\n" + OPERATIONS_MARKER + previous.split(OPERATIONS_MARKER, 1)[1]
+    with open(path, "w") as f:
+        f.write("\n".join(out) + operations)
     plot(m, series, scaling_rows, os.path.join(docs, "benchmarks.png"))
 
 
