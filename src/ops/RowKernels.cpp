@@ -177,53 +177,85 @@ void ExtremeOfRows(ElementType type, Extreme extreme, const void* const* rows,
   }
 }
 
-template <bool kUnitWeights>
+// Stores double sums as Out (float rounds to nearest).
+template <class Out, class D, class V>
+void storeSums(D d, V sums, Out* out) {
+  if constexpr (std::is_same_v<Out, float>) {
+    hn::StoreU(hn::DemoteTo(hn::Rebind<float, D>(), sums), hn::Rebind<float, D>(), out);
+  } else {
+    hn::StoreU(sums, d, out);
+  }
+}
+
+template <class Out, bool kUnitWeights>
 void weightedSumTyped(const double* const* rows, const std::ptrdiff_t* shifts,
-                      const double* weights, std::size_t count, double* out, std::size_t begin,
+                      const double* weights, std::size_t count, Out* out, std::size_t begin,
                       std::size_t end) {
   const hn::ScalableTag<double> d;
   const std::size_t lanes = hn::Lanes(d);
-  auto term = [&](std::size_t i, std::size_t x) {
-    const auto value = hn::LoadU(d, rows[i] + (static_cast<std::ptrdiff_t>(x) + shifts[i]));
+  // Term i's source at pixel x; the vector loops then reach their lanes by
+  // constant displacements from it.
+  auto source = [&](std::size_t i, std::size_t x) {
+    return rows[i] + (static_cast<std::ptrdiff_t>(x) + shifts[i]);
+  };
+  auto term = [&](std::size_t i, const double* at) {
+    const auto value = hn::LoadU(d, at);
     if constexpr (kUnitWeights) {
       return value;
     } else {
       return hn::Mul(hn::Set(d, weights[i]), value);
     }
   };
-  // Each sum is one chain of dependent additions, in neighbor order; eight
-  // chains side by side keep the adders busy through their latency.
-  constexpr std::size_t kChains = 8;
+  // Each sum is one chain of dependent additions, in neighbor order; many
+  // chains side by side keep the adders busy through their latency and
+  // spread each term's address over many additions. 512-bit targets have
+  // the registers for twice as many.
+  constexpr std::size_t kChains = HWY_MAX_BYTES >= 64 ? 16 : 8;
   std::size_t x = begin;
   for (; x + kChains * lanes <= end; x += kChains * lanes) {
     decltype(hn::Zero(d)) sums[kChains];
     for (std::size_t c = 0; c < kChains; ++c) sums[c] = hn::Zero(d);
-    for (std::size_t i = 0; i < count; ++i)
-      for (std::size_t c = 0; c < kChains; ++c) sums[c] = hn::Add(sums[c], term(i, x + c * lanes));
-    for (std::size_t c = 0; c < kChains; ++c) hn::StoreU(sums[c], d, out + x + c * lanes);
+    for (std::size_t i = 0; i < count; ++i) {
+      const double* const at = source(i, x);
+      for (std::size_t c = 0; c < kChains; ++c) sums[c] = hn::Add(sums[c], term(i, at + c * lanes));
+    }
+    for (std::size_t c = 0; c < kChains; ++c) storeSums(d, sums[c], out + x + c * lanes);
   }
   for (; x + lanes <= end; x += lanes) {
     auto a = hn::Zero(d);
-    for (std::size_t i = 0; i < count; ++i) a = hn::Add(a, term(i, x));
-    hn::StoreU(a, d, out + x);
+    for (std::size_t i = 0; i < count; ++i) a = hn::Add(a, term(i, source(i, x)));
+    storeSums(d, a, out + x);
   }
   for (; x < end; ++x) {
     double sum = 0.0;
     for (std::size_t i = 0; i < count; ++i) {
-      const double value = rows[i][static_cast<std::ptrdiff_t>(x) + shifts[i]];
+      const double value = *source(i, x);
       sum += kUnitWeights ? value : weights[i] * value;
     }
-    out[x] = sum;
+    out[x] = static_cast<Out>(sum);
   }
+}
+
+template <class Out>
+void weightedSumDispatch(const double* const* rows, const std::ptrdiff_t* shifts,
+                         const double* weights, std::size_t count, Out* out, std::size_t begin,
+                         std::size_t end) {
+  if (weights == nullptr)
+    weightedSumTyped<Out, true>(rows, shifts, weights, count, out, begin, end);
+  else
+    weightedSumTyped<Out, false>(rows, shifts, weights, count, out, begin, end);
 }
 
 void WeightedSumOfRows(const double* const* rows, const std::ptrdiff_t* shifts,
                        const double* weights, std::size_t count, double* out, std::size_t begin,
                        std::size_t end) {
-  if (weights == nullptr)
-    weightedSumTyped<true>(rows, shifts, weights, count, out, begin, end);
-  else
-    weightedSumTyped<false>(rows, shifts, weights, count, out, begin, end);
+  weightedSumDispatch(rows, shifts, weights, count, out, begin, end);
+}
+
+void WeightedSumOfRowsToFloat(const double* const* rows, const std::ptrdiff_t* shifts,
+                              const double* weights, std::size_t count, float* out,
+                              std::size_t begin, std::size_t end) {
+  weightedSumDispatch(rows, shifts, weights, count, out, begin, end);
 }
 
 void WidenFloatRow(const float* source, double* destination, std::size_t n) {
@@ -236,16 +268,6 @@ void WidenFloatRow(const float* source, double* destination, std::size_t n) {
   for (; x < n; ++x) destination[x] = static_cast<double>(source[x]);
 }
 
-void NarrowToFloatRow(const double* source, float* destination, std::size_t n) {
-  const hn::ScalableTag<double> d;
-  const hn::Rebind<float, decltype(d)> f;
-  const std::size_t lanes = hn::Lanes(d);
-  std::size_t x = 0;
-  for (; x + lanes <= n; x += lanes)
-    hn::StoreU(hn::DemoteTo(f, hn::LoadU(d, source + x)), f, destination + x);
-  for (; x < n; ++x) destination[x] = static_cast<float>(source[x]);
-}
-
 }  // namespace HWY_NAMESPACE
 }  // namespace zvneighborhood::ops
 HWY_AFTER_NAMESPACE();
@@ -255,15 +277,11 @@ namespace zvneighborhood::ops {
 
 HWY_EXPORT(ExtremeOfRows);
 HWY_EXPORT(WeightedSumOfRows);
+HWY_EXPORT(WeightedSumOfRowsToFloat);
 HWY_EXPORT(WidenFloatRow);
-HWY_EXPORT(NarrowToFloatRow);
 
 void widenFloatRow(const float* source, double* destination, std::size_t n) {
   HWY_DYNAMIC_DISPATCH(WidenFloatRow)(source, destination, n);
-}
-
-void narrowToFloatRow(const double* source, float* destination, std::size_t n) {
-  HWY_DYNAMIC_DISPATCH(NarrowToFloatRow)(source, destination, n);
 }
 
 void extremeOfRows(ElementType type, Extreme extreme, const void* const* rows,
@@ -276,6 +294,12 @@ void weightedSumOfRows(const double* const* rows, const std::ptrdiff_t* shifts,
                        const double* weights, std::size_t count, double* out, std::size_t begin,
                        std::size_t end) {
   HWY_DYNAMIC_DISPATCH(WeightedSumOfRows)(rows, shifts, weights, count, out, begin, end);
+}
+
+void weightedSumOfRows(const double* const* rows, const std::ptrdiff_t* shifts,
+                       const double* weights, std::size_t count, float* out, std::size_t begin,
+                       std::size_t end) {
+  HWY_DYNAMIC_DISPATCH(WeightedSumOfRowsToFloat)(rows, shifts, weights, count, out, begin, end);
 }
 
 }  // namespace zvneighborhood::ops
