@@ -1,5 +1,6 @@
 #include "src/ops/SlabThreads.h"
 
+#include <atomic>
 #include <exception>
 #include <mutex>
 #include <thread>
@@ -24,26 +25,31 @@ void runSlabs(std::size_t numRows, unsigned threads, double vectorSteps,
     work(0, numRows);
     return;
   }
+  const std::size_t slabs = numRows < workers * kSlabsPerWorker ? numRows : workers * kSlabsPerWorker;
+  std::atomic<std::size_t> nextSlab{0};
+  std::atomic<bool> failed{false};
   std::exception_ptr failure;
   std::mutex failureLock;
-  std::vector<std::thread> pool;
-  pool.reserve(workers);
-  auto slab = [&](std::size_t first, std::size_t end) {
+  auto takeSlabs = [&] {
     try {
-      work(first, end);
+      for (std::size_t s = nextSlab++; s < slabs && !failed; s = nextSlab++)
+        work(numRows * s / slabs, numRows * (s + 1) / slabs);
     } catch (...) {
       const std::lock_guard<std::mutex> hold(failureLock);
       if (!failure) failure = std::current_exception();
+      failed = true;
     }
   };
+  std::vector<std::thread> pool;
+  pool.reserve(workers - 1);
   try {
-    for (std::size_t w = 1; w < workers; ++w)
-      pool.emplace_back(slab, numRows * w / workers, numRows * (w + 1) / workers);
+    for (std::size_t w = 1; w < workers; ++w) pool.emplace_back(takeSlabs);
   } catch (...) {
+    failed = true;
     for (std::thread& thread : pool) thread.join();
     throw;
   }
-  slab(0, numRows / workers);
+  takeSlabs();
   for (std::thread& thread : pool) thread.join();
   if (failure) std::rethrow_exception(failure);
 }
