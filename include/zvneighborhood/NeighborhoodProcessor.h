@@ -109,11 +109,11 @@ class ZVNEIGHBORHOOD_EXPORT NeighborhoodProcessor {
   /// Adds 1 to each of the first count entries of the list: the list of the
   /// next pixel where no neighbor enters or leaves the image. The caller reads
   /// the list right after these stores, so their widths decide its speed (on
-  /// AMD Zen 4 at least): a load is forwarded from a store that covers it
-  /// alone, and one spanning several stores waits until they reach the cache,
-  /// at a cost above the shift's; a 64-byte store forwards to every load
-  /// inside it only when it starts on a 32-byte boundary. The list starts on
-  /// a kListAlignment boundary, so the entries are stored in aligned blocks
+  /// AMD Zen 4 and Zen 5 at least): a load is forwarded from a store that
+  /// covers it alone, and one spanning several stores waits until they reach
+  /// the cache, at a cost above the shift's; a 64-byte store forwards to every
+  /// load inside it only when it starts on a 32-byte boundary. The list starts
+  /// on a kListAlignment boundary, so the entries are stored in aligned blocks
   /// that hold every load a caller's vectorized loop makes: 64 bytes with
   /// AVX-512, 32 with AVX, 16 without. Written as vector operations, so that
   /// the compiler neither widens the blocks nor adds a loop set-up, whatever
