@@ -141,7 +141,13 @@ def caller_flags(m):
             else:
                 cells.append("—")
         lines.append(f"| {row} | " + " | ".join(cells) + " |")
-    return lines + [""]
+    return lines + ["", "At these flags g++ 12 compiles the rows' loop over a list (`processor nextPixel`, "
+                    "`forEachPixel`) into AVX-512 gathers (`vgatherqps`, 4 or 8 entries each), whose lanes it "
+                    "then extracts and adds one at a time in neighbor order; at -O2 the same loop loads each "
+                    "neighbor on its own. The list the gathers read was stored by the shift to the next pixel "
+                    "just before, in 64-byte blocks from the list's 64-byte aligned start, so that each of their "
+                    "index loads lies inside one store. The walker's rows have no list and stay scalar at both "
+                    "flags.", ""]
 
 
 def span(values):

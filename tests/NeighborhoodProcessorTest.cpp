@@ -157,4 +157,19 @@ TEST_F(CrossOn4x3, CopiesAndAssignmentsStepIndependently) {
   EXPECT_EQ(listOf(processor), (Indices{4, 6, 1, 9}));
 }
 
+// The inline shift stores the list in 64-byte blocks from its start; a caller's
+// loads are forwarded from those stores only where the list starts on such a
+// boundary, however the processor came by its list.
+TEST_F(CrossOn4x3, EveryListStartsOn64Bytes) {
+  const std::size_t size[] = {2};
+  NeighborhoodProcessor assigned(neighborhoodFromList({{1}}), size, 1);
+  assigned = processor;
+  const NeighborhoodProcessor copy(processor);
+  LinearTraversalNeighborhoodProcessor linear(neighborhoodFromList(kCross4), kSize4x3, 2);
+  const LinearTraversalNeighborhoodProcessor linearCopy(linear);
+  const NeighborhoodProcessor* const all[] = {&processor, &copy, &assigned, &linear, &linearCopy};
+  for (const NeighborhoodProcessor* each : all)
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(each->getInboundsNeighbors()) % 64, 0u);
+}
+
 }  // namespace

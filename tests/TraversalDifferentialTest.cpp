@@ -44,7 +44,10 @@ RandomCase makeCase(std::mt19937_64& random) {
     c.imageSize.push_back(size);
     if (size > 1) budget /= size;
   }
-  const std::size_t count = pick(0, 6) == 0 ? 0 : pick(1, 14);
+  // Up to 40 neighbors, so that lists span several of the 8-entry blocks the
+  // inline shift stores under AVX-512, and of the 16-entry groups a caller's
+  // vectorized loop loads.
+  const std::size_t count = pick(0, 6) == 0 ? 0 : pick(1, 40);
   for (std::size_t i = 0; i < count; ++i) {
     Neighborhood::Offsets neighbor(c.nhoodDims, 0);
     const std::size_t kind = pick(0, 9);

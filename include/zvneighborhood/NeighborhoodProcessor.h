@@ -106,39 +106,23 @@ class ZVNEIGHBORHOOD_EXPORT NeighborhoodProcessor {
   /// Exchanges the whole state of this class with other's.
   void swapBaseState(NeighborhoodProcessor& other) noexcept;
 
-  /// Adds 1 to each of the first count entries: the list of the next pixel
-  /// where no neighbor enters or leaves the image. The caller reads the list
-  /// right after these stores, so their widths decide its speed (on AMD Zen 4
-  /// at least): a load is forwarded from a store that covers it alone, and
-  /// one spanning several stores waits until they reach the cache, at a cost
-  /// above the shift's. A 64-byte store that does not start on a 32-byte
-  /// boundary forwards only to a load of the same 64 bytes. The entries are
-  /// therefore stored in blocks from the list's start as wide as a caller's
-  /// vectorized loop loads them: 32 bytes with AVX (16 without); with
-  /// AVX-512, 64 bytes where the list starts on a 32-byte boundary, and
-  /// elsewhere for each whole group of 16 entries when g++ compiles the
-  /// caller, whose vectorized loop over a list loads such groups as two
-  /// 64-byte halves (clang reads the list one entry at a time). Written as
-  /// vector operations, so that the compiler neither widens the blocks nor
-  /// adds a loop set-up, whatever the caller's flags.
+  /// Adds 1 to each of the first count entries of the list: the list of the
+  /// next pixel where no neighbor enters or leaves the image. The caller reads
+  /// the list right after these stores, so their widths decide its speed (on
+  /// AMD Zen 4 and Zen 5 at least): a load is forwarded from a store that
+  /// covers it alone, and one spanning several stores waits until they reach
+  /// the cache, at a cost above the shift's; a 64-byte store forwards to every
+  /// load inside it only when it starts on a 32-byte boundary. The list starts
+  /// on a kListAlignment boundary, so the entries are stored in aligned blocks
+  /// that hold every load a caller's vectorized loop makes: 64 bytes with
+  /// AVX-512, 32 with AVX, 16 without. Written as vector operations, so that
+  /// the compiler neither widens the blocks nor adds a loop set-up, whatever
+  /// the caller's flags.
   static void shiftListByOne(std::size_t* list, std::size_t count) {
     std::size_t j = 0;
 #if defined(__GNUC__) || defined(__clang__)
 #if defined(__AVX512F__)
-    if (reinterpret_cast<std::uintptr_t>(list) % 32 == 0) {
-      for (; j + 8 <= count; j += 8) addOneToBlock<Entries8>(list + j);
-    }
-#if !defined(__clang__)
-    for (; j + 16 <= count; j += 16) {
-      Entries8 low, high;
-      std::memcpy(&low, list + j, sizeof low);
-      std::memcpy(&high, list + j + 8, sizeof high);
-      low += 1;
-      high += 1;
-      std::memcpy(list + j, &low, sizeof low);
-      std::memcpy(list + j + 8, &high, sizeof high);
-    }
-#endif
+    for (; j + 8 <= count; j += 8) addOneToBlock<Entries8>(list + j);
 #endif
 #if defined(__AVX__)
     for (; j + 4 <= count; j += 4) addOneToBlock<Entries4>(list + j);
@@ -198,7 +182,18 @@ class ZVNEIGHBORHOOD_EXPORT NeighborhoodProcessor {
   std::size_t pixelOffset = 0;
   std::size_t numNeighbors;
   std::size_t numDims;
-  std::unique_ptr<std::size_t[]> inboundsNeighbors;  // numNeighbors
+  /// The list's storage starts on this boundary in bytes, that of the widest
+  /// block shiftListByOne stores.
+  static constexpr std::size_t kListAlignment = 64;
+  /// Returns the list's storage, which comes from the aligned array new.
+  struct ListDeleter {
+    ZVNEIGHBORHOOD_LOCAL void operator()(std::size_t* list) const noexcept;
+  };
+  using ListStorage = std::unique_ptr<std::size_t[], ListDeleter>;
+  /// Zero-filled storage of count entries on a kListAlignment boundary.
+  ZVNEIGHBORHOOD_LOCAL static ListStorage newListStorage(std::size_t count);
+
+  ListStorage inboundsNeighbors;  // numNeighbors
   std::size_t numInboundsNeighbors = 0;
   std::unique_ptr<std::size_t[]> imageSize;          // numDims
   std::unique_ptr<std::int64_t[]> linearOffsets;     // numNeighbors

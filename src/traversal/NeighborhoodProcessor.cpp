@@ -28,12 +28,25 @@ std::size_t subscriptTableEntries(std::size_t numNeighbors, std::size_t numDims)
 
 }  // namespace
 
+void NeighborhoodProcessor::ListDeleter::operator()(std::size_t* list) const noexcept {
+  ::operator delete[](list, std::align_val_t{kListAlignment});
+}
+
+NeighborhoodProcessor::ListStorage NeighborhoodProcessor::newListStorage(std::size_t count) {
+  std::size_t bytes = 0;
+  if (!traversal::multiplyWithoutWrap(count, sizeof(std::size_t), bytes)) throw std::bad_alloc();
+  ListStorage list(
+      static_cast<std::size_t*>(::operator new[](bytes, std::align_val_t{kListAlignment})));
+  std::fill_n(list.get(), count, std::size_t{0});
+  return list;
+}
+
 NeighborhoodProcessor::NeighborhoodProcessor(Neighborhood nhood, const std::size_t* imageSize,
                                              std::size_t numImageDims)
     : numNeighbors(nhood.getNumNeighbors()),
       numDims(std::max(nhood.getNumDims(), numImageDims)),
       numPixels(traversal::checkedPixelCount(imageSize, numImageDims)) {
-  inboundsNeighbors = newTable<std::size_t>(numNeighbors);
+  inboundsNeighbors = newListStorage(numNeighbors);
   this->imageSize = newTable<std::size_t>(numDims);
   linearOffsets = newTable<std::int64_t>(numNeighbors);
   subscriptOffsets = newTable<std::int64_t>(subscriptTableEntries(numNeighbors, numDims));
@@ -58,7 +71,7 @@ NeighborhoodProcessor::NeighborhoodProcessor(const NeighborhoodProcessor& other,
     : pixelOffset(other.pixelOffset),
       numNeighbors(other.numNeighbors),
       numDims(other.numDims),
-      inboundsNeighbors(traversal::copyOfArray(other.inboundsNeighbors.get(), numNeighbors)),
+      inboundsNeighbors(newListStorage(numNeighbors)),
       numInboundsNeighbors(other.numInboundsNeighbors),
       imageSize(traversal::copyOfArray(other.imageSize.get(), numDims)),
       linearOffsets(traversal::copyOfArray(other.linearOffsets.get(), numNeighbors)),
@@ -71,7 +84,9 @@ NeighborhoodProcessor::NeighborhoodProcessor(const NeighborhoodProcessor& other,
       rowLinearOffsets(traversal::copyOfArray(other.rowLinearOffsets.get(), numNeighbors)),
       numRowNeighbors(other.numRowNeighbors),
       rowNeighborsStale(other.rowNeighborsStale),
-      runOffsets(traversal::copyOfArray(other.runOffsets.get(), numNeighbors)) {}
+      runOffsets(traversal::copyOfArray(other.runOffsets.get(), numNeighbors)) {
+  std::copy_n(other.inboundsNeighbors.get(), numNeighbors, inboundsNeighbors.get());
+}
 
 // The source may be a derived processor whose subscripts lag behind its pixel
 // or whose list belongs to an earlier pixel; standing on its pixel anew makes
