@@ -88,7 +88,7 @@ def _weighted_sum(input, weights, output, mode, cval, origin, convolution, threa
     if weights.ndim != input.ndim:
         raise NotImplementedError("weights of another rank than the input")
     source = _support.readable(input)
-    weights = np.ascontiguousarray(weights)
+    weights = np.require(weights, requirements=["C_CONTIGUOUS", "ALIGNED"])
     cval = float(cval)
     # Sums are not written to bool images: they go through float64, and a
     # nonzero sum is True, as a C cast makes it.

@@ -90,7 +90,7 @@ def readable(array):
     """array itself when the module reads it in place, else a copy it can."""
     if _behaved(array):
         return array
-    return np.ascontiguousarray(array, dtype=array.dtype.newbyteorder("="))
+    return np.require(array, array.dtype.newbyteorder("="), ["C_CONTIGUOUS", "ALIGNED"])
 
 
 def write_through(output, input, dtype, compute):
