@@ -42,16 +42,21 @@ def cases(rng):
         yield name, "float32 96x128x128, 3x3x3 weights", image3, {"weights": weights3}
 
 
-def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+def start(description, peer):
+    """The command line's arguments, once the table's head is printed."""
+    parser = argparse.ArgumentParser(description=description)
     parser.add_argument("--repeats", type=int, default=3)
     parser.add_argument("--only", help="run the functions whose name holds this text")
     arguments = parser.parse_args()
-    rng = np.random.default_rng(7)
-    cores = os.cpu_count()
-    print(f"| function | case | scipy ms | ours ms (1 thread) | ours ms ({cores} threads) "
-          "| speed-up 1 / all | identical |")
+    print(f"| function | case | {peer} ms | ours ms (1 thread) | ours ms ({os.cpu_count()} "
+          "threads) | speed-up 1 / all | identical |")
     print("|---|---|---:|---:|---:|---:|---|")
+    return arguments
+
+
+def main():
+    arguments = start(__doc__.splitlines()[0], "scipy")
+    rng = np.random.default_rng(7)
     for name, label, image, kwargs in cases(rng):
         if arguments.only and arguments.only not in name:
             continue

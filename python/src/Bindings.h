@@ -13,6 +13,9 @@ void registerNeighborhood(pybind11::module_& module);
 void registerTraversal(pybind11::module_& module);
 void registerMorphology(pybind11::module_& module);
 void registerCorrelation(pybind11::module_& module);
+void registerLabelling(pybind11::module_& module);
+void registerBinaryMorphology(pybind11::module_& module);
+void registerReconstruction(pybind11::module_& module);
 
 }  // namespace zvneighborhood::python
 

@@ -16,4 +16,7 @@ PYBIND11_MODULE(_core, module) {
   registerTraversal(module);
   registerMorphology(module);
   registerCorrelation(module);
+  registerLabelling(module);
+  registerBinaryMorphology(module);
+  registerReconstruction(module);
 }

@@ -8,7 +8,10 @@ import pytest
 
 MODULES = ["zvneighborhood", "zvneighborhood._errors", "zvneighborhood._neighborhood",
            "zvneighborhood.ndimage", "zvneighborhood.ndimage._morphology",
-           "zvneighborhood.ndimage._filters"]
+           "zvneighborhood.ndimage._filters", "zvneighborhood.ndimage._binary",
+           "zvneighborhood.ndimage._measurements",
+           "zvneighborhood.measure", "zvneighborhood.measure._label",
+           "zvneighborhood.morphology", "zvneighborhood.morphology._reconstruction"]
 
 
 @pytest.mark.parametrize("name", MODULES)

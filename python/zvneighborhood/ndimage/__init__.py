@@ -10,6 +10,15 @@ array([[1, 0, 0],
        [0, 1, 1]], dtype=uint8)
 """
 
+from ._binary import (
+    binary_closing,
+    binary_dilation,
+    binary_erosion,
+    binary_fill_holes,
+    binary_opening,
+    binary_propagation,
+)
+from ._measurements import label
 from ._filters import convolve, correlate, maximum_filter, minimum_filter
 from ._morphology import (
     black_tophat,
@@ -37,4 +46,11 @@ __all__ = [
     "maximum_filter",
     "correlate",
     "convolve",
+    "label",
+    "binary_erosion",
+    "binary_dilation",
+    "binary_opening",
+    "binary_closing",
+    "binary_propagation",
+    "binary_fill_holes",
 ]

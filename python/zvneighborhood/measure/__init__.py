@@ -1,0 +1,13 @@
+"""Drop-in replacements for part of scikit-image 0.19's measure: the same
+signatures, defaults, results, output dtypes and exception types, with the
+pixel work in C++ and a keyword ``threads`` (default 1; 0 = every core).
+
+>>> import numpy as np
+>>> from zvneighborhood import measure
+>>> measure.label(np.array([1, 1, 2, 0, 2]))
+array([1, 1, 2, 0, 3])
+"""
+
+from ._label import label
+
+__all__ = ["label"]
