@@ -16,6 +16,7 @@ void registerCorrelation(pybind11::module_& module);
 void registerLabelling(pybind11::module_& module);
 void registerBinaryMorphology(pybind11::module_& module);
 void registerReconstruction(pybind11::module_& module);
+void registerRankFilters(pybind11::module_& module);
 
 }  // namespace zvneighborhood::python
 

@@ -3,6 +3,7 @@
 // and compatibility rules live in the pure Python package around it.
 
 #include "Bindings.h"
+#include "SignalPolling.h"
 #include "zvneighborhood/LibraryIdentification.h"
 
 PYBIND11_MODULE(_core, module) {
@@ -11,6 +12,7 @@ PYBIND11_MODULE(_core, module) {
   module.attr("library_build_date") = libzvneighborhood_build_date;
   using namespace zvneighborhood::python;
   registerHostErrors(module);
+  registerSignalPolling(module);
   registerHostAllocators(module);
   registerNeighborhood(module);
   registerTraversal(module);
@@ -19,4 +21,5 @@ PYBIND11_MODULE(_core, module) {
   registerLabelling(module);
   registerBinaryMorphology(module);
   registerReconstruction(module);
+  registerRankFilters(module);
 }

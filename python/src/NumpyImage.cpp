@@ -2,6 +2,8 @@
 
 #include <cstddef>
 
+#include "SignalPolling.h"
+
 namespace py = pybind11;
 
 namespace zvneighborhood::python {
@@ -86,6 +88,7 @@ ops::FilterOptions filterOptions(const std::string& mode, double cval, unsigned 
     throw py::value_error("unknown boundary mode '" + mode + "'");
   options.cval = cval;
   options.threads = threads;
+  options.cancellation = pythonSignals();
   return options;
 }
 

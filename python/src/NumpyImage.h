@@ -23,7 +23,8 @@ ops::ImageView imageView(pybind11::array& array);
 // A per-axis list in numpy's order (an origin), reversed into the views' order.
 std::vector<std::int64_t> reversedAxes(const std::vector<std::int64_t>& perAxis);
 
-// mode is one of scipy.ndimage's names, the grid- aliases included.
+// mode is one of scipy.ndimage's names, the grid- aliases included; the
+// options poll Python's signals (SignalPolling.h).
 ops::FilterOptions filterOptions(const std::string& mode, double cval, unsigned threads);
 
 }  // namespace zvneighborhood::python

@@ -11,7 +11,8 @@ MODULES = ["zvneighborhood", "zvneighborhood._errors", "zvneighborhood._neighbor
            "zvneighborhood.ndimage._filters", "zvneighborhood.ndimage._binary",
            "zvneighborhood.ndimage._measurements",
            "zvneighborhood.measure", "zvneighborhood.measure._label",
-           "zvneighborhood.morphology", "zvneighborhood.morphology._reconstruction"]
+           "zvneighborhood.morphology", "zvneighborhood.morphology._reconstruction",
+           "zvneighborhood.ndimage._rank"]
 
 
 @pytest.mark.parametrize("name", MODULES)

@@ -13,7 +13,8 @@ import zvneighborhood.ndimage as ndimage
 from conftest import random_image
 
 GREY = ["grey_erosion", "grey_dilation", "grey_opening", "grey_closing", "white_tophat",
-        "black_tophat", "morphological_gradient", "minimum_filter", "maximum_filter"]
+        "black_tophat", "morphological_gradient", "minimum_filter", "maximum_filter",
+        "median_filter"]
 FOOTPRINT = np.array([[1, 0, 1], [1, 1, 0]], bool)
 WEIGHTS = np.array([[0.5, -1.0], [2.0, 0.25], [0.0, 1.5]])
 
@@ -95,7 +96,7 @@ def test_unaligned_images_and_weights(name, rng, arguments):
                                   expected)
 
 
-@pytest.mark.parametrize("name", ["grey_erosion", "grey_dilation", "correlate"])
+@pytest.mark.parametrize("name", ["grey_erosion", "grey_dilation", "correlate", "median_filter"])
 def test_output_arrays_strided_or_the_input_itself(name, rng):
     image = random_image(rng, (6, 8), np.float64)
     arguments = {"weights": WEIGHTS} if name == "correlate" else {"footprint": FOOTPRINT}

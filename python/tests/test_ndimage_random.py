@@ -4,6 +4,7 @@ every mode, every dtype scipy accepts, threads 1 and 4. A failure prints the
 call that reproduces it. Weighted sums are compared within floating-point
 reassociation (ours adds in eight chains); everything else must be equal."""
 
+import functools
 import warnings
 
 import numpy as np
@@ -20,8 +21,11 @@ DTYPES = [np.bool_, np.int8, np.uint8, np.int16, np.uint16, np.int32, np.uint32,
 MORPHOLOGY = ["grey_erosion", "grey_dilation", "grey_opening", "grey_closing", "white_tophat",
               "black_tophat", "morphological_gradient"]
 FILTERS = ["minimum_filter", "maximum_filter"]
+RANKS = ["median_filter", "rank_filter", "percentile_filter"]
 SUMS = ["correlate", "convolve"]
 CASES = 400
+# Ranks strictly between the extremes of the even footprint's six neighbors.
+MIDDLE_RANKS = {"rank_filter": {"rank": -3}, "percentile_filter": {"percentile": 40.0}}
 
 
 def footprint_shape(rng, ndim):
@@ -56,7 +60,7 @@ def random_case(rng, name):
         kwargs["weights"] = weights
     else:
         form = rng.integers(3)
-        if form == 0 or (form == 2 and (name in FILTERS or dtype == np.bool_)):
+        if form == 0 or (form == 2 and (name in FILTERS + RANKS or dtype == np.bool_)):
             kwargs["size"] = fshape if rng.random() < 0.8 else fshape[0]
             separable = True
         elif form == 1:
@@ -114,7 +118,7 @@ def test_random_cases_match_scipy(name, rng):
         assert same(name, expected, actual), call
 
 
-@pytest.mark.parametrize("name", MORPHOLOGY + FILTERS + SUMS)
+@pytest.mark.parametrize("name", MORPHOLOGY + FILTERS + SUMS + RANKS)
 def test_every_mode_and_dtype_with_an_even_footprint(name, rng):
     """The full grid that random cases only sample: an even, holed footprint
     off its centre, every mode, every dtype."""
@@ -129,6 +133,50 @@ def test_every_mode_and_dtype_with_an_even_footprint(name, rng):
             else:
                 kwargs = {"footprint": footprint}
             kwargs.update(mode=mode, cval=1.0, origin=(-1, 1))
+            kwargs.update(MIDDLE_RANKS.get(name, {}))
             expected = getattr(scipy_ndimage, name)(image, **kwargs)
             actual = getattr(ndimage, name)(image, **kwargs)
             assert same(name, expected, actual), reproducer("ndimage", name, image, kwargs)
+
+
+def random_rank(rng, name, image, kwargs):
+    """The rank or percentile argument, over the footprint's count n: every
+    rank in [-n, n), percentiles fractional and at the ends."""
+    if name == "median_filter":
+        return {}
+    if "footprint" in kwargs:
+        count = int(np.count_nonzero(kwargs["footprint"]))
+    else:
+        count = int(np.prod(np.broadcast_to(kwargs["size"], (image.ndim,))))
+    if name == "rank_filter":
+        return {"rank": int(rng.integers(-count, count))}
+    return {"percentile": float(rng.choice([rng.uniform(-100, 100), 0.0, 100.0, -100.0, 50.0]))}
+
+
+def outcome(function, image, kwargs):
+    """function's result, or the type of the exception it raises."""
+    with warnings.catch_warnings():
+        warnings.simplefilter("ignore")
+        try:
+            return function(image, **kwargs)
+        except Exception as error:  # noqa: BLE001 - the type is compared
+            return type(error)
+
+
+@pytest.mark.parametrize("name", RANKS)
+def test_rank_filters_match_scipy(name, rng):
+    """A mode per axis is refused by scipy except where the rank is an
+    extreme (its minimum and maximum filters take it): the same raises."""
+    for _ in range(CASES):
+        image, kwargs = random_case(rng, name)
+        kwargs.update(random_rank(rng, name, image, kwargs))
+        threads = int(rng.choice([1, 4]))
+        call = reproducer("ndimage", name, image, kwargs) + f"  # threads={threads}"
+        expected = outcome(getattr(scipy_ndimage, name), image, kwargs)
+        actual = outcome(functools.partial(getattr(ndimage, name), threads=threads), image,
+                         kwargs)
+        if isinstance(expected, type):
+            assert actual is expected, call
+        else:
+            assert not isinstance(actual, type), f"{call} raised {actual.__name__}"
+            assert same(name, expected, actual), call

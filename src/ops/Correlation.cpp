@@ -102,7 +102,8 @@ void sumInto(const ConstImageView& input, const ImageView& output, const Footpri
       // Double lanes over every neighbor of every pixel.
       const double vectorSteps = static_cast<double>(input.numPixels()) *
                                  static_cast<double>(footprint.numNeighbors() + 1) / 8;
-      runSlabs(geometry.numRows, options.threads, vectorSteps, [&](std::size_t first, std::size_t end) {
+      StopCheck stop(options.cancellation);
+      runSlabs(geometry.numRows, options.threads, vectorSteps, stop, [&](std::size_t first, std::size_t end) {
         WeightedSumRows<In, Out> rows(input, output, weights, layout, geometry, options.cval);
         rows.run(first, end);
       });

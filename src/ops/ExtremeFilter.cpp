@@ -220,7 +220,8 @@ void filterInto(const ConstImageView& input, const ImageView& output, const Foot
     // 64-byte vectors over every neighbor of every pixel.
     const double vectorSteps = static_cast<double>(input.numPixels()) *
                                static_cast<double>(footprint.numNeighbors()) * sizeof(T) / 64;
-    runSlabs(geometry.numRows, options.threads, vectorSteps, [&](std::size_t first, std::size_t end) {
+    StopCheck stop(options.cancellation);
+    runSlabs(geometry.numRows, options.threads, vectorSteps, stop, [&](std::size_t first, std::size_t end) {
       ExtremeRows<T> rows(input, output, footprint, layout, geometry, extreme, options);
       rows.run(first, end);
     });

@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <functional>
 
+#include "src/ops/StopCheck.h"
+
 namespace zvneighborhood::ops {
 
 // The number of workers threads asks for: 0 means one per core.
@@ -18,8 +20,15 @@ unsigned resolveThreadCount(unsigned threads);
 // of the job's vectorSteps (its estimated count of vector operations),
 // since starting a thread costs some tens of microseconds. The first
 // exception a worker throws is rethrown here once all have ended.
+//
+// When stop is active, each range goes to work in pieces of about
+// kVectorStepsPerPiece (one row when vectorSteps is 0), stop is checked
+// before each, and the calling thread polls it while waiting for the
+// others; a stop ends every worker at its next piece and throws
+// OperationCancelled here.
 constexpr double kVectorStepsPerWorker = 131072;
-void runSlabs(std::size_t numRows, unsigned threads, double vectorSteps,
+constexpr double kVectorStepsPerPiece = 65536;
+void runSlabs(std::size_t numRows, unsigned threads, double vectorSteps, StopCheck& stop,
               const std::function<void(std::size_t, std::size_t)>& work);
 
 }  // namespace zvneighborhood::ops

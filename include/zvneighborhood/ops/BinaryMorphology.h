@@ -3,6 +3,7 @@
 
 #include <optional>
 
+#include "zvneighborhood/ops/Cancellation.h"
 #include "zvneighborhood/ops/Footprint.h"
 #include "zvneighborhood/ops/ImageView.h"
 #include "zvneighborhood/ops/export.h"
@@ -39,6 +40,8 @@ struct BinaryOptions {
   // Threads for full passes over the image (1: the calling thread, 0: every
   // core); the result does not depend on it.
   unsigned threads = 1;
+  /// Polled between rows and repeats; a stop throws OperationCancelled.
+  Cancellation cancellation;
 };
 
 ZVNEIGHBORHOOD_OPS_EXPORT void binaryErosion(const ConstImageView& input, const ImageView& output,
@@ -74,19 +77,23 @@ ZVNEIGHBORHOOD_OPS_EXPORT void binaryPropagation(const ConstImageView& input,
                                                  const ImageView& output,
                                                  const Footprint& footprint,
                                                  const std::optional<ConstImageView>& mask = {},
-                                                 bool borderValue = false, unsigned threads = 1);
+                                                 bool borderValue = false, unsigned threads = 1,
+                                                 const Cancellation& cancellation = {});
 ZVNEIGHBORHOOD_OPS_EXPORT Image binaryPropagation(const ConstImageView& input,
                                                   const Footprint& footprint,
                                                   const std::optional<ConstImageView>& mask = {},
-                                                  bool borderValue = false, unsigned threads = 1);
+                                                  bool borderValue = false, unsigned threads = 1,
+                                                  const Cancellation& cancellation = {});
 
 // The input with every hole filled: the pixels that the background, grown
 // from outside the image through the false pixels under footprint, does not
 // reach are true.
 ZVNEIGHBORHOOD_OPS_EXPORT void binaryFillHoles(const ConstImageView& input, const ImageView& output,
-                                               const Footprint& footprint, unsigned threads = 1);
+                                               const Footprint& footprint, unsigned threads = 1,
+                                               const Cancellation& cancellation = {});
 ZVNEIGHBORHOOD_OPS_EXPORT Image binaryFillHoles(const ConstImageView& input,
-                                                const Footprint& footprint, unsigned threads = 1);
+                                                const Footprint& footprint, unsigned threads = 1,
+                                                const Cancellation& cancellation = {});
 
 }  // namespace zvneighborhood::ops
 

@@ -1,6 +1,8 @@
 #ifndef ZVNEIGHBORHOOD_OPS_BOUNDARYMODE_H
 #define ZVNEIGHBORHOOD_OPS_BOUNDARYMODE_H
 
+#include "zvneighborhood/ops/Cancellation.h"
+
 namespace zvneighborhood::ops {
 
 // What a neighbor outside the image stands for, per dimension of size n, as
@@ -28,6 +30,8 @@ struct FilterOptions {
   // every core but fewer where the job is too small to repay starting them.
   // The result does not depend on it.
   unsigned threads = 1;
+  /// Polled between rows; a stop throws OperationCancelled.
+  Cancellation cancellation;
 };
 
 }  // namespace zvneighborhood::ops

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "zvneighborhood/ops/Cancellation.h"
 #include "zvneighborhood/ops/ElementType.h"
 #include "zvneighborhood/ops/Footprint.h"
 #include "zvneighborhood/ops/ImageView.h"
@@ -31,6 +32,9 @@ namespace zvneighborhood::ops {
 // std::bad_alloc; with one thread the labels are then untouched, with more
 // a worker that cannot start may leave part of them written.
 //
+/// cancellation, when it asks for a stop, throws OperationCancelled; the
+/// labels may then be partly written.
+//
 // threads: 1 works in the calling thread, 0 takes every core (as many as
 // have 131072 pixels each); slabs along the top dimension are labelled at
 // once and their labels joined across the slab faces. The labels do not
@@ -45,11 +49,13 @@ struct Labelling {
 ZVNEIGHBORHOOD_OPS_EXPORT std::size_t labelComponents(const ConstImageView& input,
                                                       const ImageView& labels,
                                                       const Footprint& connectivity,
-                                                      unsigned threads = 1);
+                                                      unsigned threads = 1,
+                                                      const Cancellation& cancellation = {});
 ZVNEIGHBORHOOD_OPS_EXPORT Labelling labelComponents(const ConstImageView& input,
                                                     const Footprint& connectivity,
                                                     ElementType labelType = ElementType::int32,
-                                                    unsigned threads = 1);
+                                                    unsigned threads = 1,
+                                                    const Cancellation& cancellation = {});
 
 // Label images (scikit-image's label): a component is a connected set of
 // pixels of one value; pixels equal to background belong to none. Values
@@ -60,12 +66,14 @@ ZVNEIGHBORHOOD_OPS_EXPORT std::size_t labelRegions(const ConstImageView& input,
                                                    const ImageView& labels,
                                                    const Footprint& connectivity,
                                                    double background = 0.0,
-                                                   unsigned threads = 1);
+                                                   unsigned threads = 1,
+                                                   const Cancellation& cancellation = {});
 ZVNEIGHBORHOOD_OPS_EXPORT Labelling labelRegions(const ConstImageView& input,
                                                  const Footprint& connectivity,
                                                  double background = 0.0,
                                                  ElementType labelType = ElementType::int32,
-                                                 unsigned threads = 1);
+                                                 unsigned threads = 1,
+                                                 const Cancellation& cancellation = {});
 
 // For images labelled block by block (chunked execution): the pairs of
 // labels (lower, upper), both nonzero, that touch across the face between

@@ -1,6 +1,7 @@
 #ifndef ZVNEIGHBORHOOD_OPS_RECONSTRUCTION_H
 #define ZVNEIGHBORHOOD_OPS_RECONSTRUCTION_H
 
+#include "zvneighborhood/ops/Cancellation.h"
 #include "zvneighborhood/ops/Footprint.h"
 #include "zvneighborhood/ops/ImageView.h"
 #include "zvneighborhood/ops/export.h"
@@ -36,14 +37,18 @@ enum class ReconstructionMethod { dilation, erosion };
 // after it, then a queue of the pixels that can still raise a neighbor.
 // Memory beyond the output: the queue (and contiguous copies of a mask or
 // an output that is strided).
+/// cancellation, when it asks for a stop, throws OperationCancelled; the
+/// output then holds a mixture of seed and partly spread values.
 ZVNEIGHBORHOOD_OPS_EXPORT void reconstruction(const ConstImageView& seed,
                                               const ConstImageView& mask, const ImageView& output,
                                               const Footprint& footprint,
-                                              ReconstructionMethod method = ReconstructionMethod::dilation);
+                                              ReconstructionMethod method = ReconstructionMethod::dilation,
+                                              const Cancellation& cancellation = {});
 ZVNEIGHBORHOOD_OPS_EXPORT Image reconstruction(const ConstImageView& seed,
                                                const ConstImageView& mask,
                                                const Footprint& footprint,
-                                               ReconstructionMethod method = ReconstructionMethod::dilation);
+                                               ReconstructionMethod method = ReconstructionMethod::dilation,
+                                               const Cancellation& cancellation = {});
 
 }  // namespace zvneighborhood::ops
 

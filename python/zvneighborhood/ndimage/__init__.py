@@ -2,6 +2,13 @@
 defaults, results, output dtypes and exception types, with the pixel work in
 C++ and a keyword ``threads`` (default 1; 0 = every core).
 
+Ctrl-C (SIGINT) stops a long call, in the main thread, within a few tens of
+milliseconds (one row of the heaviest footprints), raising KeyboardInterrupt:
+a new output array is dropped; an output array the caller passed is left
+partly written (for a one-pass filter such as median_filter or correlate,
+each pixel holds its former value or the result; a composition, or a box
+filtered axis by axis, may leave an intermediate pass there).
+
 >>> import numpy as np
 >>> from zvneighborhood import ndimage
 >>> ndimage.grey_dilation(np.eye(3, dtype=np.uint8), footprint=np.ones((1, 2)))
@@ -31,6 +38,7 @@ from ._morphology import (
     morphological_gradient,
     white_tophat,
 )
+from ._rank import median_filter, percentile_filter, rank_filter
 
 __all__ = [
     "generate_binary_structure",
@@ -53,4 +61,7 @@ __all__ = [
     "binary_closing",
     "binary_propagation",
     "binary_fill_holes",
+    "rank_filter",
+    "median_filter",
+    "percentile_filter",
 ]

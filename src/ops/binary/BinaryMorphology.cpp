@@ -125,7 +125,8 @@ Image iterate(const Image& input, const BinaryPass& pass, int iterations) {
 
 Image morph(const Image& input, const Footprint& footprint, bool dilation,
             const BinaryOptions& options, const Image* mask) {
-  const BinaryPass pass(footprint, dilation, options.borderValue, mask, options.threads);
+  const BinaryPass pass(footprint, dilation, options.borderValue, mask, options.threads,
+                        options.cancellation);
   return iterate(input, pass, options.iterations);
 }
 
@@ -144,7 +145,7 @@ void run(const char* operation, const ConstImageView& input, const ImageView& ou
   if (steps.size() == 1 && options.iterations == 1 && bytesInAndOut) {
     // The common single pass, with no copy on either side.
     const BinaryPass pass(footprint, *steps.begin(), options.borderValue, mask ? &*mask : nullptr,
-                          options.threads);
+                          options.threads, options.cancellation);
     pass.apply(input, output);
     return;
   }
@@ -210,38 +211,41 @@ Image binaryClosing(const ConstImageView& input, const Footprint& footprint,
 
 void binaryPropagation(const ConstImageView& input, const ImageView& output,
                        const Footprint& footprint, const std::optional<ConstImageView>& mask,
-                       bool borderValue, unsigned threads) {
+                       bool borderValue, unsigned threads, const Cancellation& cancellation) {
   BinaryOptions options;
   options.iterations = -1;
   options.mask = mask;
   options.borderValue = borderValue;
   options.threads = threads;
+  options.cancellation = cancellation;
   run("binaryPropagation", input, output, footprint, options, {true});
 }
 
 Image binaryPropagation(const ConstImageView& input, const Footprint& footprint,
                         const std::optional<ConstImageView>& mask, bool borderValue,
-                        unsigned threads) {
+                        unsigned threads, const Cancellation& cancellation) {
   Image result = newTruthImage(input);
-  binaryPropagation(input, result.view(), footprint, mask, borderValue, threads);
+  binaryPropagation(input, result.view(), footprint, mask, borderValue, threads, cancellation);
   return result;
 }
 
 void binaryFillHoles(const ConstImageView& input, const ImageView& output,
-                     const Footprint& footprint, unsigned threads) {
+                     const Footprint& footprint, unsigned threads,
+                     const Cancellation& cancellation) {
   checkBinary("binaryFillHoles", input, output, footprint, std::nullopt);
   if (input.numPixels() == 0) return;
   // The background reachable from outside: a propagation from nothing, with
   // a true border, through the false pixels.
   const Image background = truthOf(input, true);
-  const BinaryPass pass(footprint, true, true, &background, threads);
+  const BinaryPass pass(footprint, true, true, &background, threads, cancellation);
   const Image reached = iterate(newTruthImage(input), pass, -1);
   writeTruth(reached, output, true);
 }
 
-Image binaryFillHoles(const ConstImageView& input, const Footprint& footprint, unsigned threads) {
+Image binaryFillHoles(const ConstImageView& input, const Footprint& footprint, unsigned threads,
+                      const Cancellation& cancellation) {
   Image result = newTruthImage(input);
-  binaryFillHoles(input, result.view(), footprint, threads);
+  binaryFillHoles(input, result.view(), footprint, threads, cancellation);
   return result;
 }
 

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "src/ops/ExtremeFilter.h"
+#include "src/ops/StopCheck.h"
 #include "src/ops/binary/BinarySweeps.h"
 #include "zvneighborhood/ops/BoundaryMode.h"
 
@@ -27,12 +28,13 @@ bool containsCentre(const Footprint& footprint) {
 }  // namespace
 
 BinaryPass::BinaryPass(const Footprint& footprint, bool dilation, bool borderValue,
-                       const Image* mask, unsigned threads)
+                       const Image* mask, unsigned threads, const Cancellation& cancellation)
     : reading_(readingFootprint(footprint, dilation)),
       dilation_(dilation),
       borderValue_(borderValue),
       mask_(mask),
       threads_(threads),
+      cancellation_(cancellation),
       holdsCentre_(containsCentre(footprint)) {}
 
 void BinaryPass::apply(const ConstImageView& in, const ImageView& out) const {
@@ -46,6 +48,7 @@ void BinaryPass::apply(const ConstImageView& in, const ImageView& out) const {
     options.mode = BoundaryMode::constant;
     options.cval = borderValue_ ? 1.0 : 0.0;
     options.threads = threads_;
+    options.cancellation = cancellation_;
     // Over unsigned values the minimum is zero exactly when one of them is,
     // and the maximum nonzero exactly when one of them is.
     extremeFilter(in, ImageView(out.data(), in.type(), in.sizes()), reading_,
@@ -105,9 +108,11 @@ void BinaryPass::repeatFromChanges(Image& image, std::vector<RowPixel> changed, 
   const bool* const inside = mask_ == nullptr ? nullptr : mask_->data<bool>();
   const bool from = !dilation_;  // the value a repeat changes
   std::vector<RowPixel> next;
+  StopCheck stop(cancellation_);
   for (long pass = 0; (passes < 0 || pass < passes) && !changed.empty(); ++pass) {
     next.clear();
     for (const RowPixel p : changed) {
+      stop.checkpoint(numNeighbors);
       const bool interior = rowInterior[p.row] && p.x >= xBegin && p.x < xEnd;
       if (!interior) {
         coords[0] = static_cast<std::int64_t>(p.x);
@@ -140,7 +145,7 @@ void BinaryPass::repeatFromChanges(Image& image, std::vector<RowPixel> changed, 
 }
 
 void BinaryPass::repeatUntilUnchanged(Image& image) const {
-  repeatFromChanges(image, sweepForwardAndBack(image, reading_, !dilation_, mask_), -1);
+  repeatFromChanges(image, sweepForwardAndBack(image, reading_, !dilation_, mask_, cancellation_), -1);
 }
 
 std::vector<RowPixel> differingPixels(const Image& a, const Image& b) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "zvneighborhood/ops/Cancellation.h"
 #include "zvneighborhood/ops/Footprint.h"
 #include "zvneighborhood/ops/ImageView.h"
 
@@ -25,7 +26,7 @@ class BinaryPass {
   // mask, when not null, is a bool image of the same sizes; it must outlive
   // the pass.
   BinaryPass(const Footprint& footprint, bool dilation, bool borderValue, const Image* mask,
-             unsigned threads);
+             unsigned threads, const Cancellation& cancellation);
 
   // out = one pass over in. in holds bool or uint8 (nonzero is true) and
   // out one byte per pixel, both column-major without gaps and distinct.
@@ -56,6 +57,7 @@ class BinaryPass {
   bool borderValue_;
   const Image* mask_;
   unsigned threads_;
+  Cancellation cancellation_;
   bool holdsCentre_;
 };
 

@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "src/ops/StopCheck.h"
+
 namespace zvneighborhood::ops {
 namespace {
 
@@ -51,12 +53,13 @@ class Sweeper {
 
   // Sweeps the rows in order (forward) or in reverse, keeping the changes
   // when asked.
-  void sweep(bool forward, std::vector<RowPixel>* changes) {
+  void sweep(bool forward, std::vector<RowPixel>* changes, StopCheck& stop) {
     const std::size_t rowLength = tables_.rowLength;
     const auto xBegin = static_cast<std::size_t>(-tables_.low[0]);
     const auto reachEnd = static_cast<std::size_t>(tables_.high[0]);
     const std::size_t xEnd = rowLength > reachEnd ? rowLength - reachEnd : 0;
     for (std::size_t step = 0; step < tables_.numRows; ++step) {
+      stop.checkpoint(rowLength);
       const std::size_t row = forward ? step : tables_.numRows - 1 - step;
       const bool rowInterior = locateRow(row);
       for (std::size_t n = 0; n < rowLength; ++n) {
@@ -117,11 +120,12 @@ class Sweeper {
 }  // namespace
 
 std::vector<RowPixel> sweepForwardAndBack(Image& image, const Footprint& reading, bool from,
-                                          const Image* mask) {
+                                          const Image* mask, const Cancellation& cancellation) {
   Sweeper sweeper(image, reading, from, mask);
-  sweeper.sweep(true, nullptr);
+  StopCheck stop(cancellation);
+  sweeper.sweep(true, nullptr, stop);
   std::vector<RowPixel> changes;
-  sweeper.sweep(false, &changes);
+  sweeper.sweep(false, &changes, stop);
   return changes;
 }
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "src/ops/binary/BinaryPass.h"
+#include "zvneighborhood/ops/Cancellation.h"
 #include "zvneighborhood/ops/Footprint.h"
 #include "zvneighborhood/ops/ImageView.h"
 
@@ -17,9 +18,10 @@ namespace zvneighborhood::ops {
 // image within one sweep instead of one pass per pixel. The result tends to
 // the same fixed point the passes reach; what the sweeps leave undone is
 // next to a pixel the backward sweep changed, and those pixels are
-// returned for the changed-pixel repeats to finish from.
+// returned for the changed-pixel repeats to finish from. A stop that
+// cancellation asks for between rows throws OperationCancelled.
 std::vector<RowPixel> sweepForwardAndBack(Image& image, const Footprint& reading, bool from,
-                                          const Image* mask);
+                                          const Image* mask, const Cancellation& cancellation);
 
 }  // namespace zvneighborhood::ops
 

@@ -33,8 +33,9 @@ void checkLabelsFit(const char* operation, std::size_t count) {
 template <class T, bool regions, class Position>
 std::size_t labelWith(const char* operation, const ConstImageView& input, const ImageView& labels,
                       const RunNeighborhood& neighborhood, const Background<T>& background,
-                      unsigned threads) {
-  RunLabeller<T, regions, Position> labeller(input, neighborhood, background, threads);
+                      unsigned threads, const Cancellation& cancellation) {
+  StopCheck stop(cancellation);
+  RunLabeller<T, regions, Position> labeller(input, neighborhood, background, threads, stop);
   const std::size_t count = labeller.label();
   dispatchElementType(labels.type(), [&](auto labelElement) {
     using L = decltype(labelElement);
@@ -48,7 +49,8 @@ std::size_t labelWith(const char* operation, const ConstImageView& input, const 
 
 template <bool regions>
 std::size_t label(const char* operation, const ConstImageView& input, const ImageView& labels,
-                  const Footprint& connectivity, double background, unsigned threads) {
+                  const Footprint& connectivity, double background, unsigned threads,
+                  const Cancellation& cancellation) {
   checkLocalOperation(operation, input, labels, connectivity);
   checkLabelType(operation, labels.type());
   const RunNeighborhood neighborhood(operation, connectivity, input.sizes());
@@ -57,38 +59,43 @@ std::size_t label(const char* operation, const ConstImageView& input, const Imag
     const Background<T> backgroundElement(background);
     if (input.numPixels() == 0 || input.sizes()[0] <= std::numeric_limits<std::uint32_t>::max())
       return labelWith<T, regions, std::uint32_t>(operation, input, labels, neighborhood,
-                                                  backgroundElement, threads);
+                                                  backgroundElement, threads, cancellation);
     return labelWith<T, regions, std::size_t>(operation, input, labels, neighborhood,
-                                              backgroundElement, threads);
+                                              backgroundElement, threads, cancellation);
   });
 }
 
 }  // namespace
 
 std::size_t labelComponents(const ConstImageView& input, const ImageView& labels,
-                            const Footprint& connectivity, unsigned threads) {
-  return label<false>("labelComponents", input, labels, connectivity, 0.0, threads);
+                            const Footprint& connectivity, unsigned threads,
+                            const Cancellation& cancellation) {
+  return label<false>("labelComponents", input, labels, connectivity, 0.0, threads, cancellation);
 }
 
 Labelling labelComponents(const ConstImageView& input, const Footprint& connectivity,
-                          ElementType labelType, unsigned threads) {
+                          ElementType labelType, unsigned threads,
+                          const Cancellation& cancellation) {
   checkLabelType("labelComponents", labelType);
   Labelling result{Image(labelType, input.sizes()), 0};
-  result.numComponents = labelComponents(input, result.labels.view(), connectivity, threads);
+  result.numComponents = labelComponents(input, result.labels.view(), connectivity, threads, cancellation);
   return result;
 }
 
 std::size_t labelRegions(const ConstImageView& input, const ImageView& labels,
-                         const Footprint& connectivity, double background, unsigned threads) {
-  return label<true>("labelRegions", input, labels, connectivity, background, threads);
+                         const Footprint& connectivity, double background, unsigned threads,
+                         const Cancellation& cancellation) {
+  return label<true>("labelRegions", input, labels, connectivity, background, threads,
+                     cancellation);
 }
 
 Labelling labelRegions(const ConstImageView& input, const Footprint& connectivity,
-                       double background, ElementType labelType, unsigned threads) {
+                       double background, ElementType labelType, unsigned threads,
+                       const Cancellation& cancellation) {
   checkLabelType("labelRegions", labelType);
   Labelling result{Image(labelType, input.sizes()), 0};
   result.numComponents =
-      labelRegions(input, result.labels.view(), connectivity, background, threads);
+      labelRegions(input, result.labels.view(), connectivity, background, threads, cancellation);
   return result;
 }
 

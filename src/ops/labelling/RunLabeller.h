@@ -77,9 +77,9 @@ template <class T, bool regions, class Position>
 class RunLabeller {
  public:
   RunLabeller(const ConstImageView& input, const RunNeighborhood& neighborhood,
-              const Background<T>& background, unsigned threads)
+              const Background<T>& background, unsigned threads, StopCheck& stop)
       : input_(input), neighborhood_(neighborhood), background_(background),
-        grid_(input.sizes()) {
+        grid_(input.sizes()), stop_(stop) {
     std::size_t numSlabs = resolveThreadCount(threads);
     // Every core, when asked for, only where each has enough pixels to
     // repay its start.
@@ -132,7 +132,7 @@ class RunLabeller {
 
   template <class Work>
   void forEachSlab(Work&& work) {
-    runSlabs(slabs_.size(), threads_, 0.0, [this, &work](std::size_t first, std::size_t end) {
+    runSlabs(slabs_.size(), threads_, 0.0, stop_, [this, &work](std::size_t first, std::size_t end) {
       for (std::size_t s = first; s < end; ++s) work(slabs_[s]);
     });
   }
@@ -152,6 +152,7 @@ class RunLabeller {
     slab.parent.reserve(room);
     if constexpr (regions) slab.values.reserve(room);
     for (std::size_t row = slab.firstRow; row < slab.endRow; ++row) {
+      stop_.checkpoint(n);
       const std::size_t begin = slab.runs.size();
       slab.rowBegin.push_back(begin);
       const T* const pixels = data + RowGrid::rowOffset(coords, input_.strides());
@@ -298,6 +299,7 @@ class RunLabeller {
       return static_cast<L>(firstLabels_[rootSlab] + rootNumbers_[root]);
     };
     for (std::size_t row = slab.firstRow; row < slab.endRow; ++row) {
+      stop_.checkpoint(n);
       L* const pixels = data + RowGrid::rowOffset(coords, labels.strides());
       const std::size_t first = slab.rowBegin[row - slab.firstRow];
       const std::size_t end = slab.rowBegin[row - slab.firstRow + 1];
@@ -327,6 +329,7 @@ class RunLabeller {
   const Background<T>& background_;
   RowGrid grid_;
   std::vector<Slab> slabs_;
+  StopCheck& stop_;
   unsigned threads_ = 1;
   // Per run, its parent in the forest, and after label() its label: in the
   // one slab's storage. With several slabs, in storage of their own, labels_

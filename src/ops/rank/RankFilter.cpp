@@ -223,8 +223,9 @@ void filterInto(const ConstImageView& input, const ImageView& output, const Foot
   const RowGeometry geometry(input, layout, options.mode);
   dispatchElementType(input.type(), [&](auto tag) {
     using T = decltype(tag);
+    StopCheck stop(options.cancellation);
     runSlabs(geometry.numRows, options.threads,
-             vectorSteps<T>(input, footprint.numNeighbors(), rank),
+             vectorSteps<T>(input, footprint.numNeighbors(), rank), stop,
              [&](std::size_t first, std::size_t end) {
                RankRows<T> rows(input, output, layout, geometry, rule, rank, options);
                rows.run(first, end);

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "src/ops/RowBuffer.h"
+#include "src/ops/StopCheck.h"
 #include "src/ops/reconstruction/PixelNeighbors.h"
 #include "zvneighborhood/NeighborhoodProcessor.h"
 #include "zvneighborhood/ops/Footprint.h"
@@ -48,8 +49,8 @@ class HybridReconstruction {
   // work holds the seed and receives the result; both images are
   // contiguous and column-major, with sizes.
   HybridReconstruction(T* work, const T* mask, const std::vector<std::size_t>& sizes,
-                       const Footprint& footprint)
-      : work_(work), mask_(mask), sizes_(sizes), numPixels_(1) {
+                       const Footprint& footprint, StopCheck& stop)
+      : work_(work), mask_(mask), sizes_(sizes), numPixels_(1), stop_(stop) {
     for (std::size_t size : sizes) numPixels_ *= size;
     Neighborhood spread = footprint.neighborhood();
     spread.removeNeighborAtOrigin();
@@ -92,6 +93,7 @@ class HybridReconstruction {
     LinearTraversalNeighborhoodProcessor processor(sources, sizes_.data(), sizes_.size());
     processor.forEachRun([this](std::size_t first, std::size_t length,
                                 const std::int64_t* offsets, std::size_t count) {
+      stop_.checkpoint(length);
       sources_.assign(offsets, offsets + count);
       passRun<false>(first, length);
     });
@@ -105,6 +107,7 @@ class HybridReconstruction {
     const std::size_t last = numPixels_ - 1;
     processor.forEachRun([this, last](std::size_t first, std::size_t length,
                                       const std::int64_t* offsets, std::size_t count) {
+      stop_.checkpoint(length);
       sources_.resize(count);
       for (std::size_t j = 0; j < count; ++j) sources_[j] = -offsets[j];
       const std::size_t low = last - (first + length - 1);
@@ -187,6 +190,7 @@ class HybridReconstruction {
     LinearTraversalNeighborhoodProcessor processor(targets, sizes_.data(), sizes_.size());
     processor.forEachRun([this](std::size_t first, std::size_t length,
                                 const std::int64_t* offsets, std::size_t count) {
+      stop_.checkpoint(length);
       for (std::size_t p = first; p < first + length; ++p)
         for (std::size_t j = 0; j < count; ++j)
           if (raises(p, static_cast<std::size_t>(static_cast<std::ptrdiff_t>(p) + offsets[j]))) {
@@ -203,6 +207,7 @@ class HybridReconstruction {
     std::vector<std::size_t> next;
     while (!queue_.empty()) {
       for (std::size_t p : queue_) {
+        stop_.checkpoint(offsets_.size());
         neighbors.forEach(p, [&](std::size_t q) {
           const T raised = Order::bounded(work_[p], mask_[q]);
           if (Order::beyond(raised, work_[q])) {
@@ -229,6 +234,7 @@ class HybridReconstruction {
   std::vector<std::int64_t> near_;
   RowBuffer<T> runValues_;
   RowBuffer<unsigned char> runFlags_;
+  StopCheck& stop_;
 };
 
 }  // namespace zvneighborhood::ops

@@ -74,7 +74,7 @@ void checkSeedWithinMask(const ConstImageView& seed, const ConstImageView& mask)
 
 template <class T, bool dilation>
 void reconstruct(const ConstImageView& seed, const ConstImageView& mask, const ImageView& output,
-                 const Footprint& footprint) {
+                 const Footprint& footprint, const Cancellation& cancellation) {
   checkSeedWithinMask<T, dilation>(seed, mask);
   const std::size_t total = seed.numPixels();
   // The algorithm wants contiguous images: strided ones are copied.
@@ -93,7 +93,8 @@ void reconstruct(const ConstImageView& seed, const ConstImageView& mask, const I
     const T* const seedData = static_cast<const T*>(seed.data());
     forEachElement(seed, [&](std::size_t p, std::ptrdiff_t offset) { work[p] = seedData[offset]; });
   }
-  HybridReconstruction<T, dilation>(work, maskData, seed.sizes(), footprint).run();
+  StopCheck stop(cancellation);
+  HybridReconstruction<T, dilation>(work, maskData, seed.sizes(), footprint, stop).run();
   if (!outputContiguous)
     forEachElement(output, [&](std::size_t p, std::ptrdiff_t offset) { outputData[offset] = work[p]; });
 }
@@ -102,7 +103,7 @@ void reconstruct(const ConstImageView& seed, const ConstImageView& mask, const I
 
 void reconstruction(const ConstImageView& seed, const ConstImageView& mask,
                     const ImageView& output, const Footprint& footprint,
-                    ReconstructionMethod method) {
+                    ReconstructionMethod method, const Cancellation& cancellation) {
   checkLocalOperation(kOperation, seed, output, footprint);
   if (mask.sizes() != seed.sizes())
     throw std::invalid_argument(std::string(kOperation) +
@@ -117,16 +118,17 @@ void reconstruction(const ConstImageView& seed, const ConstImageView& mask,
   dispatchElementType(seed.type(), [&](auto element) {
     using T = decltype(element);
     if (method == ReconstructionMethod::dilation)
-      reconstruct<T, true>(seed, mask, output, footprint);
+      reconstruct<T, true>(seed, mask, output, footprint, cancellation);
     else
-      reconstruct<T, false>(seed, mask, output, footprint);
+      reconstruct<T, false>(seed, mask, output, footprint, cancellation);
   });
 }
 
 Image reconstruction(const ConstImageView& seed, const ConstImageView& mask,
-                     const Footprint& footprint, ReconstructionMethod method) {
+                     const Footprint& footprint, ReconstructionMethod method,
+                     const Cancellation& cancellation) {
   Image result(seed.type(), seed.sizes());
-  reconstruction(seed, mask, result.view(), footprint, method);
+  reconstruction(seed, mask, result.view(), footprint, method, cancellation);
   return result;
 }
 

@@ -1,0 +1,82 @@
+"""Ctrl-C during a long call: SIGINT, sent to a child process while a
+drop-in works with the GIL released, ends the call with KeyboardInterrupt
+within LATENCY_LIMIT; a caller's output of these one-pass filters then
+holds, at each pixel, either what it held before or the result; the process
+goes on working."""
+
+import os
+import select
+import signal
+import subprocess
+import sys
+import time
+
+import pytest
+
+# Measured: about 15 ms for one row of a 25 x 25 median, threads 1 or 4.
+LATENCY_LIMIT = 5.0
+
+CHILD = r"""
+import sys
+import numpy as np
+import scipy.ndimage as scipy_ndimage
+from zvneighborhood import ndimage
+
+name, threads = sys.argv[1], int(sys.argv[2])
+rng = np.random.default_rng(0)
+image = rng.random((1500, 1500))
+output = np.full(image.shape, -1.0)
+calls = {
+    "median_filter": lambda: ndimage.median_filter(image, size=25, output=output,
+                                                   threads=threads),
+    "correlate": lambda: ndimage.correlate(image, np.ones((61, 61)), output=output,
+                                           threads=threads),
+}
+print("ready", flush=True)
+try:
+    calls[name]()
+    print("finished", flush=True)
+except KeyboardInterrupt:
+    print("interrupted", flush=True)
+# Written pixels hold the result: a sample of them against scipy's window.
+written = np.flatnonzero(output.ravel() != -1)
+assert 0 < written.size < output.size, written.size
+for pixel in rng.choice(written, min(written.size, 5), replace=False):
+    y, x = np.unravel_index(pixel, image.shape)
+    expected = getattr(scipy_ndimage, name)(
+        image[max(0, y - 30):y + 31, max(0, x - 30):x + 31],
+        **({"size": 25} if name == "median_filter" else {"weights": np.ones((61, 61))}))
+    local = expected[min(y, 30), min(x, 30)]
+    assert np.isclose(output.flat[pixel], local), (pixel, output.flat[pixel], local)
+# Nothing left behind: the next call runs as usual.
+small = rng.random((30, 40))
+assert np.array_equal(ndimage.median_filter(small, size=5),
+                      scipy_ndimage.median_filter(small, size=5))
+print("checked", flush=True)
+"""
+
+
+def read_line(stream, timeout):
+    ready, _, _ = select.select([stream], [], [], timeout)
+    return stream.readline().strip() if ready else None
+
+
+@pytest.mark.parametrize("name, threads", [("median_filter", 1), ("median_filter", 4),
+                                           ("correlate", 4)])
+def test_sigint_interrupts_a_long_call(name, threads):
+    child = subprocess.Popen([sys.executable, "-c", CHILD, name, str(threads)],
+                             stdout=subprocess.PIPE, text=True, env=os.environ)
+    try:
+        assert read_line(child.stdout, 60) == "ready"
+        time.sleep(0.3)  # well inside the call, which takes seconds
+        sent = time.monotonic()
+        child.send_signal(signal.SIGINT)
+        line = read_line(child.stdout, LATENCY_LIMIT)
+        latency = time.monotonic() - sent
+        assert line == "interrupted", f"{line!r} after {latency:.3f} s"
+        assert latency < LATENCY_LIMIT
+        assert read_line(child.stdout, 60) == "checked"
+        assert child.wait(60) == 0
+    finally:
+        child.kill()
+        child.wait()

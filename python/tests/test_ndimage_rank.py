@@ -1,0 +1,174 @@
+"""Rank, median and percentile filters beyond the random comparison with
+scipy: a brute-force reference where scipy is wrong (NaN, 64-bit integers
+past double precision, long reflect footprints), and scipy's argument
+errors."""
+
+import warnings
+
+import numpy as np
+import pytest
+import scipy.ndimage as scipy_ndimage
+
+import zvneighborhood.ndimage as ndimage
+from conftest import reproducer
+
+MODES = ["reflect", "mirror", "nearest", "wrap", "constant"]
+
+
+def extended_index(index, n, mode):
+    """Where the mode reads coordinate index of an axis of n; n itself (one
+    past the end) stands for cval."""
+    if mode == "reflect":
+        index = index % (2 * n)
+        return np.where(index < n, index, 2 * n - 1 - index)
+    if mode == "mirror":
+        if n == 1:
+            return np.zeros_like(index)
+        index = index % (2 * n - 2)
+        return np.where(index < n, index, 2 * n - 2 - index)
+    if mode == "nearest":
+        return np.clip(index, 0, n - 1)
+    if mode == "wrap":
+        return index % n
+    return np.where((index >= 0) & (index < n), index, n)
+
+
+def brute_rank(image, footprint, rank, origin, mode, cval):
+    """The rank-th of each pixel's sorted window (NaN last, as np.sort puts
+    it), read through the mode's index map (numpy 1.24's np.pad repeats
+    wrapped borders wrongly past one period)."""
+    extended = np.pad(image, [(0, 1)] * image.ndim,
+                      constant_values=np.array(cval).astype(image.dtype))
+    indices = []
+    for extent, o, n in zip(footprint.shape, origin, image.shape):
+        before = extent // 2 + o
+        indices.append(extended_index(np.arange(-before, n + extent - 1 - before), n, mode))
+    padded = extended[np.ix_(*indices)]
+    windows = np.lib.stride_tricks.sliding_window_view(padded, footprint.shape)
+    return np.sort(windows[..., footprint], axis=-1)[..., rank]
+
+
+def special_image(rng, shape, dtype):
+    if dtype == np.int64:
+        # Neighbors one apart that doubles cannot tell apart.
+        return 2**62 + rng.integers(0, 8, shape, dtype=np.int64)
+    image = rng.integers(-3, 4, shape).astype(dtype)
+    image[rng.random(shape) < 0.3] = np.nan
+    return image
+
+
+@pytest.mark.parametrize("dtype", [np.float32, np.float64, np.int64])
+def test_nan_and_wide_integers_against_brute_force(dtype, rng):
+    """Ranks between the extremes, footprints up to 13 long on axes as short
+    as 1, which the reflect and mirror patterns repeat across."""
+    for _ in range(150):
+        ndim = int(rng.integers(1, 4))
+        image = special_image(rng, tuple(rng.integers(1, 7, ndim)), dtype)
+        footprint = rng.random(tuple(rng.integers(1, 14 if ndim == 1 else 5, ndim))) < 0.7
+        footprint.flat[rng.integers(footprint.size)] = True
+        count = int(footprint.sum())
+        if count < 3:
+            continue
+        # The extreme ranks are minimum and maximum filters, whose NaN is
+        # left unspecified as scipy's.
+        rank = int(rng.integers(1, count - 1))
+        origin = [int(rng.integers(-(e // 2), (e - 1) // 2 + 1)) for e in footprint.shape]
+        mode = str(rng.choice(MODES))
+        cval = float(rng.choice([np.nan, 2.0])) if dtype != np.int64 else 2.0**62 + 4
+        kwargs = dict(rank=rank, footprint=footprint, origin=origin, mode=mode, cval=cval)
+        expected = brute_rank(image, footprint, rank, origin, mode, cval)
+        actual = ndimage.rank_filter(image, **kwargs, threads=int(rng.choice([1, 4])))
+        np.testing.assert_array_equal(actual, expected,
+                                      err_msg=reproducer("ndimage", "rank_filter", image, kwargs))
+
+
+SCIPY_DEPARTURES = [
+    # scipy ranks NaN as its selection happens to meet it: [nan 1 3 nan 2 5 4 0.5].
+    ("NaN", np.array([1, np.nan, 3, 2, np.nan, 5, 4, 0.5]), {"size": 3},
+     [1, 3, 3, 3, 5, 5, 4, 0.5]),
+    # scipy selects in double: every pixel becomes 2**62.
+    ("int64", np.array([1, 3, 2], np.int64) + 2**62, {"size": 3},
+     np.array([1, 2, 2], np.int64) + 2**62),
+    # scipy reads row 1 at x - 6 = -6 of an axis of 2 where the reflect
+    # pattern has row 1 at column 0 only: it gives 571 at [0, 2].
+    ("long reflect", np.array([[391.0, 937.0, 810.0], [966.0, 952.0, 571.0]]),
+     {"footprint": np.array([[1]] + [[0]] * 5 + [[1]] + [[0]] * 5 + [[1]], bool),
+      "origin": (6, 0)},
+     [[391.0, 937.0, 810.0], [966.0, 952.0, 571.0]]),
+]
+
+
+@pytest.mark.parametrize("label, image, kwargs, expected", SCIPY_DEPARTURES,
+                         ids=[case[0] for case in SCIPY_DEPARTURES])
+def test_where_scipy_departs_we_keep_the_definition(label, image, kwargs, expected):
+    actual = ndimage.median_filter(image, **kwargs)
+    assert actual.dtype == image.dtype
+    np.testing.assert_array_equal(actual, expected)
+    assert not np.array_equal(scipy_ndimage.median_filter(image, **kwargs), expected, True)
+
+
+IMAGE = np.arange(20.0).reshape(4, 5)
+ERRORS = [
+    ("median_filter", (), {}, RuntimeError),
+    ("median_filter", (), {"footprint": np.zeros((2, 2))}, RuntimeError),
+    ("median_filter", (), {"footprint": np.ones(3)}, RuntimeError),
+    ("median_filter", (), {"footprint": np.ones((2, 0, 2))}, RuntimeError),
+    ("median_filter", (), {"size": 3, "origin": 2}, ValueError),
+    ("median_filter", (), {"size": (2, 3), "origin": (-2, 0)}, ValueError),
+    ("median_filter", (), {"size": (3, 3, 3)}, RuntimeError),
+    ("median_filter", (), {"size": 2.5}, TypeError),
+    ("median_filter", (), {"size": 3, "mode": "edge"}, RuntimeError),
+    ("median_filter", (), {"size": 3, "mode": ["wrap", "wrap"]}, RuntimeError),
+    ("median_filter", (), {"size": 3, "output": np.zeros((2, 2))}, RuntimeError),
+    ("median_filter", (), {"size": 3, "output": np.complex128}, RuntimeError),
+    ("rank_filter", (9,), {"size": 3}, RuntimeError),
+    ("rank_filter", (-10,), {"size": 3}, RuntimeError),
+    ("rank_filter", (1.0,), {"size": 3}, TypeError),
+    ("percentile_filter", (100.5,), {"size": 3}, RuntimeError),
+    ("percentile_filter", (-101,), {"size": 3}, RuntimeError),
+]
+
+
+@pytest.mark.parametrize("name, args, kwargs, error", ERRORS)
+def test_bad_arguments_raise_what_scipy_raises(name, args, kwargs, error):
+    for module in (scipy_ndimage, ndimage):
+        with warnings.catch_warnings():
+            warnings.simplefilter("ignore")
+            with pytest.raises(error):
+                getattr(module, name)(IMAGE, *args, **kwargs)
+
+
+@pytest.mark.parametrize("dtype, error", [(np.float16, RuntimeError), (np.longdouble, RuntimeError),
+                                          (np.complex64, TypeError)])
+def test_unsupported_dtypes_raise_what_scipy_raises(dtype, error):
+    for module in (scipy_ndimage, ndimage):
+        with pytest.raises(error):
+            module.median_filter(np.ones((3, 3), dtype), size=3)
+
+
+CALLS = [
+    ("median_filter", (np.array(5.0),), {"size": 3}),
+    ("rank_filter", ([[1, 2], [3, 4]], 1), {"size": 2}),
+    ("percentile_filter", ([4, 1, 3, 2], 50), {"footprint": [True, False, True]}),
+    ("median_filter", (np.arange(12, dtype=np.uint16).reshape(3, 4),),
+     {"size": 3, "output": np.float32, "mode": "constant", "cval": -1.5}),
+    # Extreme ranks are scipy's minimum and maximum filters: a mode per axis,
+    # and cval as a double against a narrower output.
+    ("rank_filter", (np.arange(12, dtype=np.uint8).reshape(3, 4), -1),
+     {"size": 2, "mode": ["constant", "wrap"], "cval": 300, "output": np.float64}),
+    ("percentile_filter", (np.arange(12, dtype=np.int8).reshape(3, 4), 0),
+     {"footprint": np.ones((2, 3)), "mode": "constant", "cval": -200}),
+]
+
+
+@pytest.mark.parametrize("name, args, kwargs", CALLS)
+def test_small_calls_match_scipy(name, args, kwargs):
+    expected = getattr(scipy_ndimage, name)(*args, **kwargs)
+    actual = getattr(ndimage, name)(*args, **kwargs)
+    assert actual.dtype == expected.dtype
+    np.testing.assert_array_equal(actual, expected)
+
+
+def test_size_with_footprint_warns_as_scipy_does():
+    with pytest.warns(UserWarning, match="ignoring size"):
+        ndimage.median_filter(IMAGE, size=2, footprint=np.ones((2, 2)))

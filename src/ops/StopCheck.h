@@ -1,0 +1,57 @@
+#ifndef ZVNEIGHBORHOOD_SRC_OPS_STOPCHECK_H
+#define ZVNEIGHBORHOOD_SRC_OPS_STOPCHECK_H
+
+#include <atomic>
+#include <cstddef>
+#include <thread>
+
+#include "zvneighborhood/ops/Cancellation.h"
+
+namespace zvneighborhood::ops {
+
+// One operation's Cancellation, shared by its workers: the thread that made
+// it (the operation's caller) polls the hook; workers only read the stop.
+class StopCheck {
+ public:
+  explicit StopCheck(const Cancellation& cancellation)
+      : cancellation_(cancellation), owner_(std::this_thread::get_id()) {}
+  StopCheck(const StopCheck&) = delete;
+  StopCheck& operator=(const StopCheck&) = delete;
+
+  bool active() const { return cancellation_.poll != nullptr; }
+
+  // True once a stop is asked for; in the owner thread, polls first.
+  bool requested() {
+    if (!active()) return false;
+    if (!stopped_.load(std::memory_order_relaxed) && std::this_thread::get_id() == owner_ &&
+        cancellation_.poll(cancellation_.context))
+      stopped_.store(true, std::memory_order_relaxed);
+    return stopped_.load(std::memory_order_relaxed);
+  }
+
+  // For loops over rows or pixels, after units of work (about a pixel
+  // each): polls once per kPollUnits, throws OperationCancelled on a stop.
+  void checkpoint(std::size_t units) {
+    if (!active()) return;
+    if (std::this_thread::get_id() != owner_) {
+      if (stopped_.load(std::memory_order_relaxed)) throw OperationCancelled();
+      return;
+    }
+    pending_ += units;
+    if (pending_ < kPollUnits) return;
+    pending_ = 0;
+    if (requested()) throw OperationCancelled();
+  }
+
+  static constexpr std::size_t kPollUnits = std::size_t{1} << 14;
+
+ private:
+  Cancellation cancellation_;
+  std::thread::id owner_;
+  std::size_t pending_ = 0;  // the owner's only
+  std::atomic<bool> stopped_{false};
+};
+
+}  // namespace zvneighborhood::ops
+
+#endif
