@@ -2,6 +2,7 @@
 
 import doctest
 import importlib
+import inspect
 
 import numpy as np
 import pytest
@@ -9,10 +10,15 @@ import pytest
 MODULES = ["zvneighborhood", "zvneighborhood._errors", "zvneighborhood._neighborhood",
            "zvneighborhood.ndimage", "zvneighborhood.ndimage._morphology",
            "zvneighborhood.ndimage._filters", "zvneighborhood.ndimage._binary",
-           "zvneighborhood.ndimage._measurements",
+           "zvneighborhood.ndimage._measurements", "zvneighborhood.ndimage._rank",
            "zvneighborhood.measure", "zvneighborhood.measure._label",
            "zvneighborhood.morphology", "zvneighborhood.morphology._reconstruction",
-           "zvneighborhood.ndimage._rank"]
+           "zvneighborhood.cli", "zvneighborhood.cli.main", "zvneighborhood.cli.footprints",
+           "zvneighborhood.cli.image_io", "zvneighborhood.cli.execution",
+           "zvneighborhood.cli.commands", "zvneighborhood.cli.preview",
+           "zvneighborhood.cli.progress", "zvneighborhood.cli.parser"]
+PACKAGES = ["zvneighborhood", "zvneighborhood.ndimage", "zvneighborhood.measure",
+            "zvneighborhood.morphology", "zvneighborhood.cli"]
 
 
 @pytest.mark.parametrize("name", MODULES)
@@ -21,3 +27,24 @@ def test_examples(name):
                              optionflags=doctest.ELLIPSIS)
     assert result.attempted > 0
     assert result.failed == 0
+
+
+def _public_members(cls):
+    for name, member in vars(cls).items():
+        if not name.startswith("_") and (callable(member) or isinstance(member, property)):
+            yield f"{cls.__name__}.{name}", getattr(cls, name)
+
+
+@pytest.mark.parametrize("package", PACKAGES)
+def test_every_export_shows_an_example(package):
+    module = importlib.import_module(package)
+    documented = []
+    for name in module.__all__:
+        value = getattr(module, name)
+        if not (inspect.isfunction(value) or inspect.isclass(value)):
+            continue
+        documented.append((name, value))
+        if inspect.isclass(value):
+            documented.extend(_public_members(value))
+    lacking = [name for name, value in documented if ">>>" not in (inspect.getdoc(value) or "")]
+    assert lacking == []

@@ -5,6 +5,7 @@ import os
 import subprocess
 import sys
 
+import numpy as np
 import pytest
 
 BUILD_DIR = os.environ.get("ZVNEIGHBORHOOD_BUILD_DIR")
@@ -27,3 +28,11 @@ def test_installed_package_imports_and_runs(tmp_path):
     location, values = result.stdout.splitlines()
     assert location.startswith(str(site))
     assert values == "[1, 2, 3, 3]"
+
+    # The installed zvnh finds the package beside it without PYTHONPATH.
+    np.save(tmp_path / "image.npy", np.arange(6).reshape(2, 3))
+    del environment["PYTHONPATH"]
+    tool = subprocess.run([str(tmp_path / "bin" / "zvnh"), "info", "image.npy"], cwd=tmp_path,
+                          env=environment, capture_output=True, text=True)
+    assert tool.returncode == 0, tool.stderr
+    assert tool.stdout == "image.npy: 2 x 3, int64, min 0, max 5, mean 2.5, nonzero 5\n"

@@ -117,12 +117,21 @@ class Neighborhood:
 
     @property
     def offsets(self):
-        """int64 array of shape (neighbors, ndim), column k along numpy axis k."""
+        """int64 array of shape (neighbors, ndim), column k along numpy axis k.
+
+        >>> Neighborhood.from_footprint(np.array([[1, 1, 0]])).offsets
+        array([[ 0, -1],
+               [ 0,  0]])
+        """
         return self._core.offsets
 
     @property
     def ndim(self):
-        """The number of dimensions."""
+        """The number of dimensions.
+
+        >>> Neighborhood.from_connectivity(3, 26).ndim
+        3
+        """
         return self._core.ndim
 
     def __len__(self):

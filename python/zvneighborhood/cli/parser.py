@@ -1,0 +1,71 @@
+"""The command line's grammar: the subcommands, their files and options."""
+
+import argparse
+import sys
+
+from .commands import COMMANDS
+from .footprints import FORMS
+
+_HELP = {
+    "dilate": "grey dilation (maximum over the footprint)",
+    "erode": "grey erosion (minimum over the footprint)",
+    "open": "grey opening: erosion, then dilation",
+    "close": "grey closing: dilation, then erosion",
+    "median": "median over the footprint",
+    "label": "number the connected objects of the foreground",
+    "fill-holes": "fill the background regions the foreground encloses",
+    "reconstruct": "morphological reconstruction of SEED under (or over) MASK",
+}
+
+
+class _OneLineParser(argparse.ArgumentParser):
+    """Tells a command-line mistake in one line, without the usage block."""
+
+    def error(self, message):
+        sys.stderr.write(f"{self.prog}: {message} (see {self.prog} -h)\n")
+        raise SystemExit(2)
+
+
+def _common():
+    common = argparse.ArgumentParser(add_help=False)
+    common.add_argument("-f", "--footprint", metavar="TEXT",
+                        help=f"{FORMS}; default: a 3-wide box for filters, the "
+                             "axis-neighbor connectivity for the others")
+    common.add_argument("--threads", type=int, default=1, metavar="N",
+                        help="threads for the pixel work (0: every core; default 1)")
+    common.add_argument("--preview", metavar="FILE.png",
+                        help="also write a figure of the input beside the result")
+    common.add_argument("-q", "--quiet", action="store_true",
+                        help="no progress bar and no report")
+    return common
+
+
+def build_parser():
+    """The parser of ``zvnh``'s arguments.
+
+    >>> arguments = build_parser().parse_args(["label", "in.png", "out.tif", "-f", "conn:8"])
+    >>> arguments.command, arguments.footprint, arguments.threshold, arguments.threads
+    ('label', 'conn:8', None, 1)
+    """
+    parser = _OneLineParser(prog="zvnh", description="N-dimensional morphology, filters and "
+                            "labelling on PNG, TIFF and NPY images, by zvneighborhood.")
+    subcommands = parser.add_subparsers(dest="command", required=True, metavar="COMMAND",
+                                        parser_class=_OneLineParser)
+    common = _common()
+    for name, command in COMMANDS.items():
+        sub = subcommands.add_parser(name, parents=[common], help=_HELP[name],
+                                     description=_HELP[name])
+        if name == "reconstruct":
+            sub.add_argument("input", metavar="SEED")
+            sub.add_argument("mask", metavar="MASK")
+            sub.add_argument("--method", choices=("dilation", "erosion"), default="dilation")
+        else:
+            sub.add_argument("input", metavar="INPUT")
+        sub.add_argument("output", metavar="OUTPUT")
+        if command.binary_input:
+            sub.add_argument("--threshold", type=float, metavar="T",
+                             help="foreground: pixels above T (default: nonzero pixels)")
+    info = subcommands.add_parser("info", help="shape, type and value range of images",
+                                  description="shape, type and value range of images")
+    info.add_argument("inputs", nargs="+", metavar="INPUT")
+    return parser
