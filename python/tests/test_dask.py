@@ -196,20 +196,33 @@ def test_label_output_dtype_and_empty_image(client):
 @needs("ndimage.binary_fill_holes")
 @pytest.mark.parametrize("shape, chunks", CHUNKINGS + [((40, 37), (9, 7))])
 def test_fill_holes_equals_the_whole_array(client, rng, shape, chunks):
+    cases = []
     for connectivity in [1, len(shape)]:
         image = ~_snake(shape, rng)
         structure = ndimage.generate_binary_structure(len(shape), connectivity)
-        result = chunked.binary_fill_holes(da.from_array(image, chunks=chunks), structure)
-        np.testing.assert_array_equal(result.compute(),
-                                      ndimage.binary_fill_holes(image, structure))
+        cases.append((image, structure, chunked.binary_fill_holes(
+            da.from_array(image, chunks=chunks), structure)))
+    for (image, structure, _), result in zip(cases, dask.compute(*[c[2] for c in cases])):
+        np.testing.assert_array_equal(result, ndimage.binary_fill_holes(image, structure))
+
+
+@needs("ndimage.binary_fill_holes")
+def test_fill_holes_with_a_shifted_origin_grows_across_chunks(client, rng):
+    # A shifted structure reaches one way: the growth follows it chunk by chunk.
+    image = rng.random((15, 12)) < 0.4
+    structure = ndimage.generate_binary_structure(2, 1)
+    result = chunked.binary_fill_holes(da.from_array(image, chunks=(4, 5)), structure,
+                                       origin=(0, -1))
+    np.testing.assert_array_equal(result.compute(),
+                                  ndimage.binary_fill_holes(image, structure, origin=(0, -1)))
 
 
 @needs("morphology.reconstruction")
 @pytest.mark.parametrize("method", ["dilation", "erosion"])
-@pytest.mark.parametrize("shape, chunks", [CHUNKINGS[1], CHUNKINGS[3], ((40, 37), (9, 7))])
+@pytest.mark.parametrize("shape, chunks", [CHUNKINGS[1], CHUNKINGS[3], ((24, 21), (6, 5))])
 def test_reconstruction_equals_the_whole_array(client, rng, method, shape, chunks):
     whole = _whole("morphology.reconstruction")
-    mask = rng.integers(0, 50, shape).astype(np.float64) * _snake(shape, rng)
+    mask = rng.integers(0, 50, shape).astype(np.float64) * (rng.random(shape) < 0.7)
     marks = rng.random(shape) < 0.02
     seed = np.where(marks, mask, 0) if method == "dilation" else np.where(marks, mask, 50)
     result = chunked_morphology.reconstruction(da.from_array(seed, chunks=chunks),

@@ -1,5 +1,9 @@
-"""Filling holes across chunks: the background reached from outside the
-array, grown chunk by chunk until nothing changes; the rest is foreground."""
+"""Filling holes across chunks: background not reached from outside the
+array is foreground. With the structure centred, the reached background is
+the background's components that touch a face of the array the structure
+reaches across, found as labelling finds components. A shifted origin
+makes reaching one-way, so there the background reached is grown chunk by
+chunk until nothing changes."""
 
 import functools
 
@@ -9,29 +13,51 @@ import numpy as np
 from .._overlap import as_dask, check_output, reach
 from .._propagation import until_stable
 from .._whole import whole_array_function
+from ._components import component_values
 
 
 def binary_fill_holes(input, structure=None, output=None, origin=0):
-    """zvneighborhood.ndimage.binary_fill_holes over a dask array. Computes
-    (the passes depend on the data) and returns a dask array."""
+    """zvneighborhood.ndimage.binary_fill_holes over a dask array. With a
+    nonzero origin this computes (the passes depend on the data) and
+    returns a dask array of the result."""
     whole_fill = whole_array_function("ndimage", "binary_fill_holes")
-    dilation = whole_array_function("ndimage", "binary_dilation")
     input = as_dask(input)
     check_output(output)
     dtype = whole_fill(np.zeros((1,) * input.ndim, input.dtype), structure, output, origin).dtype
-    extents = np.shape(structure) if structure is not None else (3,) * input.ndim
-    origins = origin if np.ndim(origin) else [origin] * input.ndim
-    depths = reach(extents, origins)
+    if structure is None:
+        structure = whole_array_function("ndimage", "generate_binary_structure")(input.ndim, 1)
+    structure = np.asarray(structure, dtype=bool)
+    origins = list(origin) if np.ndim(origin) else [origin] * input.ndim
+    if not any(origins):
+        # Reaching by a centred structure and by its reflection is the same.
+        connected = structure | structure[(slice(None, None, -1),) * structure.ndim]
+        return component_values(input == 0, connected, _unreached, dtype)[0]
+    return _grown(input, structure, origins, dtype)
+
+
+def _unreached(roots, firsts, on_border):
+    """True for the labels of components no border pixel belongs to, and
+    for the foreground (label 0)."""
+    reached = np.zeros(len(roots), bool)
+    reached[roots[on_border]] = True
+    unreached = ~reached[roots]
+    unreached[0] = True
+    return unreached, None
+
+
+def _grown(input, structure, origins, dtype):
+    dilation = whole_array_function("ndimage", "binary_dilation")
+    depths = reach(structure.shape, origins)
     # Outside the array counts as reached background: a ring of it, one
     # reach wide, seeds the growth as the whole-array function's border does.
     ring = [(depth, depth) for depth in depths]
     background = da.pad(input == 0, ring, constant_values=True)
     seed = da.pad(da.zeros(input.shape, bool, chunks=input.chunks), ring, constant_values=True)
-    step = functools.partial(_grow_block, dilation, structure, origin)
+    step = functools.partial(_grow_block, dilation, structure, origins)
     reached = until_stable(step, seed.rechunk(background.chunks), [background], depths, bool)
     inside = tuple(slice(depth, depth + extent) for depth, extent in zip(depths, input.shape))
     return (~reached[inside]).astype(dtype)
 
 
-def _grow_block(dilation, structure, origin, state, background):
-    return dilation(state, structure, -1, background, None, 0, origin)
+def _grow_block(dilation, structure, origins, state, background):
+    return dilation(state, structure, -1, background, None, 0, origins)
