@@ -1,0 +1,161 @@
+"""Scaling of zvneighborhood.dask over local clusters of 1, 2, 4 and 8 worker
+processes, on a uint8 volume stored in zarr: grey dilation by a ball of
+radius 2 and 26-connected labelling, zarr to zarr, beside what dask users do
+today (map_overlap over scipy.ndimage for the dilation; scipy's label on the
+whole array in one process). Each run starts a fresh cluster, so that a
+worker's peak resident memory is that run's. Not a test.
+
+    PYTHONPATH=build/dev/python /usr/bin/python3 python/bench/bench_dask.py
+"""
+
+import argparse
+import os
+import resource
+import shutil
+import tempfile
+import time
+
+import dask
+import dask.array as da
+import distributed
+import numpy as np
+import scipy.ndimage as scipy_ndimage
+import zarr
+
+import zvneighborhood.dask.ndimage as chunked
+import zvneighborhood.ndimage as whole
+
+BALL = np.sum(np.mgrid[-2:3, -2:3, -2:3] ** 2, axis=0) <= 4
+CUBE = np.ones((3, 3, 3), bool)
+
+
+def volume(path, side, chunk):
+    """Smoothed noise as uint8 grey values, written chunk by chunk: about
+    half of it above 128, in blobs that cross chunks."""
+    if os.path.exists(path):
+        return da.from_zarr(path)
+    noise = da.random.RandomState(7).random((side,) * 3, chunks=chunk)
+    smooth = noise.map_overlap(scipy_ndimage.gaussian_filter, depth=8, boundary="reflect",
+                               sigma=2.0, dtype=np.float64)
+    grey = ((smooth - 0.5) * 2000 + 128).clip(0, 255).astype(np.uint8)
+    with dask.config.set(scheduler="threads"):
+        grey.to_zarr(path)
+    return da.from_zarr(path)
+
+
+def worker_memory(client):
+    """(resident MiB at start, peak resident MiB) of each worker."""
+    def measure():
+        import psutil
+        peak = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss / 1024
+        return psutil.Process().memory_info().rss / 2 ** 20, peak
+    return list(client.run(measure).values())
+
+
+def peer_dilation(image):
+    return image.map_overlap(scipy_ndimage.grey_dilation, depth=2, boundary="none",
+                             footprint=BALL, dtype=image.dtype)
+
+
+def our_dilation(image):
+    return chunked.grey_dilation(image, footprint=BALL)
+
+
+def our_label(image):
+    return chunked.label(image > 128, CUBE)
+
+
+def run(workers, build, source, target):
+    """Seconds from zarr to zarr on a fresh cluster, and the workers' memory."""
+    with distributed.LocalCluster(n_workers=workers, threads_per_worker=1, processes=True,
+                                  dashboard_address=None) as cluster, \
+            distributed.Client(cluster) as client:
+        start_memory = [rss for rss, _ in worker_memory(client)]
+        image = da.from_zarr(source)
+        result = build(image)
+        count = None
+        if isinstance(result, tuple):
+            result, count = result
+        shutil.rmtree(target, ignore_errors=True)
+        began = time.perf_counter()
+        stored = da.to_zarr(result, target, compute=False)
+        if count is None:
+            dask.compute(stored)
+        else:
+            count = int(dask.compute(stored, count)[1])
+        seconds = time.perf_counter() - began
+        peaks = [peak for _, peak in worker_memory(client)]
+    return seconds, max(start_memory), max(peaks), count
+
+
+def whole_array(call, source):
+    image = zarr.open(source, "r")[...]
+    began = time.perf_counter()
+    result = call(image)
+    return time.perf_counter() - began, result
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--side", type=int, default=512)
+    parser.add_argument("--chunk", type=int, default=128)
+    parser.add_argument("--workers", type=int, nargs="+", default=[1, 2, 4, 8])
+    parser.add_argument("--directory", help="where the zarr stores go (default: a temporary one)")
+    arguments = parser.parse_args()
+    directory = arguments.directory or tempfile.mkdtemp(prefix="bench_dask_")
+    source = os.path.join(directory, f"grey{arguments.side}.zarr")
+    target = os.path.join(directory, "result.zarr")
+    volume(source, arguments.side, arguments.chunk)
+    side, chunk = arguments.side, arguments.chunk
+    print(f"uint8 {side}^3 in {chunk}^3 chunks ({(side // chunk) ** 3} chunks of "
+          f"{chunk ** 3 / 2 ** 20:.0f} MiB), zarr to zarr; {os.cpu_count()} cores, load "
+          f"{os.getloadavg()[0]:.1f} at start")
+    print()
+    print("| job | workers | seconds | speed-up against 1 worker | worker RSS at start MiB "
+          "| worker peak RSS MiB |")
+    print("|---|---:|---:|---:|---:|---:|")
+    jobs = [("dilation, ball r=2: zvneighborhood.dask", our_dilation),
+            ("dilation, ball r=2: map_overlap over scipy.ndimage", peer_dilation),
+            ("label, 26-connected: zvneighborhood.dask", our_label)]
+    counts = {}
+    for name, build in jobs:
+        first = None
+        for workers in arguments.workers:
+            seconds, start_memory, peak, count = run(workers, build, source, target)
+            first = first or seconds
+            counts[name] = count
+            print(f"| {name} | {workers} | {seconds:.2f} | {first / seconds:.1f}x "
+                  f"| {start_memory:.0f} | {peak:.0f} |", flush=True)
+        if name.startswith("label"):
+            labels = zarr.open(target, "r")[...]
+        elif name.endswith("zvneighborhood.dask"):
+            dilated = zarr.open(target, "r")[...]
+        else:
+            peer_dilated = zarr.open(target, "r")[...]
+    print()
+    label_seconds, (expected, expected_count) = whole_array(
+        lambda image: scipy_ndimage.label(image > 128, CUBE), source)
+    our_label_seconds, _ = whole_array(lambda image: whole.label(image > 128, CUBE), source)
+    dilation_seconds, expected_dilated = whole_array(
+        lambda image: scipy_ndimage.grey_dilation(image, footprint=BALL), source)
+    our_dilation_seconds, _ = whole_array(
+        lambda image: whole.grey_dilation(image, footprint=BALL), source)
+    print("| whole array in one process | seconds |")
+    print("|---|---:|")
+    print(f"| scipy.ndimage.label (threshold included) | {label_seconds:.2f} |")
+    print(f"| zvneighborhood.ndimage.label (threshold included) | {our_label_seconds:.2f} |")
+    print(f"| scipy.ndimage.grey_dilation | {dilation_seconds:.2f} |")
+    print(f"| zvneighborhood.ndimage.grey_dilation | {our_dilation_seconds:.2f} |")
+    print()
+    label_name = jobs[2][0]
+    print(f"labels equal scipy's, numbering included: "
+          f"{np.array_equal(labels, expected) and counts[label_name] == expected_count} "
+          f"({expected_count} components); dilations equal scipy's: "
+          f"{np.array_equal(dilated, expected_dilated)} (ours), "
+          f"{np.array_equal(peer_dilated, expected_dilated)} (map_overlap over scipy)")
+    if not arguments.directory:
+        shutil.rmtree(directory)
+
+
+if __name__ == "__main__":
+    main()
