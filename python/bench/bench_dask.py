@@ -10,7 +10,6 @@ worker's peak resident memory is that run's. Not a test.
 
 import argparse
 import os
-import resource
 import shutil
 import tempfile
 import time
@@ -43,13 +42,29 @@ def volume(path, side, chunk):
     return da.from_zarr(path)
 
 
-def worker_memory(client):
-    """(resident MiB at start, peak resident MiB) of each worker."""
-    def measure():
-        import psutil
-        peak = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss / 1024
-        return psutil.Process().memory_info().rss / 2 ** 20, peak
-    return list(client.run(measure).values())
+def _sample_memory(dask_worker):
+    """Starts sampling the worker's resident memory every 5 ms (the kernel's
+    peak counter is no use here: a spawned process inherits its parent's)."""
+    import threading
+
+    import psutil
+
+    process = psutil.Process()
+    dask_worker.bench_peak = process.memory_info().rss
+    dask_worker.bench_sampling = True
+
+    def sample():
+        while dask_worker.bench_sampling:
+            dask_worker.bench_peak = max(dask_worker.bench_peak, process.memory_info().rss)
+            time.sleep(0.005)
+
+    threading.Thread(target=sample, daemon=True).start()
+    return dask_worker.bench_peak / 2 ** 20
+
+
+def _peak_memory(dask_worker):
+    dask_worker.bench_sampling = False
+    return dask_worker.bench_peak / 2 ** 20
 
 
 def peer_dilation(image):
@@ -70,7 +85,7 @@ def run(workers, build, source, target):
     with distributed.LocalCluster(n_workers=workers, threads_per_worker=1, processes=True,
                                   dashboard_address=None) as cluster, \
             distributed.Client(cluster) as client:
-        start_memory = [rss for rss, _ in worker_memory(client)]
+        start_memory = list(client.run(_sample_memory).values())
         image = da.from_zarr(source)
         result = build(image)
         count = None
@@ -84,7 +99,7 @@ def run(workers, build, source, target):
         else:
             count = int(dask.compute(stored, count)[1])
         seconds = time.perf_counter() - began
-        peaks = [peak for _, peak in worker_memory(client)]
+        peaks = list(client.run(_peak_memory).values())
     return seconds, max(start_memory), max(peaks), count
 
 

@@ -37,15 +37,11 @@ def _summarise(block, structure, start, shape):
     """A chunk's label count, the global raster index at which each of its
     labels first appears, and its first and last label layers on each axis."""
     labels, count = _label_block(block, structure)
-    flat = labels.ravel()
-    foreground = np.flatnonzero(flat)
-    values = flat[foreground]
-    # Labels are numbered by first appearance: each first appears where the
-    # value exceeds every value before it.
-    new = np.empty(values.shape, bool)
-    new[:1] = True
-    new[1:] = values[1:] > np.maximum.accumulate(values)[:-1]
-    coordinates = np.unravel_index(foreground[new], block.shape)
+    # Labels are numbered by first appearance, so the running maximum of the
+    # raster climbs through them in order, first reaching k where k first is.
+    climbing = np.maximum.accumulate(labels.ravel())
+    coordinates = np.unravel_index(np.searchsorted(climbing, np.arange(1, count + 1)),
+                                   block.shape)
     firsts = np.ravel_multi_index(
         [c + s for c, s in zip(coordinates, start)], shape).astype(np.int64)
     first_layers = [np.take(labels, [0], axis) for axis in range(block.ndim)]
@@ -73,18 +69,25 @@ def _face_plane(summaries, chunks, offsets, axis, index, side):
     return plane
 
 
-def _face_pairs(low, high, steps):
-    """The pairs (low[p], high[p + step]) of labels both nonzero, steps being
-    the structure's offsets along the face, p + step inside the plane."""
-    pairs = []
+def _face_pairs(low, high, steps, total):
+    """The distinct pairs (low[p], high[p + step]) of labels both nonzero,
+    steps being the structure's offsets along the face, p + step inside the
+    plane."""
+    keys = [np.zeros(0, np.int64)]
     for step in steps:
         low_window = tuple(slice(max(0, -s), n - max(0, s)) for s, n in zip(step, low.shape))
         high_window = tuple(slice(max(0, s), n - max(0, -s)) for s, n in zip(step, low.shape))
         a = low[low_window].ravel()
         b = high[high_window].ravel()
         touching = (a > 0) & (b > 0)
-        pairs.append(np.stack([a[touching], b[touching]]))
-    return np.unique(np.concatenate(pairs, axis=1), axis=1) if pairs else np.zeros((2, 0), int)
+        # One key per pair; neighbouring pixels mostly repeat the pair
+        # before them, which is dropped before sorting.
+        pair_keys = a[touching] * (total + 1) + b[touching]
+        repeated = np.zeros(pair_keys.shape, bool)
+        repeated[1:] = pair_keys[1:] == pair_keys[:-1]
+        keys.append(pair_keys[~repeated])
+    unique = np.unique(np.concatenate(keys))
+    return np.stack([unique // (total + 1), unique % (total + 1)])
 
 
 def _roots(count, pairs):
@@ -140,7 +143,7 @@ def _merge(summaries, chunks, structure, values_of):
         for index in range(len(axis_chunks) - 1):
             low = _face_plane(summaries, chunks, offsets, axis, index, "last")
             high = _face_plane(summaries, chunks, offsets, axis, index, "first")
-            pairs.append(_face_pairs(low, high, steps))
+            pairs.append(_face_pairs(low, high, steps, total))
     roots = _roots(total, np.concatenate(pairs, axis=1))
     values, extra = values_of(roots, firsts, _on_border(summaries, chunks, offsets, total,
                                                          connected))
