@@ -3,10 +3,13 @@ operation's reach with its neighbours' pixels, filtered with the boundary
 mode itself, and trimmed back. The array's true edges then see the mode as
 the whole-array function applies it, and chunk faces see real neighbours."""
 
+import itertools
 import operator
 
+import dask
 import dask.array as da
 import numpy as np
+from dask.array.overlap import ensure_minimum_chunksize
 
 WRAP_MODES = frozenset(["wrap", "grid-wrap"])
 
@@ -33,20 +36,98 @@ def check_output(output):
 
 def map_with_overlap(block_function, arrays, depths, modes, dtype):
     """block_function(*blocks) over arrays (the image first, then arrays of
-    its shape such as a mask), each block grown by depths[axis] pixels; an
-    axis in a wrap mode takes its overlap periodically, from the far side."""
+    its shape such as a mask), each block grown by depths[axis] pixels from
+    its neighbours; an axis in a wrap mode takes its overlap periodically,
+    from the far side.
+
+    Each chunk hands out its border pieces in one task and each output chunk
+    is one task, where dask's map_overlap makes a task of every piece: on a
+    cluster, the scheduler's cost per task outweighs a fast filter's."""
     image = arrays[0]
     # An axis the reach spans whole is kept in one chunk, where the function
     # applies the mode itself, however many times it folds over.
-    whole = {axis: -1 for axis, depth in enumerate(depths)
-             if depth and depth >= image.shape[axis] and len(image.chunks[axis]) > 1}
-    if whole:
-        arrays = [array.rechunk(whole) for array in arrays]
-    depths = {axis: 0 if depth >= image.shape[axis] else depth
-              for axis, depth in enumerate(depths)}
-    boundary = {axis: "periodic" if modes[axis] in WRAP_MODES else "none"
-                for axis in range(image.ndim)}
-    if not any(depths.values()):
+    chunks = [(extent,) if depth and depth >= extent else axis_chunks
+              for depth, extent, axis_chunks in zip(depths, image.shape, image.chunks)]
+    depths = [0 if depth >= extent else depth for depth, extent in zip(depths, image.shape)]
+    # Every chunk at least as deep as the overlap, so that neighbours suffice.
+    chunks = tuple(ensure_minimum_chunksize(depth, axis_chunks) if depth else axis_chunks
+                   for depth, axis_chunks in zip(depths, chunks))
+    arrays = [array.rechunk(chunks) for array in arrays]
+    image = arrays[0]
+    if not any(depths):
         return da.map_blocks(block_function, *arrays, dtype=dtype)
-    return da.map_overlap(block_function, *arrays, depth=depths, boundary=boundary, dtype=dtype,
-                          trim=True)
+    periodic = [mode in WRAP_MODES for mode in modes]
+    blocks = [array.to_delayed() for array in arrays]
+    pieces = [np.empty(array.numblocks, object) for array in arrays]
+    for index in np.ndindex(*image.numblocks):
+        for array_pieces, array_blocks in zip(pieces, blocks):
+            array_pieces[index] = dask.delayed(_border_pieces, pure=True)(
+                array_blocks[index], depths)
+    directions = [direction for direction in itertools.product((-1, 0, 1), repeat=image.ndim)
+                  if any(direction) and all(depth or not step
+                                            for depth, step in zip(depths, direction))]
+    output = np.empty(image.numblocks, object)
+    for index in np.ndindex(*image.numblocks):
+        neighbours = {}
+        for direction in directions:
+            neighbour = _neighbour(index, direction, image.numblocks, periodic)
+            if neighbour is not None:
+                neighbours[direction] = [array_pieces[neighbour] for array_pieces in pieces]
+        shape = tuple(axis_chunks[i] for axis_chunks, i in zip(chunks, index))
+        grown = dask.delayed(_grown_and_filtered, pure=True)(
+            block_function, [array_blocks[index] for array_blocks in blocks], neighbours, depths)
+        output[index] = da.from_delayed(grown, shape, dtype=dtype)
+    return da.block(output.tolist())
+
+
+def _neighbour(index, direction, numblocks, periodic):
+    """The index of the chunk one step in direction, or None past an edge
+    that does not wrap."""
+    neighbour = []
+    for i, step, count, wraps in zip(index, direction, numblocks, periodic):
+        j = i + step
+        if not 0 <= j < count:
+            if not wraps:
+                return None
+            j %= count
+        neighbour.append(j)
+    return tuple(neighbour)
+
+
+def _border_pieces(block, depths):
+    """The pieces of block that its neighbours read, by the direction from
+    the reader to block: the first planes for a reader before it along an
+    axis, the last for one after, all of them along an axis not crossed.
+    Copies, so that a reader holds only its piece."""
+    pieces = {}
+    for direction in itertools.product((-1, 0, 1), repeat=block.ndim):
+        if not any(direction) or not all(d or not s for d, s in zip(depths, direction)):
+            continue
+        window = tuple(slice(0, d) if s > 0 else slice(n - d, n) if s < 0 else slice(None)
+                       for s, d, n in zip(direction, depths, block.shape))
+        pieces[direction] = np.ascontiguousarray(block[window])
+    return pieces
+
+
+def _grown_and_filtered(block_function, centres, neighbours, depths):
+    """block_function on each array's block grown by its neighbours'
+    pieces, trimmed back to the block."""
+    centre_shape = centres[0].shape
+    before = [depth if any(d[axis] < 0 for d in neighbours) else 0
+              for axis, depth in enumerate(depths)]
+    after = [depth if any(d[axis] > 0 for d in neighbours) else 0
+             for axis, depth in enumerate(depths)]
+    grown = []
+    for position, centre in enumerate(centres):
+        shape = [b + n + a for b, n, a in zip(before, centre_shape, after)]
+        array = np.empty(shape, centre.dtype)
+        array[tuple(slice(b, b + n) for b, n in zip(before, centre_shape))] = centre
+        for direction, neighbour_pieces in neighbours.items():
+            piece = neighbour_pieces[position][direction]
+            window = tuple(slice(0, b) if s < 0 else slice(b + n, b + n + a) if s > 0
+                           else slice(b, b + n)
+                           for s, b, n, a in zip(direction, before, centre_shape, after))
+            array[window] = piece
+        grown.append(array)
+    result = block_function(*grown)
+    return result[tuple(slice(b, b + n) for b, n in zip(before, centre_shape))]
