@@ -62,6 +62,12 @@ def _sample_memory(dask_worker):
     return dask_worker.bench_peak / 2 ** 20
 
 
+def _warm_up():
+    import scipy.ndimage  # noqa: F401
+
+    import zvneighborhood.dask.ndimage  # noqa: F401
+
+
 def _peak_memory(dask_worker):
     dask_worker.bench_sampling = False
     return dask_worker.bench_peak / 2 ** 20
@@ -83,8 +89,10 @@ def our_label(image):
 def run(workers, build, source, target):
     """Seconds from zarr to zarr on a fresh cluster, and the workers' memory."""
     with distributed.LocalCluster(n_workers=workers, threads_per_worker=1, processes=True,
-                                  dashboard_address=None) as cluster, \
+                                  dashboard_address=":0") as cluster, \
             distributed.Client(cluster) as client:
+        # Imports on the workers are not the job's time.
+        client.run(_warm_up)
         start_memory = list(client.run(_sample_memory).values())
         image = da.from_zarr(source)
         result = build(image)
@@ -103,11 +111,17 @@ def run(workers, build, source, target):
     return seconds, max(start_memory), max(peaks), count
 
 
-def whole_array(call, source):
-    image = zarr.open(source, "r")[...]
+def whole_array(call, source, target):
+    """Seconds of call on the whole image: computing alone, and from zarr to
+    zarr (read whole, computed, written whole) as a one-process run does."""
     began = time.perf_counter()
+    image = zarr.open(source, "r")[...]
+    read = time.perf_counter()
     result = call(image)
-    return time.perf_counter() - began, result
+    computed = time.perf_counter()
+    labels = result[0] if isinstance(result, tuple) else result
+    zarr.save_array(target, labels, chunks=zarr.open(source, "r").chunks)
+    return computed - read, time.perf_counter() - began, result
 
 
 def main():
@@ -148,19 +162,22 @@ def main():
         else:
             peer_dilated = zarr.open(target, "r")[...]
     print()
-    label_seconds, (expected, expected_count) = whole_array(
-        lambda image: scipy_ndimage.label(image > 128, CUBE), source)
-    our_label_seconds, _ = whole_array(lambda image: whole.label(image > 128, CUBE), source)
-    dilation_seconds, expected_dilated = whole_array(
-        lambda image: scipy_ndimage.grey_dilation(image, footprint=BALL), source)
-    our_dilation_seconds, _ = whole_array(
-        lambda image: whole.grey_dilation(image, footprint=BALL), source)
-    print("| whole array in one process | seconds |")
-    print("|---|---:|")
-    print(f"| scipy.ndimage.label (threshold included) | {label_seconds:.2f} |")
-    print(f"| zvneighborhood.ndimage.label (threshold included) | {our_label_seconds:.2f} |")
-    print(f"| scipy.ndimage.grey_dilation | {dilation_seconds:.2f} |")
-    print(f"| zvneighborhood.ndimage.grey_dilation | {our_dilation_seconds:.2f} |")
+    print("| whole array in one process | computing, seconds | zarr to zarr, seconds |")
+    print("|---|---:|---:|")
+    rows = [("scipy.ndimage.label (threshold included)",
+             lambda image: scipy_ndimage.label(image > 128, CUBE)),
+            ("zvneighborhood.ndimage.label (threshold included)",
+             lambda image: whole.label(image > 128, CUBE)),
+            ("scipy.ndimage.grey_dilation", lambda image: scipy_ndimage.grey_dilation(
+                image, footprint=BALL)),
+            ("zvneighborhood.ndimage.grey_dilation", lambda image: whole.grey_dilation(
+                image, footprint=BALL))]
+    results = {}
+    for name, call in rows:
+        computing, zarr_to_zarr, results[name] = whole_array(call, source, target)
+        print(f"| {name} | {computing:.2f} | {zarr_to_zarr:.2f} |", flush=True)
+    expected, expected_count = results[rows[0][0]]
+    expected_dilated = results[rows[2][0]]
     print()
     label_name = jobs[2][0]
     print(f"labels equal scipy's, numbering included: "

@@ -58,7 +58,7 @@ def client():
     # The workers import this module's helpers from the pickles themselves.
     cloudpickle.register_pickle_by_value(sys.modules[__name__])
     with distributed.LocalCluster(n_workers=2, threads_per_worker=1, processes=True,
-                                  dashboard_address=None) as cluster, \
+                                  dashboard_address=":0") as cluster, \
             distributed.Client(cluster) as client:
         yield client
 
@@ -262,7 +262,7 @@ def test_a_chunk_that_raises_gives_its_error(client):
 def test_a_cluster_shut_down_mid_computation_gives_an_error():
     cloudpickle.register_pickle_by_value(sys.modules[__name__])
     cluster = distributed.LocalCluster(n_workers=1, threads_per_worker=1, processes=True,
-                                       dashboard_address=None)
+                                       dashboard_address=":0")
     with distributed.Client(cluster) as client:
         source = da.zeros((48, 48), np.uint8, chunks=8).map_blocks(_slowly, dtype=np.uint8)
         future = client.compute(chunked.grey_dilation(source, size=3))
@@ -271,3 +271,71 @@ def test_a_cluster_shut_down_mid_computation_gives_an_error():
         cluster.close()
         with pytest.raises((CancelledError, OSError)):
             future.result(timeout=60)
+
+
+def _zarr(path, image, chunks):
+    import zarr
+
+    zarr.save_array(str(path), image, chunks=chunks)
+    return str(path)
+
+
+# (subcommand, its options, the whole-array result it must write)
+CLI_RUNS = [
+    ("dilate", ["-f", "ball:1"],
+     lambda image: ndimage.grey_dilation(image, footprint=_ball_of_radius_one())),
+    ("median", ["-f", "box:3x1x2"],
+     lambda image: ndimage.median_filter(image, footprint=np.ones((3, 1, 2), bool))),
+    ("label", ["--threshold", "120", "-f", "conn:26"],
+     lambda image: ndimage.label(image > 120, np.ones((3, 3, 3), bool))[0]),
+    ("fill-holes", ["--threshold", "100"],
+     lambda image: ndimage.binary_fill_holes(image > 100)),
+]
+
+
+def _ball_of_radius_one():
+    return ndimage.generate_binary_structure(3, 1)
+
+
+@pytest.mark.parametrize("command, options, expected", CLI_RUNS, ids=[r[0] for r in CLI_RUNS])
+def test_zvnh_on_a_scheduler_reads_and_writes_zarr_by_chunks(client, tmp_path, rng, command,
+                                                              options, expected):
+    import zarr
+    from zvneighborhood.cli import main
+
+    image = random_image(rng, (14, 11, 9), np.uint8) // 4
+    image = (image.astype(np.int32) * 255 // max(int(image.max()), 1)).astype(np.uint8)
+    source = _zarr(tmp_path / "in.zarr", image, (5, 4, 9))
+    target = str(tmp_path / "out.zarr")
+    arguments = [command, source, target, *options, "-q", "--scheduler",
+                 client.scheduler.address]
+    assert main(arguments) == 0
+    written = zarr.open_array(target, mode="r")
+    assert written.chunks == (5, 4, 9)
+    np.testing.assert_array_equal(written[...], expected(image))
+
+
+def test_zvnh_on_its_own_workers_reports_the_count(tmp_path, capsys):
+    from zvneighborhood.cli import main
+
+    image = np.zeros((6, 9), np.uint8)
+    image[:, ::2] = 1
+    source = _zarr(tmp_path / "in.zarr", image, (4, 4))
+    target = str(tmp_path / "labels.npy")
+    assert main(["label", source, target, "--dask-workers", "1", "-f", "conn:4"]) == 0
+    assert capsys.readouterr().out == f"{source}: 5 objects\n"
+    np.testing.assert_array_equal(np.load(target), ndimage.label(image)[0])
+
+
+@pytest.mark.parametrize("arguments, says", [
+    (["--scheduler", "tcp://127.0.0.1:9", "-q"], "cannot reach it"),
+    (["--dask-workers", "0"], "give one worker or more"),
+    (["--dask-workers", "1", "--preview", "p.png"], "a preview needs the whole result"),
+])
+def test_zvnh_on_dask_mistakes_end_in_one_line(tmp_path, capsys, arguments, says):
+    from zvneighborhood.cli import main
+
+    source = _zarr(tmp_path / "in.zarr", np.zeros((4, 4), np.uint8), (2, 2))
+    assert main(["dilate", source, str(tmp_path / "out.zarr"), *arguments]) == 1
+    error = capsys.readouterr().err
+    assert len(error.splitlines()) == 1 and says in error
