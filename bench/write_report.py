@@ -286,6 +286,21 @@ def cpu_model():
         return platform.processor() or "unknown CPU"
 
 
+def kept_section(path, heading):
+    """The lines of the section under heading in the report at path, up to
+    the next section: python/bench/bench_dask.py writes it, and a rewrite of
+    the report keeps it."""
+    if not os.path.exists(path):
+        return []
+    with open(path) as f:
+        lines = f.read().split("\n")
+    if heading not in lines:
+        return []
+    start = lines.index(heading)
+    end = next((i for i in range(start + 1, len(lines)) if lines[i].startswith("## ")), len(lines))
+    return lines[start:end]
+
+
 def main():
     results, docs = sys.argv[1], sys.argv[2]
     m = Measurements(results)
@@ -358,7 +373,9 @@ def main():
             "ns per pixel (ratio to bound), median of 3 repetitions of at least 0.03 s. Cost should grow linearly "
             "with the neighbor count: the least-squares lines below say how closely it does.", ""] + scaling_lines
     out += ["![ratio to bound and cost against neighbor count](benchmarks.png)", ""]
-    with open(os.path.join(docs, "benchmarks.md"), "w") as f:
+    report = os.path.join(docs, "benchmarks.md")
+    out += kept_section(report, "## Chunked execution on dask")
+    with open(report, "w") as f:
         f.write("\n".join(out))
     plot(m, series, scaling_rows, os.path.join(docs, "benchmarks.png"))
 

@@ -124,25 +124,56 @@ def whole_array(call, source, target):
     return computed - read, time.perf_counter() - began, result
 
 
+SECTION = "## Chunked execution on dask"
+
+
+def write_section(path, lines):
+    """Replaces (or appends) the section SECTION of the markdown file at
+    path with a heading, a note on how it was measured, and lines."""
+    with open(path) as f:
+        text = f.read()
+    start = text.find(SECTION)
+    if start < 0:
+        start = len(text)
+    end = text.find("\n## ", start + len(SECTION))
+    end = len(text) if end < 0 else end + 1
+    section = [SECTION, "",
+               "Written by `python/bench/bench_dask.py --write-section docs/benchmarks.md`. Each "
+               "row runs on a fresh local cluster of worker processes (one thread each), from "
+               "a zarr store on disk to another; the machine is shared with other jobs, so "
+               "the load at the start is given. RSS is sampled every 5 ms in each worker.", "",
+               *lines, ""]
+    with open(path, "w") as f:
+        f.write(text[:start].rstrip("\n") + "\n\n" + "\n".join(section) + text[end:])
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--side", type=int, default=512)
     parser.add_argument("--chunk", type=int, default=128)
     parser.add_argument("--workers", type=int, nargs="+", default=[1, 2, 4, 8])
     parser.add_argument("--directory", help="where the zarr stores go (default: a temporary one)")
+    parser.add_argument("--write-section", metavar="MARKDOWN",
+                        help="also put the tables into this file's section " + repr(SECTION))
     arguments = parser.parse_args()
+    lines = []
+
+    def emit(text=""):
+        print(text)
+        lines.append(text)
+
     directory = arguments.directory or tempfile.mkdtemp(prefix="bench_dask_")
     source = os.path.join(directory, f"grey{arguments.side}.zarr")
     target = os.path.join(directory, "result.zarr")
     volume(source, arguments.side, arguments.chunk)
     side, chunk = arguments.side, arguments.chunk
-    print(f"uint8 {side}^3 in {chunk}^3 chunks ({(side // chunk) ** 3} chunks of "
+    emit(f"uint8 {side}^3 in {chunk}^3 chunks ({(side // chunk) ** 3} chunks of "
           f"{chunk ** 3 / 2 ** 20:.0f} MiB), zarr to zarr; {os.cpu_count()} cores, load "
           f"{os.getloadavg()[0]:.1f} at start")
-    print()
-    print("| job | workers | seconds | speed-up against 1 worker | worker RSS at start MiB "
+    emit()
+    emit("| job | workers | seconds | speed-up against 1 worker | worker RSS at start MiB "
           "| worker peak RSS MiB |")
-    print("|---|---:|---:|---:|---:|---:|")
+    emit("|---|---:|---:|---:|---:|---:|")
     jobs = [("dilation, ball r=2: zvneighborhood.dask", our_dilation),
             ("dilation, ball r=2: map_overlap over scipy.ndimage", peer_dilation),
             ("label, 26-connected: zvneighborhood.dask", our_label)]
@@ -153,17 +184,17 @@ def main():
             seconds, start_memory, peak, count = run(workers, build, source, target)
             first = first or seconds
             counts[name] = count
-            print(f"| {name} | {workers} | {seconds:.2f} | {first / seconds:.1f}x "
-                  f"| {start_memory:.0f} | {peak:.0f} |", flush=True)
+            emit(f"| {name} | {workers} | {seconds:.2f} | {first / seconds:.1f}x "
+                  f"| {start_memory:.0f} | {peak:.0f} |")
         if name.startswith("label"):
             labels = zarr.open(target, "r")[...]
         elif name.endswith("zvneighborhood.dask"):
             dilated = zarr.open(target, "r")[...]
         else:
             peer_dilated = zarr.open(target, "r")[...]
-    print()
-    print("| whole array in one process | computing, seconds | zarr to zarr, seconds |")
-    print("|---|---:|---:|")
+    emit()
+    emit("| whole array in one process | computing, seconds | zarr to zarr, seconds |")
+    emit("|---|---:|---:|")
     rows = [("scipy.ndimage.label (threshold included)",
              lambda image: scipy_ndimage.label(image > 128, CUBE)),
             ("zvneighborhood.ndimage.label (threshold included)",
@@ -175,16 +206,18 @@ def main():
     results = {}
     for name, call in rows:
         computing, zarr_to_zarr, results[name] = whole_array(call, source, target)
-        print(f"| {name} | {computing:.2f} | {zarr_to_zarr:.2f} |", flush=True)
+        emit(f"| {name} | {computing:.2f} | {zarr_to_zarr:.2f} |")
     expected, expected_count = results[rows[0][0]]
     expected_dilated = results[rows[2][0]]
-    print()
+    emit()
     label_name = jobs[2][0]
-    print(f"labels equal scipy's, numbering included: "
+    emit(f"labels equal scipy's, numbering included: "
           f"{np.array_equal(labels, expected) and counts[label_name] == expected_count} "
           f"({expected_count} components); dilations equal scipy's: "
           f"{np.array_equal(dilated, expected_dilated)} (ours), "
           f"{np.array_equal(peer_dilated, expected_dilated)} (map_overlap over scipy)")
+    if arguments.write_section:
+        write_section(arguments.write_section, lines)
     if not arguments.directory:
         shutil.rmtree(directory)
 
