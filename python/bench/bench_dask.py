@@ -178,12 +178,16 @@ def main():
             ("dilation, ball r=2: map_overlap over scipy.ndimage", peer_dilation),
             ("label, 26-connected: zvneighborhood.dask", our_label)]
     counts = {}
+    times = {}
+    peaks = {}
     for name, build in jobs:
         first = None
         for workers in arguments.workers:
             seconds, start_memory, peak, count = run(workers, build, source, target)
             first = first or seconds
             counts[name] = count
+            times[name, workers] = seconds
+            peaks[name, workers] = peak - start_memory
             emit(f"| {name} | {workers} | {seconds:.2f} | {first / seconds:.1f}x "
                   f"| {start_memory:.0f} | {peak:.0f} |")
         if name.startswith("label"):
@@ -204,12 +208,32 @@ def main():
             ("zvneighborhood.ndimage.grey_dilation", lambda image: whole.grey_dilation(
                 image, footprint=BALL))]
     results = {}
+    whole_times = {}
     for name, call in rows:
         computing, zarr_to_zarr, results[name] = whole_array(call, source, target)
+        whole_times[name] = computing, zarr_to_zarr
         emit(f"| {name} | {computing:.2f} | {zarr_to_zarr:.2f} |")
     expected, expected_count = results[rows[0][0]]
     expected_dilated = results[rows[2][0]]
     emit()
+    fewest, most = min(arguments.workers), max(arguments.workers)
+    ours, peer, labelling = (name for name, _ in jobs)
+    emit(f"- Dilation, {most} workers against {fewest}: "
+         f"{times[ours, fewest] / times[ours, most]:.1f}x for zvneighborhood.dask, "
+         f"{times[peer, fewest] / times[peer, most]:.1f}x for map_overlap over scipy; at "
+         f"{most} workers zvneighborhood.dask takes {times[ours, most]:.2f} s, "
+         f"{times[peer, most] / times[ours, most]:.1f}x less than map_overlap over scipy.")
+    scipy_computing, scipy_zarr = whole_times[rows[0][0]]
+    emit(f"- Labelling through dask on {fewest} worker: {times[labelling, fewest]:.2f} s, "
+         f"{times[labelling, fewest] / scipy_computing:.2f}x scipy's whole-array label "
+         f"(computing only), {times[labelling, fewest] / scipy_zarr:.2f}x the same zarr to "
+         f"zarr, {times[labelling, fewest] / whole_times[rows[1][0]][1]:.2f}x our whole-array "
+         f"label zarr to zarr.")
+    emit(f"- Peak RSS above a worker's start: at most "
+         f"{max(peaks[key] for key in peaks if key[1] == fewest):.0f} MiB on {fewest} worker, "
+         f"{max(peaks[key] for key in peaks if key[1] == most):.0f} MiB on each of {most}; "
+         f"an input chunk is {chunk ** 3 / 2 ** 20:.0f} MiB and its labels "
+         f"{4 * chunk ** 3 / 2 ** 20:.0f} MiB, the volume {side ** 3 / 2 ** 20:.0f} MiB.")
     label_name = jobs[2][0]
     emit(f"labels equal scipy's, numbering included: "
           f"{np.array_equal(labels, expected) and counts[label_name] == expected_count} "
