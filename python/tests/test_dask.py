@@ -336,6 +336,7 @@ def test_zvnh_on_dask_mistakes_end_in_one_line(tmp_path, capsys, arguments, says
     from zvneighborhood.cli import main
 
     source = _zarr(tmp_path / "in.zarr", np.zeros((4, 4), np.uint8), (2, 2))
-    assert main(["dilate", source, str(tmp_path / "out.zarr"), *arguments]) == 1
+    with dask.config.set({"distributed.comm.timeouts.connect": "1s"}):
+        assert main(["dilate", source, str(tmp_path / "out.zarr"), *arguments]) == 1
     error = capsys.readouterr().err
     assert len(error.splitlines()) == 1 and says in error

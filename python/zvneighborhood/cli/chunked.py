@@ -18,7 +18,8 @@ def cluster(workers, scheduler):
 
     if scheduler is not None:
         try:
-            client = distributed.Client(scheduler, timeout="10s")
+            # The wait is dask's distributed.comm.timeouts.connect (30 s by default).
+            client = distributed.Client(scheduler)
         except (OSError, TimeoutError) as error:
             raise UsageError(f"--scheduler {scheduler}: cannot reach it ({error})") from None
         with client:

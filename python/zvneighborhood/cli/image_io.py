@@ -83,9 +83,7 @@ def open_zarr(path):
         array = zarr.open_array(path, mode="r")
     except ValueError as error:
         raise UsageError(f"{path}: not a zarr array ({error})") from None
-    if array.dtype.kind not in "biuf":
-        raise UsageError(f"{path}: holds {array.dtype} values; the tool takes numbers")
-    return array
+    return _numbers(path, array)
 
 
 def _read_zarr(path):
@@ -135,6 +133,11 @@ def read_image(path):
         image = reader(path)
     except OSError as error:
         raise UsageError(f"{path}: {error.strerror or error}") from None
+    return _numbers(path, image)
+
+
+def _numbers(path, image):
+    """image, when it holds numbers the tool takes."""
     if image.dtype.kind not in "biuf":
         raise UsageError(f"{path}: holds {image.dtype} values; the tool takes numbers")
     return image

@@ -51,65 +51,51 @@ def _on_block(function, mask_names, arguments, block, *mask_blocks):
     return function(block, **dict(zip(mask_names, mask_blocks)), **arguments)
 
 
-def grey_erosion(input, size=None, footprint=None, structure=None, output=None, mode="reflect",
-                 cval=0.0, origin=0, *, threads=1):
-    """zvneighborhood.ndimage.grey_erosion chunk by chunk."""
-    return _local("grey_erosion", input, _extents(input.ndim, size, footprint, structure), 1, size=size, footprint=footprint, structure=structure,
-                  output=output, mode=mode, cval=cval, origin=origin, threads=threads)
+def _grey(name, passes):
+    """The chunked form of a grey morphology function, reading passes times
+    its footprint's reach."""
+    def chunked(input, size=None, footprint=None, structure=None, output=None, mode="reflect",
+                cval=0.0, origin=0, *, threads=1):
+        return _local(name, input, _extents(input.ndim, size, footprint, structure), passes,
+                      size=size, footprint=footprint, structure=structure, output=output,
+                      mode=mode, cval=cval, origin=origin, threads=threads)
+    return _named(chunked, name, passes)
 
 
-def grey_dilation(input, size=None, footprint=None, structure=None, output=None, mode="reflect",
-                  cval=0.0, origin=0, *, threads=1):
-    """zvneighborhood.ndimage.grey_dilation chunk by chunk."""
-    return _local("grey_dilation", input, _extents(input.ndim, size, footprint, structure), 1, size=size, footprint=footprint, structure=structure,
-                  output=output, mode=mode, cval=cval, origin=origin, threads=threads)
+def _filter(name):
+    """The chunked form of a filter over a footprint or a box of size."""
+    def chunked(input, size=None, footprint=None, output=None, mode="reflect", cval=0.0,
+                origin=0, *, threads=1):
+        return _local(name, input, _extents(input.ndim, size, footprint), 1, size=size,
+                      footprint=footprint, output=output, mode=mode, cval=cval, origin=origin,
+                      threads=threads)
+    return _named(chunked, name, 1)
 
 
-def grey_opening(input, size=None, footprint=None, structure=None, output=None, mode="reflect",
-                 cval=0.0, origin=0, *, threads=1):
-    """zvneighborhood.ndimage.grey_opening chunk by chunk (twice the reach)."""
-    return _local("grey_opening", input, _extents(input.ndim, size, footprint, structure), 2, size=size, footprint=footprint, structure=structure,
-                  output=output, mode=mode, cval=cval, origin=origin, threads=threads)
+def _weighted(name):
+    """The chunked form of a weighted sum."""
+    def chunked(input, weights, output=None, mode="reflect", cval=0.0, origin=0, *, threads=1):
+        return _local(name, input, list(np.shape(weights)), 1, weights=weights, output=output,
+                      mode=mode, cval=cval, origin=origin, threads=threads)
+    return _named(chunked, name, 1)
 
 
-def grey_closing(input, size=None, footprint=None, structure=None, output=None, mode="reflect",
-                 cval=0.0, origin=0, *, threads=1):
-    """zvneighborhood.ndimage.grey_closing chunk by chunk (twice the reach)."""
-    return _local("grey_closing", input, _extents(input.ndim, size, footprint, structure), 2, size=size, footprint=footprint, structure=structure,
-                  output=output, mode=mode, cval=cval, origin=origin, threads=threads)
+def _named(chunked, name, passes):
+    chunked.__name__ = chunked.__qualname__ = name
+    reach = " (twice the reach)" if passes == 2 else ""
+    chunked.__doc__ = f"zvneighborhood.ndimage.{name} chunk by chunk{reach}."
+    return chunked
 
 
-def minimum_filter(input, size=None, footprint=None, output=None, mode="reflect", cval=0.0,
-                   origin=0, *, threads=1):
-    """zvneighborhood.ndimage.minimum_filter chunk by chunk."""
-    return _local("minimum_filter", input, _extents(input.ndim, size, footprint), 1, size=size, footprint=footprint, output=output, mode=mode, cval=cval,
-                  origin=origin, threads=threads)
-
-
-def maximum_filter(input, size=None, footprint=None, output=None, mode="reflect", cval=0.0,
-                   origin=0, *, threads=1):
-    """zvneighborhood.ndimage.maximum_filter chunk by chunk."""
-    return _local("maximum_filter", input, _extents(input.ndim, size, footprint), 1, size=size, footprint=footprint, output=output, mode=mode, cval=cval,
-                  origin=origin, threads=threads)
-
-
-def median_filter(input, size=None, footprint=None, output=None, mode="reflect", cval=0.0,
-                  origin=0, *, threads=1):
-    """zvneighborhood.ndimage.median_filter chunk by chunk."""
-    return _local("median_filter", input, _extents(input.ndim, size, footprint), 1, size=size, footprint=footprint, output=output, mode=mode, cval=cval,
-                  origin=origin, threads=threads)
-
-
-def correlate(input, weights, output=None, mode="reflect", cval=0.0, origin=0, *, threads=1):
-    """zvneighborhood.ndimage.correlate chunk by chunk."""
-    return _local("correlate", input, list(np.shape(weights)), 1, weights=weights,
-                  output=output, mode=mode, cval=cval, origin=origin, threads=threads)
-
-
-def convolve(input, weights, output=None, mode="reflect", cval=0.0, origin=0, *, threads=1):
-    """zvneighborhood.ndimage.convolve chunk by chunk."""
-    return _local("convolve", input, list(np.shape(weights)), 1, weights=weights,
-                  output=output, mode=mode, cval=cval, origin=origin, threads=threads)
+grey_erosion = _grey("grey_erosion", 1)
+grey_dilation = _grey("grey_dilation", 1)
+grey_opening = _grey("grey_opening", 2)
+grey_closing = _grey("grey_closing", 2)
+minimum_filter = _filter("minimum_filter")
+maximum_filter = _filter("maximum_filter")
+median_filter = _filter("median_filter")
+correlate = _weighted("correlate")
+convolve = _weighted("convolve")
 
 
 def _binary(name, passes, input, structure, iterations, mask, output, border_value, origin,
