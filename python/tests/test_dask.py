@@ -16,6 +16,7 @@ import pytest
 da = pytest.importorskip("dask.array")
 distributed = pytest.importorskip("distributed")
 cloudpickle = pytest.importorskip("cloudpickle")
+pytest.importorskip("zarr")
 
 import dask  # noqa: E402
 
