@@ -194,6 +194,21 @@ def test_label_output_dtype_and_empty_image(client):
     assert not labels.compute().any()
 
 
+@needs("ndimage.label")
+@pytest.mark.parametrize("shape, chunks", [((0, 5), 2), ((3, 0, 2), 1), ((), ())])
+def test_empty_and_zero_dimensional_images(client, shape, chunks):
+    image = np.ones(shape, bool)
+    source = da.from_array(image, chunks=chunks)
+    labels, count = dask.compute(*chunked.label(source))
+    expected, expected_count = ndimage.label(image)
+    np.testing.assert_array_equal(labels, expected)
+    assert count == expected_count
+    for name in ["binary_fill_holes", "grey_dilation"]:
+        arguments = {"size": 3} if name == "grey_dilation" else {}
+        np.testing.assert_array_equal(getattr(chunked, name)(source, **arguments).compute(),
+                                      getattr(ndimage, name)(image, **arguments))
+
+
 @needs("ndimage.binary_fill_holes")
 @pytest.mark.parametrize("shape, chunks", CHUNKINGS + [((40, 37), (9, 7))])
 def test_fill_holes_equals_the_whole_array(client, rng, shape, chunks):

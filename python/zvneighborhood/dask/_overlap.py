@@ -28,7 +28,7 @@ def as_dask(array):
 
 def check_output(output):
     """Chunked results are new dask arrays: output may name their dtype only."""
-    if isinstance(output, np.ndarray) or isinstance(output, da.Array):
+    if isinstance(output, (np.ndarray, da.Array)):
         raise TypeError("output must be a dtype (or None) for dask arrays; store the result "
                         "into an array with dask.array.store")
     return output

@@ -40,12 +40,17 @@ def _summarise(block, structure, start, shape):
     # Labels are numbered by first appearance, so the running maximum of the
     # raster climbs through them in order, first reaching k where k first is.
     climbing = np.maximum.accumulate(labels.ravel())
-    coordinates = np.unravel_index(np.searchsorted(climbing, np.arange(1, count + 1)),
-                                   block.shape)
-    firsts = np.ravel_multi_index(
-        [c + s for c, s in zip(coordinates, start)], shape).astype(np.int64)
-    first_layers = [np.take(labels, [0], axis) for axis in range(block.ndim)]
-    last_layers = [np.take(labels, [-1], axis) for axis in range(block.ndim)]
+    local_firsts = np.searchsorted(climbing, np.arange(1, count + 1))
+    coordinates = np.unravel_index(local_firsts, block.shape) if block.ndim else ()
+    strides = np.cumprod((tuple(shape[1:]) + (1,))[::-1])[::-1]
+    firsts = np.zeros(count, np.int64)
+    for axis_coordinates, axis_start, stride in zip(coordinates, start, strides):
+        firsts += (axis_coordinates + axis_start) * stride
+    # Copies: a view would keep the chunk's labels alive with the summary.
+    first_layers = [labels[(slice(None),) * axis + (slice(0, 1),)].copy()
+                    for axis in range(block.ndim)]
+    last_layers = [labels[(slice(None),) * axis + (slice(-1, None),)].copy()
+                   for axis in range(block.ndim)]
     return int(count), firsts, first_layers, last_layers
 
 
