@@ -6,10 +6,11 @@ the whole-array function applies it, and chunk faces see real neighbours."""
 import itertools
 import operator
 
-import dask
 import dask.array as da
 import numpy as np
 from dask.array.overlap import ensure_minimum_chunksize
+from dask.base import tokenize
+from dask.highlevelgraph import HighLevelGraph
 
 WRAP_MODES = frozenset(["wrap", "grid-wrap"])
 
@@ -41,8 +42,9 @@ def map_with_overlap(block_function, arrays, depths, modes, dtype):
     from the far side.
 
     Each chunk hands out its border pieces in one task and each output chunk
-    is one task, where dask's map_overlap makes a task of every piece: on a
-    cluster, the scheduler's cost per task outweighs a fast filter's."""
+    is one task, all in one graph layer, where dask's map_overlap makes a
+    task of every piece: on a cluster, the scheduler's cost per task
+    outweighs a fast filter's."""
     image = arrays[0]
     # An axis the reach spans whole is kept in one chunk, where the function
     # applies the mode itself, however many times it folds over.
@@ -57,27 +59,29 @@ def map_with_overlap(block_function, arrays, depths, modes, dtype):
     if not any(depths):
         return da.map_blocks(block_function, *arrays, dtype=dtype)
     periodic = [mode in WRAP_MODES for mode in modes]
-    blocks = [array.to_delayed() for array in arrays]
-    pieces = [np.empty(array.numblocks, object) for array in arrays]
+    token = tokenize(block_function, arrays, depths, periodic)
+    pieces_name = f"border-pieces-{token}"
+    name = f"grown-{token}"
+    graph = {}
     for index in np.ndindex(*image.numblocks):
-        for array_pieces, array_blocks in zip(pieces, blocks):
-            array_pieces[index] = dask.delayed(_border_pieces, pure=True)(
-                array_blocks[index], depths)
+        for position, array in enumerate(arrays):
+            graph[(pieces_name, position, *index)] = (_border_pieces, (array.name, *index),
+                                                      depths)
     directions = [direction for direction in itertools.product((-1, 0, 1), repeat=image.ndim)
                   if any(direction) and all(depth or not step
                                             for depth, step in zip(depths, direction))]
-    output = np.empty(image.numblocks, object)
     for index in np.ndindex(*image.numblocks):
-        neighbours = {}
+        # Lists, which the scheduler fills with the pieces their keys name.
+        neighbours = []
         for direction in directions:
             neighbour = _neighbour(index, direction, image.numblocks, periodic)
             if neighbour is not None:
-                neighbours[direction] = [array_pieces[neighbour] for array_pieces in pieces]
-        shape = tuple(axis_chunks[i] for axis_chunks, i in zip(chunks, index))
-        grown = dask.delayed(_grown_and_filtered, pure=True)(
-            block_function, [array_blocks[index] for array_blocks in blocks], neighbours, depths)
-        output[index] = da.from_delayed(grown, shape, dtype=dtype)
-    return da.block(output.tolist())
+                neighbours.append([direction, [(pieces_name, position, *neighbour)
+                                               for position in range(len(arrays))]])
+        graph[(name, *index)] = (_grown_and_filtered, block_function,
+                                 [(array.name, *index) for array in arrays], neighbours, depths)
+    layers = HighLevelGraph.from_collections(name, graph, dependencies=arrays)
+    return da.Array(layers, name, chunks, dtype=dtype)
 
 
 def _neighbour(index, direction, numblocks, periodic):
@@ -111,7 +115,8 @@ def _border_pieces(block, depths):
 
 def _grown_and_filtered(block_function, centres, neighbours, depths):
     """block_function on each array's block grown by its neighbours'
-    pieces, trimmed back to the block."""
+    pieces ([direction, pieces of each array] pairs), trimmed back to the block."""
+    neighbours = {tuple(direction): pieces for direction, pieces in neighbours}
     centre_shape = centres[0].shape
     before = [depth if any(d[axis] < 0 for d in neighbours) else 0
               for axis, depth in enumerate(depths)]
