@@ -7,12 +7,16 @@
 # argument, by default build/demo-output).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-build="$root/build/demo"
+# ZVNEIGHBORHOOD_DEMO_BUILD names a configured build to use as it is (CI
+# reuses its test build); otherwise the demo has a Release build of its own.
+build="${ZVNEIGHBORHOOD_DEMO_BUILD:-$root/build/demo}"
 out="$(mkdir -p "${1:-$root/build/demo-output}" && cd "${1:-$root/build/demo-output}" && pwd)"
 
 "$root/scripts/install-deps.sh"
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZVNEIGHBORHOOD_BUILD_TESTS=OFF \
-  -DZVNEIGHBORHOOD_BUILD_EXAMPLES=OFF >/dev/null
+if [ -z "${ZVNEIGHBORHOOD_DEMO_BUILD:-}" ]; then
+  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZVNEIGHBORHOOD_BUILD_TESTS=OFF \
+    -DZVNEIGHBORHOOD_BUILD_EXAMPLES=OFF >/dev/null
+fi
 cmake --build "$build" --target zvneighborhood_python >/dev/null
 zvnh="$build/python/zvnh"
 export PYTHONPATH="$build/python"

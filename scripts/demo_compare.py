@@ -1,7 +1,7 @@
 """Times the demo's operations in zvneighborhood beside scipy.ndimage and
 scikit-image on the demo's images, and prints one row per operation: the
 best of a few runs in milliseconds, and whether every peer's result equals
-ours in values and dtype."""
+ours in values and dtype. Exits with status 1 when one does not."""
 
 import os
 import sys
@@ -94,11 +94,13 @@ def main(folder):
               f"{'scipy':>10}{'skimage':>10}  identical")
     print(header)
     print("-" * len(header))
+    all_agree = True
     for operation, image, (module, name), call, peers in cases(coins, seed, stack):
         try:
             function = package_function(module, name)
         except UsageError as missing:
             print(f"{operation:<20}{image:<14}{'':>14}{'':>17}{'':>10}{'':>10}  ({missing})")
+            all_agree = False
             continue
         single, result = best_ms(lambda: call(function, threads_keyword(function, 1)))
         threaded = threads_keyword(function, 0)
@@ -111,7 +113,9 @@ def main(folder):
         every_cell = f"{every:>17.2f}" if every is not None else f"{'-':>17}"
         print(f"{operation:<20}{image:<14}{single:>14.2f}{every_cell}{cells}  "
               f"{'yes' if agree else 'NO'}")
+        all_agree = all_agree and agree
+    return 0 if all_agree else 1
 
 
 if __name__ == "__main__":
-    main(sys.argv[1])
+    sys.exit(main(sys.argv[1]))

@@ -40,6 +40,13 @@ def cases(rng):
     for name in ("correlate", "convolve"):
         yield name, "uint8 1024x1024, 5x5 weights", image2, {"weights": weights2}
         yield name, "float32 96x128x128, 3x3x3 weights", image3, {"weights": weights3}
+    yield "median_filter", "uint8 1024x1024, box 5x5", image2, {"size": 5}
+    yield "median_filter", "uint8 1024x1024, box 15x15", image2, {"size": 15}
+    yield "median_filter", "float32 96x128x128, ball r=2", image3, {"footprint": ball}
+    yield "rank_filter", "uint8 1024x1024, disk r=3, rank 10", image2, {"rank": 10,
+                                                                        "footprint": disk}
+    yield "percentile_filter", "float32 96x128x128, box 3x3x3, 25%", image3, {"percentile": 25,
+                                                                             "size": 3}
 
 
 def start(description, peer):

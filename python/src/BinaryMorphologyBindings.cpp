@@ -10,6 +10,7 @@
 
 #include "Bindings.h"
 #include "NumpyImage.h"
+#include "SignalPolling.h"
 #include "zvneighborhood/ops/BinaryMorphology.h"
 
 namespace py = pybind11;
@@ -43,6 +44,7 @@ void binaryMorphology(const std::string& operation, const py::array& input, py::
   options.borderValue = borderValue;
   options.bruteForce = bruteForce;
   options.threads = threads;
+  options.cancellation = pythonSignals();
   py::gil_scoped_release released;
   run(in, out, footprint, options);
 }
@@ -54,7 +56,7 @@ void binaryFillHoles(const py::array& input, py::array& output, const py::array&
   const ops::Footprint footprint =
       ops::Footprint::fromMask(constImageView(structure), reversedAxes(origin));
   py::gil_scoped_release released;
-  ops::binaryFillHoles(in, out, footprint, threads);
+  ops::binaryFillHoles(in, out, footprint, threads, pythonSignals());
 }
 
 }  // namespace

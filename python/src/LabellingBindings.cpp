@@ -8,6 +8,7 @@
 
 #include "Bindings.h"
 #include "NumpyImage.h"
+#include "SignalPolling.h"
 #include "zvneighborhood/ops/Labelling.h"
 
 namespace py = pybind11;
@@ -21,7 +22,7 @@ std::size_t labelComponents(const py::array& input, py::array& labels,
   const ops::ImageView out = imageView(labels);
   const ops::Footprint footprint = ops::Footprint::fromMask(constImageView(connectivity));
   py::gil_scoped_release released;
-  return ops::labelComponents(in, out, footprint, threads);
+  return ops::labelComponents(in, out, footprint, threads, pythonSignals());
 }
 
 std::size_t labelRegions(const py::array& input, py::array& labels, const py::array& connectivity,
@@ -30,7 +31,7 @@ std::size_t labelRegions(const py::array& input, py::array& labels, const py::ar
   const ops::ImageView out = imageView(labels);
   const ops::Footprint footprint = ops::Footprint::fromMask(constImageView(connectivity));
   py::gil_scoped_release released;
-  return ops::labelRegions(in, out, footprint, background, threads);
+  return ops::labelRegions(in, out, footprint, background, threads, pythonSignals());
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "Bindings.h"
 #include "NumpyImage.h"
+#include "SignalPolling.h"
 #include "zvneighborhood/ops/Reconstruction.h"
 
 namespace py = pybind11;
@@ -32,7 +33,7 @@ void reconstruction(const py::array& seed, const py::array& mask, py::array& out
   const ops::Footprint neighbors =
       ops::Footprint::fromMask(constImageView(footprint), reversedAxes(origin));
   py::gil_scoped_release released;
-  ops::reconstruction(seedView, maskView, out, neighbors, chosen);
+  ops::reconstruction(seedView, maskView, out, neighbors, chosen, pythonSignals());
 }
 
 }  // namespace

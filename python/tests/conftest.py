@@ -36,3 +36,7 @@ def rng(request):
     """A generator seeded by the test's name, so that each test sees its own
     cases and a rerun sees the same."""
     return np.random.default_rng(zlib.crc32(request.node.nodeid.encode()))
+
+
+def pytest_configure(config):
+    config.addinivalue_line("markers", "memory: repeats calls to watch the resident size")

@@ -10,10 +10,11 @@ import numpy as np
 import pytest
 import scipy.ndimage
 import skimage.morphology
+from PIL import Image
 
 import zvneighborhood
 from zvneighborhood import morphology, ndimage
-from zvneighborhood.cli import main
+from zvneighborhood.cli import main, tool
 from zvneighborhood.cli.commands import package_function
 from zvneighborhood.cli.errors import UsageError
 from zvneighborhood.cli.execution import SLAB_PLANES, run
@@ -216,15 +217,17 @@ def test_whole_numbers_narrow_to_fit_a_png(tmp_path, values, dtype, written):
     np.testing.assert_array_equal(narrowed, image)
 
 
-def test_preview_shows_input_beside_result(tmp_path, rng):
+@pytest.mark.parametrize("shape", [(40, 40), (SLAB_PLANES + 4, 30, 30)])
+def test_preview_shows_input_beside_result(tmp_path, rng, shape):
     source, preview = str(tmp_path / "in.npy"), str(tmp_path / "preview.png")
-    np.save(source, _grey(rng, (SLAB_PLANES + 4, 8, 9)))
-    assert main(["label", source, str(tmp_path / "out.npy"), "-q", "--preview", preview]) == 0
-    from PIL import Image
-
+    np.save(source, _grey(rng, shape))
+    assert main(["label", source, str(tmp_path / "out.npy"), "-q", "--threshold", "200",
+                 "--preview", preview]) == 0
     with Image.open(preview) as picture:
         assert picture.size == (1000, 500)
-        assert len(set(picture.convert("RGB").getdata())) > 3
+        # Grey tones on the left, a colour per label on the right.
+        colours = {pixel for pixel in picture.convert("RGB").getdata() if len(set(pixel)) > 1}
+        assert len(colours) > 10
 
 
 def test_label_colours_are_distinct_on_black():
@@ -248,6 +251,11 @@ def _zvnh(*arguments, cwd):
 def folder(tmp_path, rng):
     np.save(tmp_path / "flat.npy", _grey(rng, (6, 7)))
     np.save(tmp_path / "stack.npy", _grey(rng, (3, 6, 7)))
+    np.save(tmp_path / "bright.npy", np.full((6, 7), 255, np.uint8))
+    np.save(tmp_path / "complex.npy", np.ones((2, 2), np.complex64))
+    np.save(tmp_path / "half.npy", np.ones((2, 2), np.float16))
+    write_image(str(tmp_path / "four.tif"), np.zeros((2, 2, 3, 3), np.uint8))
+    Image.fromarray(np.zeros((3, 3, 3), np.uint8)).save(tmp_path / "colour.png")
     (tmp_path / "junk.tif").write_bytes(b"not a tiff at all")
     return tmp_path
 
@@ -262,8 +270,13 @@ def folder(tmp_path, rng):
     (["dilate", "junk.tif", "out.npy"], "not a readable TIFF"),
     (["erode", "flat.npy", "no/such/folder/out.npy"], "does not exist"),
     (["open", "flat.npy", "out.npy", "--preview", "p.pdf"], "the preview is a .png"),
+    (["dilate", "colour.png", "out.npy"], "colour.png: the PNG is in colour (RGB)"),
+    (["dilate", "four.tif", "out.npy"], "the tool reads a 2-D grey image or a 3-D stack"),
+    (["dilate", "complex.npy", "out.npy"], "holds complex64 values"),
+    (["dilate", "half.npy", "out.npy"], "half.npy (float16): "),
     (["close", "flat.npy", "out.npy", "--threads", "-3"], "threads"),
     (["reconstruct", "flat.npy", "stack.npy", "out.npy"], "differs from the seed's"),
+    (["reconstruct", "bright.npy", "flat.npy", "out.npy"], "seed image must be less"),
     (["dilate", "flat.npy"], "required: OUTPUT"),
     (["shrink", "flat.npy", "out.npy"], "invalid choice: 'shrink'"),
     (["dilate", "flat.npy", "out.npy", "--threads", "many"], "invalid int value"),
@@ -285,6 +298,8 @@ def test_info_and_a_quiet_success_print_no_bar(folder):
     assert stack.startswith("stack.npy: 3 x 6 x 7, uint8")
     finished = _zvnh("dilate", "stack.npy", "out.npy", "-f", "conn:6", cwd=folder)
     assert (finished.returncode, finished.stdout, finished.stderr) == (0, "", "")
+    finished = _zvnh("--version", cwd=folder)
+    assert finished.stdout == f"zvnh {zvneighborhood.__version__}\n"
 
 
 BUILD_DIR = os.environ.get("ZVNEIGHBORHOOD_BUILD_DIR")
@@ -298,3 +313,16 @@ def test_build_tree_script_runs(folder):
                               capture_output=True, text=True)
     assert finished.returncode == 0, finished.stderr
     assert finished.stdout.startswith("flat.npy: 6 x 7")
+
+
+def test_an_interrupt_ends_in_one_line(tmp_path, monkeypatch, capsys):
+    """Ctrl-C inside the pixel work reaches main as KeyboardInterrupt."""
+    def interrupted(*arguments):
+        raise KeyboardInterrupt
+
+    source = str(tmp_path / "in.npy")
+    np.save(source, np.zeros((3, 3), np.uint8))
+    monkeypatch.setattr(tool, "run", interrupted)
+    assert main(["median", source, str(tmp_path / "out.npy")]) == 130
+    assert capsys.readouterr().err == "zvnh median: interrupted\n"
+    assert not os.path.exists(tmp_path / "out.npy")

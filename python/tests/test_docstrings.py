@@ -13,7 +13,7 @@ MODULES = ["zvneighborhood", "zvneighborhood._errors", "zvneighborhood._neighbor
            "zvneighborhood.ndimage._measurements", "zvneighborhood.ndimage._rank",
            "zvneighborhood.measure", "zvneighborhood.measure._label",
            "zvneighborhood.morphology", "zvneighborhood.morphology._reconstruction",
-           "zvneighborhood.cli", "zvneighborhood.cli.main", "zvneighborhood.cli.footprints",
+           "zvneighborhood.cli", "zvneighborhood.cli.tool", "zvneighborhood.cli.footprints",
            "zvneighborhood.cli.image_io", "zvneighborhood.cli.execution",
            "zvneighborhood.cli.commands", "zvneighborhood.cli.preview",
            "zvneighborhood.cli.progress", "zvneighborhood.cli.parser", "zvneighborhood.cli.chunked",

@@ -192,13 +192,16 @@ def test_complex_sums_from_real_ones(dtype, rng):
     np.testing.assert_allclose(actual, expected, rtol=1e-12)
 
 
-def test_bool_outputs_of_weighted_sums_are_nonzero_sums():
+def test_bool_outputs_of_weighted_sums_are_the_low_byte_of_the_truncated_sum():
     image = np.array([[0.0, 1.0, 0.0], [2.0, -2.0, 0.0]])
     assert_same(*both("correlate", image, [[1.0, 1.0]], output=bool))
+    sums = np.array([0.5, -0.99, 1.0, -1.0, 255.5, 256.0, 257.0, 3e9, np.nan, np.inf])
+    assert_same(*both("correlate", sums, [1.0], output=bool))
+    assert_same(*both("convolve", sums > 1, [0.5, 0.25]))
 
 
 @pytest.mark.parametrize("rank", range(0, 5))
-@pytest.mark.parametrize("connectivity", [-1, 0, 1, 2, 3, 4, 5])
+@pytest.mark.parametrize("connectivity", [-1, 0, 1, 2, 3, 4, 5, 1.5, np.inf, np.nan, 2**70])
 def test_generate_binary_structure(rank, connectivity):
     assert_same(scipy_ndimage.generate_binary_structure(rank, connectivity),
                 ndimage.generate_binary_structure(rank, connectivity))

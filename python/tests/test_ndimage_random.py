@@ -18,6 +18,7 @@ MODES = ["reflect", "constant", "nearest", "mirror", "wrap", "grid-wrap", "grid-
          "grid-mirror"]
 DTYPES = [np.bool_, np.int8, np.uint8, np.int16, np.uint16, np.int32, np.uint32, np.int64,
           np.uint64, np.float32, np.float64]
+OUTPUT_DTYPES = [d for d in DTYPES if d not in (np.bool_, np.uint64)]
 MORPHOLOGY = ["grey_erosion", "grey_dilation", "grey_opening", "grey_closing", "white_tophat",
               "black_tophat", "morphological_gradient"]
 FILTERS = ["minimum_filter", "maximum_filter"]
@@ -61,7 +62,9 @@ def random_case(rng, name):
     else:
         form = rng.integers(3)
         if form == 0 or (form == 2 and (name in FILTERS + RANKS or dtype == np.bool_)):
-            kwargs["size"] = fshape if rng.random() < 0.8 else fshape[0]
+            # A scalar size stays within the reflect pattern on every axis.
+            scalar = min(fshape) if mode in ("reflect", "grid-mirror") else fshape[0]
+            kwargs["size"] = fshape if rng.random() < 0.8 else scalar
             separable = True
         elif form == 1:
             footprint = rng.random(fshape) < 0.6
@@ -170,6 +173,12 @@ def test_rank_filters_match_scipy(name, rng):
     for _ in range(CASES):
         image, kwargs = random_case(rng, name)
         kwargs.update(random_rank(rng, name, image, kwargs))
+        if rng.random() < 0.2 and "output" not in kwargs:
+            # Another dtype out, narrower ones included: scipy casts each
+            # selected double as C does. Not bool (scipy keeps raw bytes)
+            # nor uint64 (a negative double's cast to it is undefined in C,
+            # and scipy's box passes and numpy's casts settle it apart).
+            kwargs["output"] = OUTPUT_DTYPES[rng.integers(len(OUTPUT_DTYPES))]
         threads = int(rng.choice([1, 4]))
         call = reproducer("ndimage", name, image, kwargs) + f"  # threads={threads}"
         expected = outcome(getattr(scipy_ndimage, name), image, kwargs)

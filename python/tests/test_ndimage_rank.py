@@ -152,6 +152,10 @@ CALLS = [
     ("percentile_filter", ([4, 1, 3, 2], 50), {"footprint": [True, False, True]}),
     ("median_filter", (np.arange(12, dtype=np.uint16).reshape(3, 4),),
      {"size": 3, "output": np.float32, "mode": "constant", "cval": -1.5}),
+    # cval -2.5 is 2**32 - 2 in uint32, which the double route to uint8
+    # makes 0 (a cast of an integer would keep 254).
+    ("median_filter", (np.arange(12, dtype=np.uint32).reshape(3, 4),),
+     {"size": 3, "mode": "constant", "cval": -2.5, "output": np.uint8}),
     # Extreme ranks are scipy's minimum and maximum filters: a mode per axis,
     # and cval as a double against a narrower output.
     ("rank_filter", (np.arange(12, dtype=np.uint8).reshape(3, 4), -1),

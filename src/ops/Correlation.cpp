@@ -39,8 +39,8 @@ class WeightedSumRows {
     for (double weight : weights) unitWeights_ = unitWeights_ && weight == 1.0;
   }
 
-  void run(std::size_t firstRow, std::size_t endRow) {
-    engine_.run(firstRow, endRow,
+  void run(std::size_t firstRow, std::size_t endRow, StopCheck& stop) {
+    engine_.run(firstRow, endRow, stop,
                 [this](const NeighborRows<double>& rows, const std::vector<std::size_t>& coords) {
                   sumRow(rows);
                   std::ptrdiff_t offset = 0;
@@ -105,7 +105,7 @@ void sumInto(const ConstImageView& input, const ImageView& output, const Footpri
       StopCheck stop(options.cancellation);
       runSlabs(geometry.numRows, options.threads, vectorSteps, stop, [&](std::size_t first, std::size_t end) {
         WeightedSumRows<In, Out> rows(input, output, weights, layout, geometry, options.cval);
-        rows.run(first, end);
+        rows.run(first, end, stop);
       });
     });
   });

@@ -96,8 +96,8 @@ class ExtremeRows {
     return borderCost > cacheCost;
   }
 
-  void run(std::size_t firstRow, std::size_t endRow) {
-    engine_.run(firstRow, endRow,
+  void run(std::size_t firstRow, std::size_t endRow, StopCheck& stop) {
+    engine_.run(firstRow, endRow, stop,
                 [this](const NeighborRows<T>& rows, const std::vector<std::size_t>& coords) {
                   T* const row = outputRow(coords);
                   T* const destination = rowBuffer_.empty() ? row : rowBuffer_.data();
@@ -223,7 +223,7 @@ void filterInto(const ConstImageView& input, const ImageView& output, const Foot
     StopCheck stop(options.cancellation);
     runSlabs(geometry.numRows, options.threads, vectorSteps, stop, [&](std::size_t first, std::size_t end) {
       ExtremeRows<T> rows(input, output, footprint, layout, geometry, extreme, options);
-      rows.run(first, end);
+      rows.run(first, end, stop);
     });
   });
 }

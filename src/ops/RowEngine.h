@@ -38,6 +38,7 @@
 #include "src/ops/FootprintLayout.h"
 #include "src/ops/RowBuffer.h"
 #include "src/ops/RowKernels.h"
+#include "src/ops/StopCheck.h"
 #include "zvneighborhood/ops/BoundaryMode.h"
 #include "zvneighborhood/ops/ImageView.h"
 
@@ -154,15 +155,19 @@ class RowEngine {
   // process(rows, coords) for output rows firstRow to endRow - 1 (numbered
   // in column-major order over dimensions 1 and up); coords holds the row's
   // subscripts, entry 0 unused. Without listNeighbors, rows lists no
-  // neighbor (count 0) and only the per-footprint-row fields hold.
+  // neighbor (count 0) and only the per-footprint-row fields hold. stop is
+  // checked before each row, the row's neighbors counted as its work.
   template <class Process>
-  void run(std::size_t firstRow, std::size_t endRow, Process&& process) {
+  void run(std::size_t firstRow, std::size_t endRow, StopCheck& stop, Process&& process) {
+    const std::size_t rowWork = geometry_.rowLength * listedRows_.size();
+    const bool ownerThread = stop.inOwnerThread();
     std::size_t rest = firstRow;
     for (std::size_t k = 1; k < geometry_.numDims; ++k) {
       coords_[k] = rest % geometry_.sizes[k];
       rest /= geometry_.sizes[k];
     }
     for (std::size_t row = firstRow; row < endRow; ++row) {
+      stop.checkpoint(ownerThread, rowWork);
       locateSources();
       if (listNeighbors_) listNeighbors();
       process(static_cast<const NeighborRows<Work>&>(rows_),

@@ -1,6 +1,5 @@
 #include "src/ops/SlabThreads.h"
 
-#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <exception>
@@ -13,15 +12,6 @@ namespace {
 
 // How often the calling thread polls the stop while its workers run.
 constexpr std::chrono::milliseconds kWaitingPoll{5};
-
-// work over [first, end) in pieces of piece rows, stop checked before each.
-void runPieces(std::size_t first, std::size_t end, std::size_t piece, StopCheck& stop,
-               const std::function<void(std::size_t, std::size_t)>& work) {
-  for (std::size_t row = first; row < end; row += piece) {
-    if (stop.requested()) throw OperationCancelled();
-    work(row, std::min(end, row + piece));
-  }
-}
 
 }  // namespace
 
@@ -38,14 +28,9 @@ void runSlabs(std::size_t numRows, unsigned threads, double vectorSteps, StopChe
   if (threads == 0 && static_cast<double>(workers) > worthwhile)
     workers = worthwhile < 1 ? 1 : static_cast<std::size_t>(worthwhile);
   if (workers > numRows) workers = numRows;
-  std::size_t piece = numRows;
-  if (stop.active()) {
-    const double rowsPerPiece =
-        vectorSteps > 0 ? kVectorStepsPerPiece * static_cast<double>(numRows) / vectorSteps : 1;
-    piece = rowsPerPiece < 1 ? 1 : static_cast<std::size_t>(std::min(rowsPerPiece, 1e18));
-  }
+  if (stop.requested()) throw OperationCancelled();
   if (workers <= 1) {
-    runPieces(0, numRows, piece, stop, work);
+    work(0, numRows);
     return;
   }
   std::exception_ptr failure;
@@ -56,7 +41,7 @@ void runSlabs(std::size_t numRows, unsigned threads, double vectorSteps, StopChe
   pool.reserve(workers);
   auto slab = [&](std::size_t first, std::size_t end) {
     try {
-      runPieces(first, end, piece, stop, work);
+      work(first, end);
     } catch (...) {
       const std::lock_guard<std::mutex> hold(lock);
       if (!failure) failure = std::current_exception();
@@ -64,9 +49,13 @@ void runSlabs(std::size_t numRows, unsigned threads, double vectorSteps, StopChe
   };
   auto workerSlab = [&](std::size_t first, std::size_t end) {
     slab(first, end);
-    const std::lock_guard<std::mutex> hold(lock);
-    --running;
-    ended.notify_one();
+    bool last = false;
+    {
+      const std::lock_guard<std::mutex> hold(lock);
+      last = --running == 0;
+    }
+    // Only the last wakes the calling thread, which then takes the lock at once.
+    if (last) ended.notify_one();
   };
   try {
     for (std::size_t w = 1; w < workers; ++w)

@@ -21,13 +21,10 @@ unsigned resolveThreadCount(unsigned threads);
 // since starting a thread costs some tens of microseconds. The first
 // exception a worker throws is rethrown here once all have ended.
 //
-// When stop is active, each range goes to work in pieces of about
-// kVectorStepsPerPiece (one row when vectorSteps is 0), stop is checked
-// before each, and the calling thread polls it while waiting for the
-// others; a stop ends every worker at its next piece and throws
-// OperationCancelled here.
+// work checks stop between its rows (a stop throws OperationCancelled);
+// the calling thread also checks it before its slab and polls it while it
+// waits for the other workers, which see a stop at their next row.
 constexpr double kVectorStepsPerWorker = 131072;
-constexpr double kVectorStepsPerPiece = 65536;
 void runSlabs(std::size_t numRows, unsigned threads, double vectorSteps, StopCheck& stop,
               const std::function<void(std::size_t, std::size_t)>& work);
 

@@ -29,11 +29,15 @@ class StopCheck {
     return stopped_.load(std::memory_order_relaxed);
   }
 
-  // For loops over rows or pixels, after units of work (about a pixel
-  // each): polls once per kPollUnits, throws OperationCancelled on a stop.
-  void checkpoint(std::size_t units) {
+  // Asked once per loop, not per pixel: the thread's identity costs a call.
+  bool inOwnerThread() const { return std::this_thread::get_id() == owner_; }
+
+  // For loops over rows or pixels, after units of work (about a pixel or a
+  // neighbor read each), throws OperationCancelled on a stop: the owner
+  // thread polls once per kPollUnits, the others read the stop.
+  void checkpoint(bool ownerThread, std::size_t units) {
     if (!active()) return;
-    if (std::this_thread::get_id() != owner_) {
+    if (!ownerThread) {
       if (stopped_.load(std::memory_order_relaxed)) throw OperationCancelled();
       return;
     }
@@ -42,6 +46,8 @@ class StopCheck {
     pending_ = 0;
     if (requested()) throw OperationCancelled();
   }
+  // The same in a loop that only the owner thread runs.
+  void checkpoint(std::size_t units) { checkpoint(true, units); }
 
   static constexpr std::size_t kPollUnits = std::size_t{1} << 14;
 

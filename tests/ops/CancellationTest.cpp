@@ -40,7 +40,7 @@ struct CountingHook {
   Cancellation cancellation() { return Cancellation{&CountingHook::poll, this}; }
 };
 
-constexpr std::size_t kSide = 512;  // enough rows for several polls in each operation
+constexpr std::size_t kSide = 320;  // enough rows for several polls in each operation
 
 // Floating-point values in [-1, 1), or truth values true with probability density.
 Image randomImage(ElementType type, std::uint32_t seed, double density = 0.45) {

@@ -9,9 +9,10 @@ namespace zvneighborhood::ops {
 
 /// A way to stop a long operation from outside it. The operation calls
 /// poll(context) from the thread that called the operation (never from its
-/// workers), every few thousand pixels and while it waits for its workers,
-/// so that poll may call into a host that only that thread may enter; poll
-/// keeps its own time if it is dear to call. When poll returns true the
+/// workers): between rows, once per some 16384 pixels (or neighbor reads),
+/// and every few milliseconds while it waits for its workers, so that poll
+/// may call into a host that only that thread may enter; poll keeps its own
+/// time if it is dear to call. When poll returns true the
 /// operation stops its workers at their next rows, frees what it took and
 /// throws OperationCancelled. A caller's output image then holds any
 /// mixture of written and unwritten pixels. Without poll (the default) an

@@ -13,6 +13,6 @@ array([[1, 2, 2],
        [4, 5, 5]])
 """
 
-from .main import main
+from .tool import main
 
 __all__ = ["main"]

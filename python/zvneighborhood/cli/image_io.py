@@ -15,8 +15,8 @@ def _read_png(path):
 
     with Image.open(path) as picture:
         if picture.mode not in ("1", "L", "I", "I;16"):
-            raise UsageError(f"{path}: a {picture.mode} PNG is in colour; the tool reads grey "
-                             "images (convert it to grey first)")
+            raise UsageError(f"{path}: the PNG is in colour ({picture.mode}); the tool reads "
+                             "grey images (convert it to grey first)")
         image = np.asarray(picture)
     # PNG stores 16-bit grey at most, which the imaging library widens to int32.
     return image.astype(np.uint16) if image.dtype == np.int32 else image
@@ -127,7 +127,7 @@ def read_image(path):
     zvneighborhood.cli.errors.UsageError: photo.jpg: unknown format '.jpg'; the tool reads and writes .png, .tif, .tiff, .npy, .zarr
     """
     reader, _ = _format(path)
-    if not is_zarr(path) and not os.path.isfile(path):
+    if not os.path.exists(path):
         raise UsageError(f"{path}: no such file")
     try:
         image = reader(path)
@@ -139,7 +139,8 @@ def read_image(path):
 def _numbers(path, image):
     """image, when it holds numbers the tool takes."""
     if image.dtype.kind not in "biuf":
-        raise UsageError(f"{path}: holds {image.dtype} values; the tool takes numbers")
+        raise UsageError(f"{path}: holds {image.dtype} values; the tool takes bool, integer "
+                         "or real floating-point images")
     return image
 
 

@@ -49,6 +49,9 @@ def reconstruction(seed, mask, method="dilation", footprint=None, offset=None):
     assert tuple(seed.shape) == tuple(mask.shape)
     native = (seed.dtype == mask.dtype
               and seed.dtype.newbyteorder("=") in _support.IMAGE_DTYPES)
+    if seed.dtype.kind in "SU" or mask.dtype.kind in "SU":
+        # scikit-image's first step, numpy's minimum, has no loop for strings.
+        raise TypeError("reconstruction of string images is not supported")
     if not native:
         # Mixed or unsupported dtypes compare as numpy compares them, and are
         # reconstructed in float64, as scikit-image reconstructs every image.

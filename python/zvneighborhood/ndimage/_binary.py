@@ -14,9 +14,13 @@ from ._morphology import generate_binary_structure
 
 def _iterations(iterations):
     try:
-        return operator.index(iterations)
+        iterations = operator.index(iterations)
     except TypeError as error:
         raise TypeError("iterations parameter should be an integer") from error
+    # scipy, like the operations, takes the count as a C int.
+    if not -2**31 <= iterations < 2**31:
+        raise OverflowError("iterations is out of the range of a C int")
+    return iterations
 
 
 def _structure(structure, input):
@@ -169,8 +173,11 @@ def binary_fill_holes(input, structure=None, output=None, origin=0, *, threads=1
     threads = _support.check_threads(threads)
     input = np.asarray(input)
     if input.dtype.newbyteorder("=") not in _support.IMAGE_DTYPES:
-        # What scipy's logical_not makes of any other dtype.
-        input = input != 0
+        # scipy fills the holes of logical_not(input): numpy refuses to negate
+        # strings (TypeError), and scipy an object array of the negations.
+        negated = np.logical_not(input)
+        _check_data_type(negated)
+        input = ~negated
     structure = _structure(structure, input)
     origins = _origins(origin, structure)
     provided = isinstance(output, np.ndarray)

@@ -2,6 +2,7 @@
 grey_erosion, grey_dilation, minimum_filter and maximum_filter, with
 scipy.ndimage 1.10's argument rules and error types."""
 
+import math
 import operator
 import warnings
 
@@ -30,6 +31,11 @@ def _range(dtype):
         return 0, 1
     return -np.inf, np.inf
 
+
+# The most elements of a box run as one footprint: past it the box's mask and
+# offsets would outweigh any image, while one axis at a time needs only the
+# extents, and the axes' passes give the same extremes.
+_BOX_IN_ONE_CALL = 2**24
 
 # Compositions of an erosion and a dilation by one footprint that the
 # operations library runs in one call.
@@ -87,9 +93,8 @@ def extreme(operation, input, size, footprint, structure, output, mode, cval, or
             raise ValueError("invalid origin")
     if values is not None and values.ndim != input.ndim:
         raise RuntimeError("structure array has incorrect shape")
-    if _support.is_sequence(mode):
-        raise RuntimeError("A sequence of modes is not supported for non-separable footprints")
-    _support.check_mode(mode)
+    _support.check_single_mode(
+        mode, "A sequence of modes is not supported for non-separable footprints")
     if values is not None and input.dtype == np.bool_:
         raise NotImplementedError("grey morphology with structure values of a bool image")
     if values is not None and output.dtype != input.dtype:
@@ -99,15 +104,17 @@ def extreme(operation, input, size, footprint, structure, output, mode, cval, or
     if values is not None:
         values = np.require(values, requirements=["C_CONTIGUOUS", "ALIGNED"])
     return _run(operation, input, output, np.ascontiguousarray(footprint), values,
-                [operator.index(o) for o in origins], mode, float(cval), threads)
+                [operator.index(o) for o in origins], mode, _support.real_number(cval), threads)
 
 
 def _run(operation, input, output, mask, values, origins, mode, cval, threads):
     source = _support.readable(input)
-    return _support.write_through(
-        output, input, input.dtype,
-        lambda target: _core.morphology(operation, source, target, mask, values, origins, mode,
-                                        cval, threads))
+
+    def compute(target):
+        _core.morphology(operation, source, target, mask, values, origins, mode, cval, threads)
+
+    # scipy compares in double and casts the extreme.
+    return _support.write_through(output, input, input.dtype, compute, via_double=True)
 
 
 def _separable(operation, input, size, output, mode, cval, origins, threads):
@@ -128,14 +135,15 @@ def _separable(operation, input, size, output, mode, cval, origins, threads):
             return NotImplemented
         output[...] = input
         return output
-    cval = float(cval)
+    cval = _support.real_number(cval)
     if any(p[3] in _support.CONSTANT_MODES for p in passes) and np.isnan(cval) \
             and input.dtype.kind in "biu":
         raise NotImplementedError("a NaN cval with an integer image and a box footprint")
     beyond = any(p[3] in _support.CONSTANT_MODES
                  and (_cval_beyond(input.dtype, cval) or _cval_beyond(output.dtype, cval))
                  for p in passes)
-    if output.dtype == input.dtype and len(set(p[3] for p in passes)) == 1 and not beyond:
+    if output.dtype == input.dtype and len(set(p[3] for p in passes)) == 1 and not beyond \
+            and math.prod(p[1] for p in passes) <= _BOX_IN_ONE_CALL:
         shape = [1] * input.ndim
         box_origins = [0] * input.ndim
         for axis, extent, axis_origin, _ in passes:

@@ -74,25 +74,25 @@ def _weighted_sum(input, weights, output, mode, cval, origin, convolution, threa
     shape = [extent for extent in weights.shape if extent > 0]
     if len(shape) != input.ndim:
         raise RuntimeError("filter weights array has incorrect shape.")
-    origins = [operator.index(o) for o in origins]
+    # Checked before they are made integers, as scipy does: 0.5 is out of range of 2.
     for axis_origin, extent in zip(origins, shape):
         if _invalid_origin(axis_origin, extent):
             raise ValueError("Invalid origin; origin must satisfy -(weights.shape[k] // 2) <= "
                              "origin[k] <= (weights.shape[k]-1) // 2")
+    origins = [operator.index(o) for o in origins]
     output = _support.get_output(output, input)
-    if _support.is_sequence(mode):
-        raise RuntimeError("A sequence of modes is not supported")
-    _support.check_mode(mode)
+    _support.check_single_mode(mode, "A sequence of modes is not supported")
     _support.check_image_dtype(input.dtype)
     _support.check_image_dtype(output.dtype)
     if weights.ndim != input.ndim:
         raise NotImplementedError("weights of another rank than the input")
     source = _support.readable(input)
     weights = np.require(weights, requirements=["C_CONTIGUOUS", "ALIGNED"])
-    cval = float(cval)
-    # Sums are not written to bool images: they go through float64, and a
-    # nonzero sum is True, as a C cast makes it.
-    dtype = np.float64 if output.dtype == np.bool_ else output.dtype
+    cval = _support.real_number(cval)
+    # scipy stores a sum in a bool image as a C cast to its byte, which keeps
+    # the low byte of the truncated sum: 0.5 and 256 are False. The sum goes
+    # through uint8, which the operations convert that way.
+    dtype = np.uint8 if output.dtype == np.bool_ else output.dtype
     return _support.write_through(
         output, input, dtype,
         lambda target: _core.weighted_sum(source, target, weights, origins, mode, cval, threads,

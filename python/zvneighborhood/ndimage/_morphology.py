@@ -2,6 +2,7 @@
 Each function also takes threads (default 1; 0 = every core)."""
 
 import math
+import numbers
 import warnings
 
 import numpy as np
@@ -26,7 +27,9 @@ def generate_binary_structure(rank, connectivity):
         connectivity = 1
     if rank < 1:
         return np.array(True, dtype=bool)
-    steps = min(math.floor(connectivity), rank)
+    if math.isnan(connectivity):
+        return np.zeros((3,) * rank, dtype=bool)  # no distance is at most NaN
+    steps = rank if connectivity >= rank else math.floor(connectivity)
     offsets = Neighborhood.from_connectivity(rank, steps).offsets
     structure = np.zeros((3,) * rank, dtype=bool)
     structure[tuple((offsets + 1).T)] = True
@@ -53,11 +56,15 @@ def iterate_structure(structure, iterations, origin=None):
     window = tuple(slice(c, c + extent) for c, extent in zip(corner, structure.shape))
     out = np.zeros(shape, bool)
     out[window] = structure != 0
-    footprint = structure != 0
+    # The structure as scipy's dilation takes it (refusing strings), which
+    # need not agree with structure != 0 (a datetime array against 0 is True).
+    footprint = np.asarray(structure, dtype=bool)
     if footprint.any():
         for _ in range(repeats):
             out = extreme("dilation", out, None, footprint, None, None, "constant", 0.0, 0, 1,
                           None)
+    else:
+        out[...] = False  # a dilation by nothing reaches nothing
     if origin is None:
         return out
     origin = _support.normalize_sequence(origin, structure.ndim)
@@ -76,6 +83,34 @@ def grey_erosion(input, size=None, footprint=None, structure=None, output=None, 
                    threads, ValueError(_MISSING))
 
 
+def _extent_scipy_reads(axis, size, footprint, structure):
+    """The extent along axis that scipy's grey_dilation reads to move the
+    origin: IndexError for a footprint of fewer axes, TypeError when it
+    tests the parity of a fractional size."""
+    if footprint is not None:
+        extent = np.shape(footprint)[axis]
+    elif structure is not None:
+        extent = np.shape(structure)[axis]
+    else:
+        extent = size if np.isscalar(size) else size[axis]
+    return extent, extent & 1
+
+
+def _refuse_as_scipy_moves_the_origin(input, size, footprint, structure, origin):
+    """scipy's grey_dilation first moves the origin to its erosion's frame
+    and fails there its own way; a fractional origin, too, is refused with
+    ValueError where the moved origin falls outside the extent (the
+    operations take integers only)."""
+    if size is None and footprint is None and structure is None:
+        return
+    for axis, axis_origin in enumerate(_support.normalize_sequence(origin, np.ndim(input))):
+        extent, odd = _extent_scipy_reads(axis, size, footprint, structure)
+        moved = -axis_origin - (1 - odd)
+        if not isinstance(axis_origin, numbers.Integral) \
+                and not 0 <= extent // 2 + moved < extent:
+            raise ValueError("invalid origin")
+
+
 def grey_dilation(input, size=None, footprint=None, structure=None, output=None, mode="reflect",
                   cval=0.0, origin=0, *, threads=1):
     """Grey dilation: the maximum of input(x - d) + structure(d) over the
@@ -84,6 +119,7 @@ def grey_dilation(input, size=None, footprint=None, structure=None, output=None,
     >>> grey_dilation(np.array([5, 3, 8, 1, 7]), size=3)
     array([5, 8, 8, 8, 7])
     """
+    _refuse_as_scipy_moves_the_origin(input, size, footprint, structure, origin)
     return extreme("dilation", input, size, footprint, structure, output, mode, cval, origin,
                    threads, ValueError(_MISSING))
 
@@ -111,6 +147,11 @@ def grey_opening(input, size=None, footprint=None, structure=None, output=None, 
     array([1, 1, 1, 5, 5, 5, 1])
     """
     _warn_size_ignored(size, footprint)
+    if footprint is None and structure is None and size is not None \
+            and (np.isscalar(size) or len(size) == np.ndim(input)):
+        # scipy's erosion truncates a fractional size; its dilation then refuses it.
+        for axis in range(np.ndim(input)):
+            _extent_scipy_reads(axis, size, None, None)
     arguments = (size, footprint, structure)
     opened = _in_one_call("opening", input, *arguments, output, mode, cval, origin, threads)
     if opened is not NotImplemented:
@@ -127,6 +168,7 @@ def grey_closing(input, size=None, footprint=None, structure=None, output=None, 
     array([5, 5, 5, 5, 9, 5, 5])
     """
     _warn_size_ignored(size, footprint)
+    _refuse_as_scipy_moves_the_origin(input, size, footprint, structure, origin)
     arguments = (size, footprint, structure)
     closed = _in_one_call("closing", input, *arguments, output, mode, cval, origin, threads)
     if closed is not NotImplemented:

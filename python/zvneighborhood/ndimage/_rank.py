@@ -61,21 +61,22 @@ def _rank_filter(operation, input, rank, size, footprint, output, mode, cval, or
         return maximum_filter(input, None, footprint, output, mode, cval, origins,
                               threads=threads)
     output = _support.get_output(output, input)
-    if _support.is_sequence(mode):
-        raise RuntimeError("A sequence of modes is not supported by non-separable rank filters")
-    _support.check_mode(mode)
+    _support.check_single_mode(
+        mode, "A sequence of modes is not supported by non-separable rank filters")
     _support.check_image_dtype(input.dtype)
     _support.check_image_dtype(output.dtype)
     source = _support.readable(input)
     mask = np.ascontiguousarray(footprint)
     origins = [operator.index(o) for o in origins]
-    cval = float(cval)
-    # Selection commutes with the monotone cast to the output's dtype, so
-    # ranking in the input's dtype and casting gives scipy's doubles.
-    return _support.write_through(
-        output, input, input.dtype,
-        lambda target: _core.rank_filter(source, target, mask, rank, origins, mode, cval,
-                                         threads))
+    cval = _support.real_number(cval)
+
+    def select(target):
+        _core.rank_filter(source, target, mask, rank, origins, mode, cval, threads)
+
+    # scipy selects among doubles and casts the result as C casts a double.
+    # Selection commutes with rounding to double, so selecting in the
+    # input's dtype, then going through double, gives its values.
+    return _support.write_through(output, input, input.dtype, select, via_double=True)
 
 
 def rank_filter(input, rank, size=None, footprint=None, output=None, mode="reflect", cval=0.0,

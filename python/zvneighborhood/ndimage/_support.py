@@ -38,12 +38,32 @@ def check_mode(mode):
     return mode
 
 
+# The operations count threads in an unsigned 32-bit integer.
+MAX_THREADS = 2**32 - 1
+
+
+def check_single_mode(mode, sequence_refusal):
+    """mode, one for every axis: a sequence raises RuntimeError with the
+    peer's sequence_refusal, as filters that do not go axis by axis do."""
+    if is_sequence(mode):
+        raise RuntimeError(sequence_refusal)
+    return check_mode(mode)
+
+
 def check_threads(threads):
     """The thread count the operations take: 0 for every core."""
     threads = operator.index(threads)
-    if threads < 0:
-        raise ValueError(f"threads must be 0 (every core) or more, not {threads}")
+    if not 0 <= threads <= MAX_THREADS:
+        raise ValueError(f"threads must be 0 (every core) to {MAX_THREADS}, not {threads}")
     return threads
+
+
+def real_number(value):
+    """value as the float a C double argument of scipy's takes: strings are
+    refused with TypeError, as there, not parsed."""
+    if isinstance(value, (str, bytes)):
+        raise TypeError(f"must be real number, not {type(value).__name__}")
+    return float(value)
 
 
 def check_image_dtype(dtype):
@@ -90,19 +110,25 @@ def readable(array):
     """array itself when the module reads it in place, else a copy it can."""
     if _behaved(array):
         return array
-    return np.require(array, array.dtype.newbyteorder("="), ["C_CONTIGUOUS", "ALIGNED"])
+    # A copy even of a contiguous array: it may be unaligned.
+    return np.array(array, dtype=array.dtype.newbyteorder("="), order="C")
 
 
-def write_through(output, input, dtype, compute):
+def write_through(output, input, dtype, compute, via_double=False):
     """Runs compute(target) with a target array of dtype and input's shape
     that ends up in output: output itself when it is writable in place, of
     dtype and apart from input; otherwise a temporary copied into output as a
-    C cast would convert it."""
+    C cast would convert it. via_double: into another dtype, the values go
+    through float64 first, as scipy's filters that compute in double write
+    them (an integer cast straight to a narrower one would wrap instead)."""
     if output.dtype == dtype and _behaved(output) and output.flags.writeable \
             and not np.may_share_memory(input, output):
         compute(output)
     else:
         target = np.empty(input.shape, dtype=np.dtype(dtype).newbyteorder("="))
         compute(target)
-        np.copyto(output, target, casting="unsafe")
+        if via_double and output.dtype != dtype:
+            target = target.astype(np.float64)
+        with np.errstate(invalid="ignore"):
+            np.copyto(output, target, casting="unsafe")
     return output

@@ -151,8 +151,9 @@ class RunLabeller {
     slab.runs.reserve(room);
     slab.parent.reserve(room);
     if constexpr (regions) slab.values.reserve(room);
+    const bool ownerThread = stop_.inOwnerThread();
     for (std::size_t row = slab.firstRow; row < slab.endRow; ++row) {
-      stop_.checkpoint(n);
+      stop_.checkpoint(ownerThread, n);
       const std::size_t begin = slab.runs.size();
       slab.rowBegin.push_back(begin);
       const T* const pixels = data + RowGrid::rowOffset(coords, input_.strides());
@@ -298,8 +299,9 @@ class RunLabeller {
       while (slabs_[rootSlab].base > root) --rootSlab;
       return static_cast<L>(firstLabels_[rootSlab] + rootNumbers_[root]);
     };
+    const bool ownerThread = stop_.inOwnerThread();
     for (std::size_t row = slab.firstRow; row < slab.endRow; ++row) {
-      stop_.checkpoint(n);
+      stop_.checkpoint(ownerThread, n);
       L* const pixels = data + RowGrid::rowOffset(coords, labels.strides());
       const std::size_t first = slab.rowBegin[row - slab.firstRow];
       const std::size_t end = slab.rowBegin[row - slab.firstRow + 1];

@@ -83,8 +83,8 @@ class RankRows {
     }
   }
 
-  void run(std::size_t firstRow, std::size_t endRow) {
-    engine_.run(firstRow, endRow,
+  void run(std::size_t firstRow, std::size_t endRow, StopCheck& stop) {
+    engine_.run(firstRow, endRow, stop,
                 [this](const NeighborRows<T>& rows, const std::vector<std::size_t>& coords) {
                   T* const row = outputRow(coords);
                   T* const destination = rowBuffer_.empty() ? row : rowBuffer_.data();
@@ -228,7 +228,7 @@ void filterInto(const ConstImageView& input, const ImageView& output, const Foot
              vectorSteps<T>(input, footprint.numNeighbors(), rank), stop,
              [&](std::size_t first, std::size_t end) {
                RankRows<T> rows(input, output, layout, geometry, rule, rank, options);
-               rows.run(first, end);
+               rows.run(first, end, stop);
              });
   });
 }

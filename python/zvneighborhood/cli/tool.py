@@ -58,7 +58,7 @@ def _apply(arguments):
             image = image.compute() if arguments.preview is not None else None
             result, count = dask.compute(result, options.count)
         except _REFUSALS as error:
-            raise UsageError(str(error).splitlines()[0] if str(error) else type(error).__name__)
+            raise _refusal(arguments, result.dtype, error) from None
         except (CancelledError, OSError) as error:
             raise UsageError(f"the cluster stopped before the result was complete ({error!r})")
     _report_count(options, count)
@@ -102,8 +102,14 @@ def _compute(arguments, command, read, module, execute):
         result = execute(lambda part: command.compute(function, part, footprint, options),
                          work_image, reach)
     except _REFUSALS as error:
-        raise UsageError(str(error).splitlines()[0] if str(error) else type(error).__name__)
+        raise _refusal(arguments, work_image.dtype, error) from None
     return image, result, options
+
+
+def _refusal(arguments, dtype, error):
+    """The one-line error for what a package function refused."""
+    reason = str(error).splitlines()[0] if str(error) else type(error).__name__
+    return UsageError(f"{arguments.input} ({dtype}): {reason}")
 
 
 def _report_count(options, count):
