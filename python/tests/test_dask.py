@@ -150,6 +150,25 @@ def test_binary_mask_is_chunked_with_the_image(client, rng):
                                   ndimage.binary_erosion(image, iterations=2, mask=mask))
 
 
+@needs("ndimage.binary_erosion")
+@pytest.mark.parametrize("name, shape, chunks, connectivity, masked, border_value, origin", [
+    ("binary_erosion", (15, 13), (4, 5), 1, False, 0, 0),
+    ("binary_erosion", (7, 6, 9), (3, 2, 4), 1, True, 1, 0),
+    ("binary_dilation", (15, 13), (4, 5), 2, True, 1, 0),
+    ("binary_dilation", (15, 13), (2, 6), 2, False, 0, (0, -1)),
+])
+def test_binary_repeated_until_nothing_changes(client, rng, name, shape, chunks, connectivity,
+                                               masked, border_value, origin):
+    image = _snake(shape, rng) if name == "binary_erosion" else rng.random(shape) < 0.05
+    mask = rng.random(shape) < 0.8 if masked else None
+    kwargs = dict(structure=ndimage.generate_binary_structure(len(shape), connectivity),
+                  iterations=0, border_value=border_value, origin=origin)
+    result = getattr(chunked, name)(da.from_array(image, chunks=chunks), **kwargs,
+                                    mask=None if mask is None else da.from_array(mask, chunks=3))
+    np.testing.assert_array_equal(result.compute(),
+                                  getattr(ndimage, name)(image, **kwargs, mask=mask))
+
+
 def test_argument_errors_raise_before_computing(client):
     image = da.zeros((6, 6), np.uint8, chunks=3)
     with pytest.raises(RuntimeError, match="boundary mode"):
@@ -158,6 +177,9 @@ def test_argument_errors_raise_before_computing(client):
         chunked.minimum_filter(image, size=3, origin=2)
     with pytest.raises(TypeError, match="dtype"):
         chunked.correlate(image, np.ones((3, 3)), output=np.empty((6, 6)))
+    if _whole("ndimage.binary_dilation") is not None:
+        with pytest.raises(NotImplementedError, match="centre"):
+            chunked.binary_dilation(image, np.array([[1, 0, 1]], bool), iterations=0)
 
 
 def _snake(shape, rng):

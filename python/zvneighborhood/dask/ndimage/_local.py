@@ -8,6 +8,7 @@ import numpy as np
 from ...ndimage import _support
 from .._overlap import as_dask, check_output, map_with_overlap, reach
 from .._whole import whole_array_function
+from ._repeated import repeated
 
 
 def _extents(ndim, size=None, footprint=None, structure=None):
@@ -101,8 +102,11 @@ convolve = _weighted("convolve")
 def _binary(name, passes, input, structure, iterations, mask, output, border_value, origin,
             brute_force, threads):
     if iterations < 1:
-        raise NotImplementedError("repeating until nothing changes across chunks "
-                                  "(iterations < 1)")
+        if passes == 2:
+            raise NotImplementedError("openings and closings repeated until nothing changes "
+                                      "(iterations < 1)")
+        return repeated(name, input, structure, mask, output, border_value, origin,
+                        brute_force, threads)
     extents = list(np.shape(structure)) if structure is not None else [3] * np.ndim(input)
     return _local(name, input, extents, passes * int(iterations),
                   masks=[("mask", mask)], structure=structure, iterations=iterations,
