@@ -5,15 +5,13 @@ reaches across, found as labelling finds components. A shifted origin
 makes reaching one-way, so there the background reached is grown chunk by
 chunk until nothing changes."""
 
-import functools
-
 import dask.array as da
 import numpy as np
 
-from .._overlap import as_dask, check_output, reach
-from .._propagation import until_stable
+from .._overlap import as_dask, check_output
 from .._whole import whole_array_function
 from ._components import component_values
+from ._repeated import repeated
 
 
 def binary_fill_holes(input, structure=None, output=None, origin=0):
@@ -32,7 +30,11 @@ def binary_fill_holes(input, structure=None, output=None, origin=0):
         # Reaching by a centred structure and by its reflection is the same.
         connected = structure | structure[(slice(None, None, -1),) * structure.ndim]
         return component_values(input == 0, connected, _unreached, dtype)[0]
-    return _grown(input, structure, origins, dtype)
+    # Growing the background from the border, as the whole-array function
+    # does, and keeping what it does not reach.
+    reached = repeated("binary_dilation", da.zeros(input.shape, bool, chunks=input.chunks),
+                       structure, input == 0, None, 1, origins, False, 1)
+    return (~reached).astype(dtype)
 
 
 def _unreached(roots, firsts, on_border):
@@ -43,21 +45,3 @@ def _unreached(roots, firsts, on_border):
     unreached = ~reached[roots]
     unreached[0] = True
     return unreached, None
-
-
-def _grown(input, structure, origins, dtype):
-    dilation = whole_array_function("ndimage", "binary_dilation")
-    depths = reach(structure.shape, origins)
-    # Outside the array counts as reached background: a ring of it, one
-    # reach wide, seeds the growth as the whole-array function's border does.
-    ring = [(depth, depth) for depth in depths]
-    background = da.pad(input == 0, ring, constant_values=True)
-    seed = da.pad(da.zeros(input.shape, bool, chunks=input.chunks), ring, constant_values=True)
-    step = functools.partial(_grow_block, dilation, structure, origins)
-    reached = until_stable(step, seed.rechunk(background.chunks), [background], depths, bool)
-    inside = tuple(slice(depth, depth + extent) for depth, extent in zip(depths, input.shape))
-    return (~reached[inside]).astype(dtype)
-
-
-def _grow_block(dilation, structure, origins, state, background):
-    return dilation(state, structure, -1, background, None, 0, origins)
