@@ -20,6 +20,9 @@ ITK_ROWS = ["ITK ConstShapedNeighborhoodIterator", "ITK ShapedImageNeighborhoodR
 OPENCV = "OpenCV filter2D"
 
 
+OPERATIONS_MARKER = "<!-- The operations sections below are written by bench/ops/run.sh. -->"
+
+
 def fmt(value, digits=2):
     if value is None:
         return "—"
@@ -288,8 +291,8 @@ def cpu_model():
 
 def kept_section(path, heading):
     """The lines of the section under heading in the report at path, up to
-    the next section: python/bench/bench_dask.py writes it, and a rewrite of
-    the report keeps it."""
+    the next section or the operations marker: python/bench/bench_dask.py
+    writes it, and a rewrite of the report keeps it."""
     if not os.path.exists(path):
         return []
     with open(path) as f:
@@ -297,7 +300,8 @@ def kept_section(path, heading):
     if heading not in lines:
         return []
     start = lines.index(heading)
-    end = next((i for i in range(start + 1, len(lines)) if lines[i].startswith("## ")), len(lines))
+    end = next((i for i in range(start + 1, len(lines))
+                if lines[i].startswith("## ") or lines[i] == OPERATIONS_MARKER), len(lines))
     return lines[start:end]
 
 
@@ -373,10 +377,17 @@ def main():
             "ns per pixel (ratio to bound), median of 3 repetitions of at least 0.03 s. Cost should grow linearly "
             "with the neighbor count: the least-squares lines below say how closely it does.", ""] + scaling_lines
     out += ["![ratio to bound and cost against neighbor count](benchmarks.png)", ""]
-    report = os.path.join(docs, "benchmarks.md")
-    out += kept_section(report, "## Chunked execution on dask")
-    with open(report, "w") as f:
-        f.write("\n".join(out))
+    path = os.path.join(docs, "benchmarks.md")
+    out += kept_section(path, "## Chunked execution on dask")
+    # The operations sections, from bench/ops/run.sh, follow their marker.
+    operations = ""
+    if os.path.exists(path):
+        with open(path) as f:
+            previous = f.read()
+        if OPERATIONS_MARKER in previous:
+            operations = "\n" + OPERATIONS_MARKER + previous.split(OPERATIONS_MARKER, 1)[1]
+    with open(path, "w") as f:
+        f.write("\n".join(out) + operations)
     plot(m, series, scaling_rows, os.path.join(docs, "benchmarks.png"))
 
 

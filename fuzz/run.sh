@@ -11,9 +11,11 @@ build="${2:-$root/build/fuzz}"
 shift $(($# < 2 ? $# : 2))
 
 "$root/scripts/install-deps.sh" libclang-rt-14-dev
-CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+# ZVNEIGHBORHOOD_FUZZ_BUILD_TYPE=Debug builds in seconds what RelWithDebInfo
+# builds in minutes under the sanitizers, for short runs.
+CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE="${ZVNEIGHBORHOOD_FUZZ_BUILD_TYPE:-RelWithDebInfo}" \
   -DZVNEIGHBORHOOD_BUILD_FUZZERS=ON -DZVNEIGHBORHOOD_BUILD_TESTS=OFF \
-  -DZVNEIGHBORHOOD_BUILD_EXAMPLES=OFF -DZVNEIGHBORHOOD_WARNINGS_AS_ERRORS=ON >/dev/null
+  -DZVNEIGHBORHOOD_BUILD_EXAMPLES=OFF -DZVNEIGHBORHOOD_BUILD_PYTHON=OFF -DZVNEIGHBORHOOD_WARNINGS_AS_ERRORS=ON >/dev/null
 cmake --build "$build"
 
 targets=("$@")

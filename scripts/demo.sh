@@ -10,6 +10,7 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 # ZVNEIGHBORHOOD_DEMO_BUILD names a configured build to use as it is (CI
 # reuses its test build); otherwise the demo has a Release build of its own.
 build="${ZVNEIGHBORHOOD_DEMO_BUILD:-$root/build/demo}"
+build="$(mkdir -p "$build" && cd "$build" && pwd)"
 out="$(mkdir -p "${1:-$root/build/demo-output}" && cd "${1:-$root/build/demo-output}" && pwd)"
 
 "$root/scripts/install-deps.sh"

@@ -7,7 +7,9 @@
 // before anything is timed, and every thread count must give the same labels.
 //
 // Usage: labelling_bench --inputs=DIR [--write-outputs=DIR] [Google Benchmark options]
-// (DIR from labelling_peers.py inputs); bench/ops/run_labelling.sh runs it all.
+// (DIR from make_inputs.py); bench/ops/run.sh runs it all. --write-outputs
+// also leaves DIR/memory_labelling.tsv: per case and thread count, the heap
+// taken beyond the output.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -17,10 +19,12 @@
 #include <string>
 #include <vector>
 
+#include "PeakHeap.h"
 #include "zvneighborhood/ops/Labelling.h"
 #include "zvneighborhood/ops/Reconstruction.h"
 
 #ifdef ZVNEIGHBORHOOD_BENCH_OPENCV
+#include <opencv2/core/utility.hpp>
 #include <opencv2/imgproc.hpp>
 #endif
 
@@ -77,6 +81,9 @@ std::vector<std::int32_t> firstOccurrenceNumbering(const std::vector<std::int32_
   return result;
 }
 
+// The thread count the report sets beside one thread.
+constexpr unsigned kThreads = 8;
+
 struct LabelCase {
   std::string name;
   std::vector<std::size_t> sizes;  // column-major
@@ -113,6 +120,7 @@ void timeJob(benchmark::State& state, const std::function<void()>& job, std::siz
 
 int main(int argc, char** argv) {
   using namespace zvbench::labelling;
+  using zvbench::ops::PeakHeap;
   std::string inputDir;
   std::string outputDir;
   std::vector<char*> rest = {argv[0]};
@@ -129,6 +137,10 @@ int main(int argc, char** argv) {
     std::cerr << "usage: " << argv[0] << " --inputs=DIR [--write-outputs=DIR]\n";
     return 2;
   }
+#ifdef ZVNEIGHBORHOOD_BENCH_OPENCV
+  // OpenCV's rows are its single-thread figures, beside ours at one thread.
+  cv::setNumThreads(1);
+#endif
   const std::vector<std::size_t> plane = {1200, 1000};
   const std::vector<std::size_t> volume = {256, 256, 256};
   static const std::vector<std::uint8_t> coinsBinary = readRaw(inputDir + "/coins_binary.u8", 1200000);
@@ -142,6 +154,8 @@ int main(int argc, char** argv) {
       {"label3d_6", volume, &blobsBinary, crossFootprint(3)},
       {"label3d_26", volume, &blobsBinary, fullFootprint(3)},
   };
+  std::ofstream memory;
+  if (!outputDir.empty()) memory.open(outputDir + "/memory_labelling.tsv");
   for (const LabelCase& c : labelCases) {
     const std::size_t pixels = pixelsOf(c.sizes);
     const ConstImageView input(c.image->data(), c.sizes);
@@ -158,9 +172,14 @@ int main(int argc, char** argv) {
     }
     if (!outputDir.empty()) {
       writeRaw(outputDir + "/" + c.name + ".i32", ours);
+      for (unsigned threads : {1u, kThreads}) {
+        const PeakHeap heap;
+        labelComponents(input, ImageView(ours.data(), c.sizes), c.connectivity, threads);
+        memory << c.name << '\t' << threads << '\t' << heap.bytesBeyondStart() << '\n';
+      }
       continue;
     }
-    for (unsigned threads : {1u, 2u, 4u, 8u}) {
+    for (unsigned threads : {1u, kThreads}) {
       const LabelCase* cp = &c;
       benchmark::RegisterBenchmark(
           (c.name + "/ours/threads:" + std::to_string(threads)).c_str(),
@@ -211,8 +230,12 @@ int main(int argc, char** argv) {
     const Image ours = reconstruction(ConstImageView(c.seed.data(), c.sizes),
                                       ConstImageView(c.image->data(), c.sizes), footprint);
     if (!outputDir.empty()) {
-      writeRaw(outputDir + "/" + c.name + ".u8",
-               std::vector<std::uint8_t>(ours.data<std::uint8_t>(), ours.data<std::uint8_t>() + pixels));
+      std::vector<std::uint8_t> output(ours.data<std::uint8_t>(), ours.data<std::uint8_t>() + pixels);
+      writeRaw(outputDir + "/" + c.name + ".u8", output);
+      const PeakHeap heap;
+      reconstruction(ConstImageView(c.seed.data(), c.sizes), ConstImageView(c.image->data(), c.sizes),
+                     ImageView(output.data(), c.sizes), footprint);
+      memory << c.name << '\t' << 1 << '\t' << heap.bytesBeyondStart() << '\n';
       continue;
     }
     const ReconstructionCase* cp = &c;

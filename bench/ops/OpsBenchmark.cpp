@@ -4,10 +4,13 @@
 // with a 3 x 3 x 3 box and a ball of radius 3. OpenCV runs in this process;
 // scipy in its own (scipy_peers.py), which compares its outputs with the
 // ones --write-outputs=DIR leaves. Every output is checked against the
-// peer's before anything is timed.
+// peer's before anything is timed. The sums of these small integers are exact
+// in float32, so every peer's output must match ours to the bit.
 //
 // Usage: ops_bench --inputs=DIR [--write-outputs=DIR] [Google Benchmark options]
-// (DIR from make_inputs.py); bench/ops/run.sh runs it all.
+// (DIR from make_inputs.py); bench/ops/run.sh runs it all. --write-outputs
+// also leaves DIR/memory_ops.tsv: per case and thread count, the heap taken
+// beyond the output.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -21,10 +24,12 @@
 #include <vector>
 
 #include "Footprints.h"
+#include "PeakHeap.h"
 #include "zvneighborhood/ops/Correlation.h"
 #include "zvneighborhood/ops/Morphology.h"
 
 #ifdef ZVNEIGHBORHOOD_BENCH_OPENCV
+#include <opencv2/core/utility.hpp>
 #include <opencv2/imgproc.hpp>
 #endif
 
@@ -77,6 +82,9 @@ std::size_t pixelsOf(const Case& c) {
   for (std::size_t size : c.sizes) total *= size;
   return total;
 }
+
+// The thread count the report sets beside one thread.
+constexpr unsigned kThreads = 8;
 
 struct Inputs {
   std::vector<std::uint8_t> coins;
@@ -137,27 +145,14 @@ std::function<void(void*)> openCvJob(const Case& c, const Inputs& inputs) {
 }
 #endif
 
-// Largest relative difference between two outputs (0 when identical).
-double differenceOf(const Case& c, const std::vector<unsigned char>& a,
-                    const std::vector<unsigned char>& b) {
-  if (!c.sum) return std::memcmp(a.data(), b.data(), a.size()) == 0 ? 0.0 : 1.0;
-  const float* x = reinterpret_cast<const float*>(a.data());
-  const float* y = reinterpret_cast<const float*>(b.data());
-  double worst = 0.0;
-  for (std::size_t i = 0; i < a.size() / sizeof(float); ++i)
-    worst = std::max(worst, std::fabs(double(x[i]) - y[i]) / std::max(std::fabs(double(y[i])), 1e-30));
-  return worst;
-}
-
 void timeJob(benchmark::State& state, const std::function<void(void*)>& job, std::size_t bytes,
-             std::size_t pixels, double difference) {
+             std::size_t pixels) {
   std::vector<unsigned char> output(bytes);
   for (auto _ : state) {
     job(output.data());
     benchmark::ClobberMemory();
   }
   state.counters["pixels"] = static_cast<double>(pixels);
-  state.counters["max_rel_diff_to_ours"] = difference;
 }
 
 }  // namespace
@@ -181,10 +176,16 @@ int main(int argc, char** argv) {
     std::cerr << "usage: " << argv[0] << " --inputs=DIR [--write-outputs=DIR]\n";
     return 2;
   }
+#ifdef ZVNEIGHBORHOOD_BENCH_OPENCV
+  // OpenCV's rows are its single-thread figures, beside ours at one thread.
+  cv::setNumThreads(1);
+#endif
   static Inputs inputs{readRaw<std::uint8_t>(inputDir + "/coins.u8", 1200000),
                        readRaw<float>(inputDir + "/coins.f32", 1200000),
                        readRaw<std::uint8_t>(inputDir + "/volume.u8", 256u * 256u * 256u)};
   static const std::vector<Case> all = cases();
+  std::ofstream memory;
+  if (!outputDir.empty()) memory.open(outputDir + "/memory_ops.tsv");
   for (const Case& c : all) {
     const std::size_t pixels = pixelsOf(c);
     const std::size_t bytes = pixels * (c.sum ? sizeof(float) : 1);
@@ -200,14 +201,19 @@ int main(int argc, char** argv) {
     }
     if (!outputDir.empty()) {
       writeRaw(outputDir + "/" + c.name + (c.sum ? ".f32" : ".u8"), ours);
+      for (unsigned threads : {1u, kThreads}) {
+        const PeakHeap heap;
+        runOurs(c, inputs, ours.data(), threads);
+        memory << c.name << '\t' << threads << '\t' << heap.bytesBeyondStart() << '\n';
+      }
       continue;
     }
-    for (unsigned threads : {1u, 2u, 4u, 8u, 0u}) {
+    for (unsigned threads : {1u, kThreads}) {
       const Case* cp = &c;
       benchmark::RegisterBenchmark(
           (c.name + "/ours/threads:" + std::to_string(threads)).c_str(),
           [cp, threads, bytes, pixels](benchmark::State& state) {
-            timeJob(state, [&](void* out) { runOurs(*cp, inputs, out, threads); }, bytes, pixels, 0.0);
+            timeJob(state, [&](void* out) { runOurs(*cp, inputs, out, threads); }, bytes, pixels);
           })->UseRealTime()->Unit(benchmark::kMillisecond);
     }
 #ifdef ZVNEIGHBORHOOD_BENCH_OPENCV
@@ -215,14 +221,13 @@ int main(int argc, char** argv) {
       const auto job = openCvJob(c, inputs);
       std::vector<unsigned char> theirs(bytes);
       job(theirs.data());
-      const double difference = differenceOf(c, theirs, ours);
-      if (difference > (c.sum ? 1e-6 : 0.0)) {
-        std::cerr << c.name << ": OpenCV's output differs from ours by " << difference << "\n";
+      if (theirs != ours) {
+        std::cerr << c.name << ": OpenCV's output differs from ours\n";
         return 1;
       }
       benchmark::RegisterBenchmark((c.name + "/opencv").c_str(),
-                                   [job, bytes, pixels, difference](benchmark::State& state) {
-                                     timeJob(state, job, bytes, pixels, difference);
+                                   [job, bytes, pixels](benchmark::State& state) {
+                                     timeJob(state, job, bytes, pixels);
                                    })->UseRealTime()->Unit(benchmark::kMillisecond);
     }
 #endif

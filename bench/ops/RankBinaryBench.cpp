@@ -2,8 +2,10 @@
 // and erosion until nothing changes on the 1000 x 1200 coins image: the operations library (1
 // thread and every core) against OpenCV's medianBlur and dilate. Before anything is timed, every
 // output is compared with scipy's (written by rank_binary_peers.py) and
-// OpenCV's; a difference ends the program.
-// Usage: zvneighborhood_ops_rank_binary_bench DATA_DIRECTORY [benchmark flags]
+// OpenCV's; a difference ends the program. It leaves PEER_OUTPUTS/memory_rank_binary.tsv:
+// per case and thread count, the heap taken beyond the output.
+// Usage: zvneighborhood_ops_rank_binary_bench INPUTS PEER_OUTPUTS [benchmark flags]
+// (INPUTS from make_inputs.py, PEER_OUTPUTS from rank_binary_peers.py); bench/ops/run.sh runs it.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -11,19 +13,24 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <opencv2/core/utility.hpp>
 #include <opencv2/imgproc.hpp>
 #include <string>
 #include <vector>
 
+#include "PeakHeap.h"
 #include "zvneighborhood/ops/BinaryMorphology.h"
 #include "zvneighborhood/ops/RankFilters.h"
 
 namespace {
 
 using namespace zvneighborhood::ops;
+using zvbench::ops::PeakHeap;
 
 constexpr std::size_t kRows = 1000, kCols = 1200;  // numpy's shape: our sizes {1200, 1000}
 const std::vector<std::size_t> kSizes = {kCols, kRows};
+// The thread count the report sets beside one thread.
+constexpr unsigned kThreads = 8;
 
 std::vector<std::uint8_t> readBytes(const std::string& path) {
   std::ifstream file(path, std::ios::binary);
@@ -130,22 +137,28 @@ bool same(const std::string& what, const std::string& c, const std::uint8_t* a,
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2) {
-    std::fprintf(stderr, "usage: %s DATA_DIRECTORY [benchmark flags]\n", argv[0]);
+  if (argc < 3) {
+    std::fprintf(stderr, "usage: %s INPUTS PEER_OUTPUTS [benchmark flags]\n", argv[0]);
     return 2;
   }
-  const std::string data = argv[1];
-  coins = readBytes(data + "/coins.u8");
-  coinsBinary = readBytes(data + "/coins_binary.u8");
+  // OpenCV's rows are its single-thread figures, beside ours at one thread.
+  cv::setNumThreads(1);
+  const std::string inputs = argv[1];
+  const std::string peerOutputs = argv[2];
+  coins = readBytes(inputs + "/coins.u8");
+  coinsBinary = readBytes(inputs + "/coins_binary.u8");
+  std::ofstream memory(peerOutputs + "/memory_rank_binary.tsv");
   for (const Case& c : cases()) {
-    const std::vector<std::uint8_t> scipy = readBytes(data + "/scipy_" + c.name + ".u8");
+    const std::vector<std::uint8_t> scipy = readBytes(peerOutputs + "/scipy_" + c.name + ".u8");
     const Footprint footprint = footprintOf(c.mask, c.side);
     const cv::Mat kernel = kernelOf(c);
     std::vector<std::uint8_t> ours(kRows * kCols);
     cv::Mat theirs;
     bool ok = true;
-    for (unsigned threads : {1u, 0u}) {
+    for (unsigned threads : {1u, kThreads}) {
+      const PeakHeap heap;
       runLibrary(c, footprint, ours, threads);
+      memory << c.name << '\t' << threads << '\t' << heap.bytesBeyondStart() << '\n';
       ok = ok &&
            same("zvneighborhood threads " + std::to_string(threads), c.name, ours.data(), scipy);
     }
@@ -155,9 +168,9 @@ int main(int argc, char** argv) {
       ok = ok && same("OpenCV", c.name, theirs.data, scipy);
     }
     if (!ok) return 1;
-    for (unsigned threads : {1u, 0u}) {
+    for (unsigned threads : {1u, kThreads}) {
       benchmark::RegisterBenchmark(
-          (c.name + "/zvneighborhood/threads:" + (threads ? "1" : "all")).c_str(),
+          (c.name + "/ours/threads:" + std::to_string(threads)).c_str(),
           [c, footprint, threads](benchmark::State& state) {
             std::vector<std::uint8_t> out(kRows * kCols);
             for (auto _ : state) {
@@ -165,7 +178,7 @@ int main(int argc, char** argv) {
               benchmark::DoNotOptimize(out.data());
             }
             state.counters["ns_per_pixel"] = benchmark::Counter(
-                static_cast<double>(kRows * kCols),
+                static_cast<double>(kRows * kCols) * 1e-9,
                 benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
           })
           ->Unit(benchmark::kMillisecond)
@@ -181,13 +194,16 @@ int main(int argc, char** argv) {
             benchmark::DoNotOptimize(out.data);
           }
           state.counters["ns_per_pixel"] = benchmark::Counter(
-              static_cast<double>(kRows * kCols),
+              static_cast<double>(kRows * kCols) * 1e-9,
               benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
         })
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
   }
-  benchmark::Initialize(&argc, argv);
+  // The benchmark library sees the program's name and the flags only.
+  argv[2] = argv[0];
+  int count = argc - 2;
+  benchmark::Initialize(&count, argv + 2);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   return 0;

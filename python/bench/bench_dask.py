@@ -132,17 +132,20 @@ def write_section(path, lines):
     path with a heading, a note on how it was measured, and lines."""
     with open(path) as f:
         text = f.read()
+    # Before the operations sections that bench/ops/run.sh writes below
+    # their marker, which it keeps what stands above.
+    following = [position for position in (text.find("\n## ", text.find(SECTION) + 1),
+                                           text.find("\n<!-- ")) if position >= 0]
     start = text.find(SECTION)
     if start < 0:
-        start = len(text)
-    end = text.find("\n## ", start + len(SECTION))
-    end = len(text) if end < 0 else end + 1
+        start = min(following, default=len(text))
+    end = min([position + 1 for position in following if position > start], default=len(text))
     section = [SECTION, "",
                "Written by `python/bench/bench_dask.py --write-section docs/benchmarks.md`. Each "
                "row runs on a fresh local cluster of worker processes (one thread each), from "
                "a zarr store on disk to another; the machine is shared with other jobs, so "
                "the load at the start is given. RSS is sampled every 5 ms in each worker.", "",
-               *lines, ""]
+               *lines, "", ""]
     with open(path, "w") as f:
         f.write(text[:start].rstrip("\n") + "\n\n" + "\n".join(section) + text[end:])
 

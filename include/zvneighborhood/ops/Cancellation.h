@@ -1,12 +1,17 @@
 #ifndef ZVNEIGHBORHOOD_OPS_CANCELLATION_H
 #define ZVNEIGHBORHOOD_OPS_CANCELLATION_H
 
+/// \file
+/// \ingroup operations
+/// Stopping a long operation from outside it.
+
 #include <stdexcept>
 
 #include "zvneighborhood/ops/export.h"
 
 namespace zvneighborhood::ops {
 
+/// \ingroup operations
 /// A way to stop a long operation from outside it. The operation calls
 /// poll(context) from the thread that called the operation (never from its
 /// workers): between rows, once per some 16384 pixels (or neighbor reads),
@@ -18,13 +23,15 @@ namespace zvneighborhood::ops {
 /// mixture of written and unwritten pixels. Without poll (the default) an
 /// operation never stops.
 struct Cancellation {
-  bool (*poll)(void* context) = nullptr;
-  void* context = nullptr;
+  bool (*poll)(void* context) = nullptr;  ///< Asks for a stop when it returns true.
+  void* context = nullptr;                ///< What poll is given.
 };
 
+/// \ingroup operations
 /// What an operation throws when its Cancellation's poll asked it to stop.
 class ZVNEIGHBORHOOD_OPS_EXPORT OperationCancelled : public std::runtime_error {
  public:
+  /// An exception whose what() says the operation was cancelled.
   OperationCancelled();
 };
 
