@@ -42,37 +42,39 @@ class WeightedSumRows {
   void run(std::size_t firstRow, std::size_t endRow, StopCheck& stop) {
     engine_.run(firstRow, endRow, stop,
                 [this](const NeighborRows<double>& rows, const std::vector<std::size_t>& coords) {
-                  sumRow(rows);
                   std::ptrdiff_t offset = 0;
                   for (std::size_t k = 1; k < coords.size(); ++k)
                     offset += static_cast<std::ptrdiff_t>(coords[k]) * output_.strides()[k];
                   Out* const row = static_cast<Out*>(output_.data()) + offset;
                   const std::ptrdiff_t stride = output_.strides()[0];
-                  if (stride == 1) {
-                    if constexpr (std::is_same_v<Out, float>) {
-                      narrowToFloatRow(sums_.data(), row, rowLength_);
-                    } else {
-                      for (std::size_t x = 0; x < rowLength_; ++x) row[x] = castFromDouble<Out>(sums_[x]);
+                  // A contiguous float row takes its sums straight from the
+                  // kernel, spared a pass through the double row.
+                  if constexpr (std::is_same_v<Out, float>) {
+                    if (stride == 1) {
+                      sumRow(rows, row);
+                      return;
                     }
-                    return;
                   }
+                  sumRow(rows, sums_.data());
                   for (std::size_t x = 0; x < rowLength_; ++x)
                     row[static_cast<std::ptrdiff_t>(x) * stride] = castFromDouble<Out>(sums_[x]);
                 });
   }
 
  private:
-  void sumRow(const NeighborRows<double>& rows) {
+  // Sum is double, or float for sums rounded to nearest.
+  template <class Sum>
+  void sumRow(const NeighborRows<double>& rows, Sum* sums) {
     for (std::size_t i = 0; i < rows.count; ++i) listedWeights_[i] = weights_[rows.neighbors[i]];
     if (rows.interiorEnd > rows.interiorBegin)
       weightedSumOfRows(rows.rows, rows.shifts, unitWeights_ ? nullptr : listedWeights_.data(),
-                        rows.count, sums_.data(), rows.interiorBegin, rows.interiorEnd);
+                        rows.count, sums, rows.interiorBegin, rows.interiorEnd);
     auto border = [&](std::size_t x) {
       double sum = 0.0;
       rows.forEachBorderTerm(x, [&](std::size_t i, double value) {
         sum += listedWeights_[i] * value;
       });
-      sums_[x] = sum;
+      sums[x] = static_cast<Sum>(sum);
     };
     const std::size_t leftEnd = rows.interiorBegin < rowLength_ ? rows.interiorBegin : rowLength_;
     for (std::size_t x = 0; x < leftEnd; ++x) border(x);

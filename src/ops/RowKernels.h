@@ -25,15 +25,16 @@ void extremeOfRows(ElementType type, Extreme extreme, const void* const* rows,
 // out[x] = ((0 + w[0] * r[0]) + w[1] * r[1]) + ..., r[i] = rows[i][x + shifts[i]],
 // each product and sum rounded to double (no fused multiply-add). weights
 // null means every weight is 1: the products are then the values themselves
-// and are not computed.
+// and are not computed. A float out receives each sum rounded to nearest.
 void weightedSumOfRows(const double* const* rows, const std::ptrdiff_t* shifts,
                        const double* weights, std::size_t count, double* out, std::size_t begin,
                        std::size_t end);
+void weightedSumOfRows(const double* const* rows, const std::ptrdiff_t* shifts,
+                       const double* weights, std::size_t count, float* out, std::size_t begin,
+                       std::size_t end);
 
-// The float32 rows of weighted sums to double and back (rounding to
-// nearest), n elements.
+// The float32 rows of weighted sums to double, n elements.
 void widenFloatRow(const float* source, double* destination, std::size_t n);
-void narrowToFloatRow(const double* source, float* destination, std::size_t n);
 
 }  // namespace zvneighborhood::ops
 

@@ -1,5 +1,6 @@
 #include "src/ops/SlabThreads.h"
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <exception>
@@ -33,22 +34,25 @@ void runSlabs(std::size_t numRows, unsigned threads, double vectorSteps, StopChe
     work(0, numRows);
     return;
   }
+  const std::size_t slabs = numRows < workers * kSlabsPerWorker ? numRows : workers * kSlabsPerWorker;
+  std::atomic<std::size_t> nextSlab{0};
+  std::atomic<bool> failed{false};
   std::exception_ptr failure;
   std::mutex lock;
   std::condition_variable ended;
   std::size_t running = workers - 1;
-  std::vector<std::thread> pool;
-  pool.reserve(workers);
-  auto slab = [&](std::size_t first, std::size_t end) {
+  auto takeSlabs = [&] {
     try {
-      work(first, end);
+      for (std::size_t s = nextSlab++; s < slabs && !failed; s = nextSlab++)
+        work(numRows * s / slabs, numRows * (s + 1) / slabs);
     } catch (...) {
       const std::lock_guard<std::mutex> hold(lock);
       if (!failure) failure = std::current_exception();
+      failed = true;
     }
   };
-  auto workerSlab = [&](std::size_t first, std::size_t end) {
-    slab(first, end);
+  auto worker = [&] {
+    takeSlabs();
     bool last = false;
     {
       const std::lock_guard<std::mutex> hold(lock);
@@ -57,14 +61,16 @@ void runSlabs(std::size_t numRows, unsigned threads, double vectorSteps, StopChe
     // Only the last wakes the calling thread, which then takes the lock at once.
     if (last) ended.notify_one();
   };
+  std::vector<std::thread> pool;
+  pool.reserve(workers - 1);
   try {
-    for (std::size_t w = 1; w < workers; ++w)
-      pool.emplace_back(workerSlab, numRows * w / workers, numRows * (w + 1) / workers);
+    for (std::size_t w = 1; w < workers; ++w) pool.emplace_back(worker);
   } catch (...) {
+    failed = true;
     for (std::thread& thread : pool) thread.join();
     throw;
   }
-  slab(0, numRows / workers);
+  takeSlabs();
   // Polled outside the lock: the hook may wait for its host.
   while (stop.active()) {
     {
