@@ -295,6 +295,22 @@ def cpu_model():
         return platform.processor() or "unknown CPU"
 
 
+def kept_section(path, heading):
+    """The lines of the section under heading in the report at path, up to
+    the next section or the operations marker: python/bench/bench_dask.py
+    writes it, and a rewrite of the report keeps it."""
+    if not os.path.exists(path):
+        return []
+    with open(path) as f:
+        lines = f.read().split("\n")
+    if heading not in lines:
+        return []
+    start = lines.index(heading)
+    end = next((i for i in range(start + 1, len(lines))
+                if lines[i].startswith("## ") or lines[i] == OPERATIONS_MARKER), len(lines))
+    return lines[start:end]
+
+
 def main():
     results, docs = sys.argv[1], sys.argv[2]
     m = Measurements(results)
@@ -368,6 +384,7 @@ def main():
             "with the neighbor count: the least-squares lines below say how closely it does.", ""] + scaling_lines
     out += ["![ratio to bound and cost against neighbor count](benchmarks.png)", ""]
     path = os.path.join(docs, "benchmarks.md")
+    out += kept_section(path, "## Chunked execution on dask")
     # The operations sections, from bench/ops/run.sh, follow their marker.
     operations = ""
     if os.path.exists(path):

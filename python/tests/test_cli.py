@@ -187,7 +187,7 @@ def test_npy_footprints_are_their_nonzero_elements(tmp_path):
 @pytest.mark.parametrize("dtype, extension", [(np.bool_, ".png"), (np.uint8, ".png"),
                                               (np.uint16, ".png"), (np.bool_, ".tif"),
                                               (np.int32, ".tif"), (np.float32, ".tif"),
-                                              (np.int64, ".npy")])
+                                              (np.int64, ".npy"), (np.float64, ".zarr")])
 def test_formats_keep_values_and_dtype(tmp_path, rng, dtype, extension):
     image = rng.integers(0, 2 if dtype == np.bool_ else 60000, (4, 5)).astype(dtype)
     path = str(tmp_path / f"image{extension}")

@@ -16,7 +16,8 @@ MODULES = ["zvneighborhood", "zvneighborhood._errors", "zvneighborhood._neighbor
            "zvneighborhood.cli", "zvneighborhood.cli.tool", "zvneighborhood.cli.footprints",
            "zvneighborhood.cli.image_io", "zvneighborhood.cli.execution",
            "zvneighborhood.cli.commands", "zvneighborhood.cli.preview",
-           "zvneighborhood.cli.progress", "zvneighborhood.cli.parser"]
+           "zvneighborhood.cli.progress", "zvneighborhood.cli.parser", "zvneighborhood.cli.chunked",
+           "zvneighborhood.dask"]
 PACKAGES = ["zvneighborhood", "zvneighborhood.ndimage", "zvneighborhood.measure",
             "zvneighborhood.morphology", "zvneighborhood.cli"]
 

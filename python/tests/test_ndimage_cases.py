@@ -72,6 +72,30 @@ def test_strided_inputs_give_their_contiguous_copies_results(name, rng):
         np.testing.assert_array_equal(actual, expected, err_msg=label)
 
 
+def unaligned(array):
+    """A contiguous copy of array one byte off its element alignment, as
+    arrays unpickled from a buffer (a dask worker's chunks) can be."""
+    buffer = np.empty(array.nbytes + 1, np.uint8)
+    copy = buffer[1:].view(array.dtype).reshape(array.shape)
+    copy[...] = array
+    assert not copy.flags.aligned
+    return copy
+
+
+@pytest.mark.parametrize("name, arguments", [
+    ("grey_erosion", {"footprint": FOOTPRINT, "structure": WEIGHTS.T}),
+    ("grey_dilation", {"size": 3}),
+    ("correlate", {"weights": WEIGHTS}),
+])
+def test_unaligned_images_and_weights(name, rng, arguments):
+    image = random_image(rng, (6, 5), np.float64)
+    expected = getattr(ndimage, name)(image, **arguments)
+    arguments = {key: unaligned(value) if key in ("structure", "weights") else value
+                 for key, value in arguments.items()}
+    np.testing.assert_array_equal(getattr(ndimage, name)(unaligned(image), **arguments),
+                                  expected)
+
+
 @pytest.mark.parametrize("name", ["grey_erosion", "grey_dilation", "correlate", "median_filter"])
 def test_output_arrays_strided_or_the_input_itself(name, rng):
     image = random_image(rng, (6, 8), np.float64)

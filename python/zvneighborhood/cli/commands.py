@@ -87,7 +87,7 @@ def _structured(function, image, footprint, options):
 
 def _label(function, image, footprint, options):
     labels, count = _structured(function, image, footprint, options)
-    options.report(objects(count))
+    options.counted(count)
     return labels
 
 

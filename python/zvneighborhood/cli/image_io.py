@@ -1,5 +1,6 @@
 """Reading and writing images by file extension: PNG (one 2-D grey image),
-TIFF (a 2-D image or a 3-D stack) and NPY (any array). Each format is a
+TIFF (a 2-D image or a 3-D stack), NPY and zarr (any array; a zarr store is a
+folder, which a dask run reads and writes chunk by chunk). Each format is a
 reader and a writer in FORMATS, so another storage joins by adding a row."""
 
 import os
@@ -72,12 +73,40 @@ def _read_npy(path):
         raise UsageError(f"{path}: not a numpy array file ({error})") from None
 
 
+def open_zarr(path):
+    """The zarr array stored at ``path``, opened for reading, not read."""
+    import zarr
+
+    if not os.path.isdir(path):
+        raise UsageError(f"{path}: no such file")
+    try:
+        array = zarr.open_array(path, mode="r")
+    except ValueError as error:
+        raise UsageError(f"{path}: not a zarr array ({error})") from None
+    return _numbers(path, array)
+
+
+def _read_zarr(path):
+    return open_zarr(path)[...]
+
+
+def _write_zarr(path, image):
+    import zarr
+
+    zarr.save_array(path, image)
+
+
 FORMATS = {
     ".png": (_read_png, _write_png),
     ".tif": (_read_tiff, _write_tiff),
     ".tiff": (_read_tiff, _write_tiff),
     ".npy": (_read_npy, np.save),
+    ".zarr": (_read_zarr, _write_zarr),
 }
+
+
+def is_zarr(path):
+    return os.path.splitext(path)[1].lower() == ".zarr"
 
 
 def _format(path):
@@ -95,7 +124,7 @@ def read_image(path):
     >>> read_image("photo.jpg")
     Traceback (most recent call last):
     ...
-    zvneighborhood.cli.errors.UsageError: photo.jpg: unknown format '.jpg'; the tool reads and writes .png, .tif, .tiff, .npy
+    zvneighborhood.cli.errors.UsageError: photo.jpg: unknown format '.jpg'; the tool reads and writes .png, .tif, .tiff, .npy, .zarr
     """
     reader, _ = _format(path)
     if not os.path.exists(path):
@@ -104,6 +133,11 @@ def read_image(path):
         image = reader(path)
     except OSError as error:
         raise UsageError(f"{path}: {error.strerror or error}") from None
+    return _numbers(path, image)
+
+
+def _numbers(path, image):
+    """image, when it holds numbers the tool takes."""
     if image.dtype.kind not in "biuf":
         raise UsageError(f"{path}: holds {image.dtype} values; the tool takes bool, integer "
                          "or real floating-point images")

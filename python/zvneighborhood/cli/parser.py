@@ -38,6 +38,13 @@ def _common():
                         help="also write a figure of the input beside the result")
     common.add_argument("-q", "--quiet", action="store_true",
                         help="no progress bar and no report")
+    on_dask = common.add_mutually_exclusive_group()
+    on_dask.add_argument("--dask-workers", type=int, metavar="N",
+                         help="run chunk by chunk on a local dask cluster of N worker "
+                              "processes (.zarr files are then read and written by chunks)")
+    on_dask.add_argument("--scheduler", metavar="ADDRESS",
+                         help="run chunk by chunk on the dask cluster whose scheduler is at "
+                              "ADDRESS")
     return common
 
 
@@ -49,7 +56,7 @@ def build_parser():
     ('label', 'conn:8', None, 1)
     """
     parser = _OneLineParser(prog="zvnh", description="N-dimensional morphology, filters and "
-                            "labelling on PNG, TIFF and NPY images, by zvneighborhood.")
+                            "labelling on PNG, TIFF, NPY and zarr images, by zvneighborhood.")
     parser.add_argument("--version", action="version",
                         version=f"zvnh {_core.library_version}")
     subcommands = parser.add_subparsers(dest="command", required=True, metavar="COMMAND",

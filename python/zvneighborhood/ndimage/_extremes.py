@@ -102,7 +102,7 @@ def extreme(operation, input, size, footprint, structure, output, mode, cval, or
         # output unrounded; the operations round it to the image's dtype.
         raise NotImplementedError("structure values with an output dtype other than the input's")
     if values is not None:
-        values = np.ascontiguousarray(values)
+        values = np.require(values, requirements=["C_CONTIGUOUS", "ALIGNED"])
     return _run(operation, input, output, np.ascontiguousarray(footprint), values,
                 [operator.index(o) for o in origins], mode, _support.real_number(cval), threads)
 

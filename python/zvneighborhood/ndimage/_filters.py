@@ -87,7 +87,7 @@ def _weighted_sum(input, weights, output, mode, cval, origin, convolution, threa
     if weights.ndim != input.ndim:
         raise NotImplementedError("weights of another rank than the input")
     source = _support.readable(input)
-    weights = np.ascontiguousarray(weights)
+    weights = np.require(weights, requirements=["C_CONTIGUOUS", "ALIGNED"])
     cval = _support.real_number(cval)
     # scipy stores a sum in a bool image as a C cast to its byte, which keeps
     # the low byte of the truncated sum: 0.5 and 256 are False. The sum goes

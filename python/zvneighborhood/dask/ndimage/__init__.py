@@ -1,0 +1,40 @@
+"""Chunked forms of zvneighborhood.ndimage for dask arrays. Local
+operations overlap each chunk by the footprint's reach; label merges the
+labels that meet across chunk faces; binary_fill_holes propagates across
+chunks until nothing changes. Results equal the whole-array functions'."""
+
+from ._fill_holes import binary_fill_holes
+from ._label import label
+from ._local import (
+    binary_closing,
+    binary_dilation,
+    binary_erosion,
+    binary_opening,
+    convolve,
+    correlate,
+    grey_closing,
+    grey_dilation,
+    grey_erosion,
+    grey_opening,
+    maximum_filter,
+    median_filter,
+    minimum_filter,
+)
+
+__all__ = [
+    "label",
+    "binary_erosion",
+    "binary_dilation",
+    "binary_opening",
+    "binary_closing",
+    "binary_fill_holes",
+    "grey_erosion",
+    "grey_dilation",
+    "grey_opening",
+    "grey_closing",
+    "minimum_filter",
+    "maximum_filter",
+    "correlate",
+    "convolve",
+    "median_filter",
+]
