@@ -130,28 +130,11 @@ class PixelLabeller {
     }
   }
 
-  static bool sameOffset(const PixelOffset& a, const PixelOffset& b, std::int64_t sign,
-                         const PixelOffset& c, const PixelOffset& d) {
-    if (a.along - b.along != sign * (c.along - d.along)) return false;
-    for (std::size_t k = 0; k < a.row->rowOffsets.size(); ++k)
-      if (a.row->rowOffsets[k] - b.row->rowOffsets[k] !=
-          sign * (c.row->rowOffsets[k] - d.row->rowOffsets[k]))
-        return false;
-    return true;
-  }
-
-  // Whether the pixels at trailing offsets a and b are neighbors: their
-  // difference, or its negation, is a trailing offset (the footprint is
-  // symmetric). The origin, at no offset, is a trailing offset's negation.
-  bool areNeighbors(const PixelOffset& a, const PixelOffset& b) const {
-    for (const PixelOffset& c : offsets_)
-      for (std::int64_t sign : {1, -1}) {
-        PixelOffset origin = c;
-        origin.along = 0;
-        origin.row = &origin_;
-        if (sameOffset(a, b, sign, c, origin)) return true;
-      }
-    return false;
+  // The offset as dimension 0 followed by dimensions 1 and up.
+  static std::vector<std::int64_t> fullOffset(const PixelOffset& offset) {
+    std::vector<std::int64_t> full{offset.along};
+    full.insert(full.end(), offset.row->rowOffsets.begin(), offset.row->rowOffsets.end());
+    return full;
   }
 
   // Two earlier pixels that are neighbors are joined already, when the
@@ -160,8 +143,19 @@ class PixelLabeller {
   // pixel usually takes its label without a union (in 2-D, the pixel above
   // first: all the others are its neighbors).
   void orderByNeighbors() {
-    origin_.rowOffsets.assign(input_.numDims() - 1, 0);
-    origin_.rowDelta = 0;
+    // Two pixels at trailing offsets are neighbors when their difference,
+    // or its negation, is a trailing offset (the footprint is symmetric).
+    std::vector<std::vector<std::int64_t>> trailing;
+    for (const PixelOffset& offset : offsets_) trailing.push_back(fullOffset(offset));
+    std::sort(trailing.begin(), trailing.end());
+    const auto areNeighbors = [&](const PixelOffset& a, const PixelOffset& b) {
+      std::vector<std::int64_t> difference = fullOffset(a);
+      const std::vector<std::int64_t> other = fullOffset(b);
+      for (std::size_t k = 0; k < difference.size(); ++k) difference[k] -= other[k];
+      if (std::binary_search(trailing.begin(), trailing.end(), difference)) return true;
+      for (std::int64_t& c : difference) c = -c;
+      return std::binary_search(trailing.begin(), trailing.end(), difference);
+    };
     std::vector<std::size_t> counts(offsets_.size(), 0);
     for (std::size_t i = 0; i < offsets_.size(); ++i)
       for (std::size_t j = 0; j < offsets_.size(); ++j)
@@ -370,7 +364,6 @@ class PixelLabeller {
   RowGrid grid_;
   std::vector<Slab> slabs_;
   TrailingRow sameRow_;
-  TrailingRow origin_;
   std::vector<PixelOffset> offsets_;
   std::int64_t maxBack_ = 0;
   std::int64_t maxAhead_ = 0;
