@@ -167,11 +167,21 @@ class PixelLabeller {
     std::vector<PixelOffset> sorted;
     for (std::size_t i : order) sorted.push_back(offsets_[i]);
     offsets_ = sorted;
+    // The previous pixel last: its label is kept in a register, not read
+    // back from memory just after it was written, which would chain every
+    // pixel of a row to the store of the one before.
+    if (neighborhood_.runsAreConnected)
+      std::stable_partition(offsets_.begin(), offsets_.end(),
+                            [&](const PixelOffset& offset) { return offset.row != &sameRow_; });
     // Beyond 64 offsets the later ones count no neighbors: more unions.
     for (std::size_t j = 0; j < offsets_.size() && j < 64; ++j) {
       offsets_[j].bit = std::uint64_t(1) << j;
       for (std::size_t i = 0; i < j; ++i)
         if (areNeighbors(offsets_[i], offsets_[j])) offsets_[j].neighbors |= offsets_[i].bit;
+    }
+    if (neighborhood_.runsAreConnected) {
+      previous_ = offsets_.back();
+      offsets_.pop_back();
     }
   }
 
@@ -205,9 +215,12 @@ class PixelLabeller {
   // picks the label and notes a second, different one by masks, without a
   // branch; only then a second pass unites. checked: whether x lies within
   // the footprint's reach of the row's ends.
+  // left, leftValue: the previous pixel's label (0 at a row's start) and
+  // value, used when consecutive pixels are neighbors.
   template <bool checked>
   Index joinNeighbors(const T* pixel, const Index* provisional, std::size_t x, std::size_t n,
-                      const std::vector<PixelOffset>& active, Index* parent) const {
+                      const std::vector<PixelOffset>& active, Index left, T leftValue,
+                      Index* parent) const {
     const T value = *pixel;
     const Index foreground = static_cast<Index>(0) - static_cast<Index>(!isBackground(value));
     // A neighbor outside every component has label 0: for binary images
@@ -222,21 +235,27 @@ class PixelLabeller {
         other &= static_cast<Index>(0) - static_cast<Index>(sameValue(pixel[offset.inputDelta], value));
       return other;
     };
+    Index leftLabel = left & foreground;
+    if constexpr (regions)
+      leftLabel &= static_cast<Index>(0) - static_cast<Index>(sameValue(leftValue, value));
     Index label = 0;
     bool conflict = false;
     std::uint64_t matched = 0;
-    for (const PixelOffset& offset : active) {
-      const Index other = neighborLabel(offset);
+    const auto pick = [&](Index other, const PixelOffset& offset) {
       conflict |= (label != 0) & (other != 0) & (other != label) &
                   ((offset.neighbors & matched) == 0);
       matched |= offset.bit & (std::uint64_t(0) - static_cast<std::uint64_t>(other != 0));
       label = label != 0 ? label : other;
-    }
-    if (conflict)
-      for (const PixelOffset& offset : active) {
-        const Index other = neighborLabel(offset);
+    };
+    for (const PixelOffset& offset : active) pick(neighborLabel(offset), offset);
+    if (neighborhood_.runsAreConnected) pick(leftLabel, previous_);
+    if (conflict) {
+      const auto join = [&](Index other) {
         if (other != 0 && other != label) label = unite(parent, label, other);
-      }
+      };
+      for (const PixelOffset& offset : active) join(neighborLabel(offset));
+      if (neighborhood_.runsAreConnected) join(leftLabel);
+    }
     return label;
   }
 
@@ -263,14 +282,18 @@ class PixelLabeller {
       const T* const pixels = data + RowGrid::rowOffset(slab.coords, input_.strides());
       Index* const provisional = provisional_.get() + row * n;
       Index* const parent = slab.parent.get();
+      Index left = 0;
+      T leftValue = T();
       const auto visit = [&](std::size_t x, auto checked) {
         const T* const pixel = pixels + static_cast<std::ptrdiff_t>(x) * stride;
-        const Index label = joinNeighbors<decltype(checked)::value>(pixel, provisional + x, x, n,
-                                                                    slab.active, parent);
+        const Index label = joinNeighbors<decltype(checked)::value>(
+            pixel, provisional + x, x, n, slab.active, left, leftValue, parent);
         // A new label, written in any case and kept only when taken.
         const bool fresh = (label == 0) & !isBackground(*pixel);
         parent[next] = next;
-        provisional[x] = fresh ? next : label;
+        left = fresh ? next : label;
+        leftValue = *pixel;
+        provisional[x] = left;
         next = static_cast<Index>(next + fresh);
       };
       std::size_t x = 0;
@@ -364,6 +387,7 @@ class PixelLabeller {
   RowGrid grid_;
   std::vector<Slab> slabs_;
   TrailingRow sameRow_;
+  PixelOffset previous_{};
   std::vector<PixelOffset> offsets_;
   std::int64_t maxBack_ = 0;
   std::int64_t maxAhead_ = 0;
