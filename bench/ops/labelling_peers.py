@@ -6,7 +6,9 @@
       coins resized to 1000 x 1200 with nearest-neighbour sampling, 1 where
       above 100), coins.u8 (the resized grey image), blobs_binary.u8 (256^3:
       Gaussian-smoothed noise, sigma 2, seed 10, 1 where above 0) and
-      blobs.u8 (the smoothed noise scaled to 0..255).
+      blobs.u8 (the smoothed noise scaled to 0..255), noise4.u8 (1000 x 1200
+      of values 0 to 3 at random, seed 7: a label image whose regions are
+      mostly single pixels).
   labelling_peers.py peers DIR OUT REPETITIONS
       checks scipy.ndimage.label, skimage.measure.label and
       skimage.morphology.reconstruction against the outputs that
@@ -36,6 +38,8 @@ def write_inputs(directory):
     (smooth > 0).astype(np.uint8).tofile(os.path.join(directory, "blobs_binary.u8"))
     scaled = (smooth - smooth.min()) / (smooth.max() - smooth.min()) * 255
     np.rint(scaled).astype(np.uint8).tofile(os.path.join(directory, "blobs.u8"))
+    noise4 = np.random.default_rng(7).integers(0, 4, (1000, 1200)).astype(np.uint8)
+    noise4.tofile(os.path.join(directory, "noise4.u8"))
 
 
 def first_occurrence_numbering(labels):
@@ -62,6 +66,7 @@ def peers(directory, outputs, repetitions):
     plane, volume = (1000, 1200), (256, 256, 256)
     coins_binary, coins = read("coins_binary.u8", plane), read("coins.u8", plane)
     blobs_binary, blobs = read("blobs_binary.u8", volume), read("blobs.u8", volume)
+    noise4 = read("noise4.u8", plane)
     full2, full3 = np.ones((3, 3), bool), np.ones((3, 3, 3), bool)
     cross3 = ndimage.generate_binary_structure(3, 1)
     h_dome_seed = lambda image: np.clip(image.astype(np.int16) - 40, 0, None).astype(np.uint8)
@@ -69,12 +74,14 @@ def peers(directory, outputs, repetitions):
         ("label2d_8", coins_binary, full2, 2),
         ("label3d_6", blobs_binary, cross3, 1),
         ("label3d_26", blobs_binary, full3, 3),
+        ("regions2d_8", noise4, None, 2),
     ]
     for name, image, structure, connectivity in label_cases:
         ours = np.fromfile(os.path.join(outputs, name + ".i32"), np.int32).reshape(image.shape)
         ours = first_occurrence_numbering(ours)
-        jobs = [("scipy", lambda: ndimage.label(image, structure)[0]),
-                ("skimage", lambda: measure.label(image, connectivity=connectivity))]
+        jobs = [("skimage", lambda: measure.label(image, connectivity=connectivity))]
+        if structure is not None:  # a binary image, which scipy labels too
+            jobs.insert(0, ("scipy", lambda: ndimage.label(image, structure)[0]))
         for peer, job in jobs:
             if not np.array_equal(first_occurrence_numbering(job()), ours):
                 sys.exit(f"{name}: {peer}'s labels differ from ours")
