@@ -224,20 +224,22 @@ class PixelLabeller {
     const T value = *pixel;
     const Index foreground = static_cast<Index>(0) - static_cast<Index>(!isBackground(value));
     // A neighbor outside every component has label 0: for binary images
-    // its label says whether it matches.
+    // its label says whether it matches, given a foreground pixel; in
+    // label images a neighbor of the background's value has label 0.
+    const auto matching = [&](Index other, T otherValue) {
+      if constexpr (regions)
+        return other & (static_cast<Index>(0) - static_cast<Index>(sameValue(otherValue, value)));
+      else
+        return other & foreground;
+    };
     const auto neighborLabel = [&](const PixelOffset& offset) {
       if constexpr (checked) {
         const std::int64_t target = static_cast<std::int64_t>(x) + offset.along;
         if (target < 0 || target >= static_cast<std::int64_t>(n)) return static_cast<Index>(0);
       }
-      Index other = provisional[offset.provisionalDelta] & foreground;
-      if constexpr (regions)
-        other &= static_cast<Index>(0) - static_cast<Index>(sameValue(pixel[offset.inputDelta], value));
-      return other;
+      return matching(provisional[offset.provisionalDelta], pixel[offset.inputDelta]);
     };
-    Index leftLabel = left & foreground;
-    if constexpr (regions)
-      leftLabel &= static_cast<Index>(0) - static_cast<Index>(sameValue(leftValue, value));
+    const Index leftLabel = matching(left, leftValue);
     Index label = 0;
     bool conflict = false;
     std::uint64_t matched = 0;
