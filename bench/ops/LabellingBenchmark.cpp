@@ -1,6 +1,7 @@
 // Labelling and reconstruction against their peers: 2-D 1000 x 1200 coins
 // (thresholded) labelled 8-connected against OpenCV's connectedComponents
 // in this process; 3-D 256^3 smoothed noise labelled 6- and 26-connected;
+// a 1000 x 1200 label image of four values at random (regions, 8-connected);
 // h-dome reconstructions of the grey images. scipy and scikit-image run in
 // their own process (labelling_peers.py), which checks their outputs
 // against the ones --write-outputs=DIR leaves. Every output is checked
@@ -89,6 +90,7 @@ struct LabelCase {
   std::vector<std::size_t> sizes;  // column-major
   const std::vector<std::uint8_t>* image;
   Footprint connectivity;
+  bool regions;  // a label image (labelRegions), else binary
 };
 
 struct ReconstructionCase {
@@ -148,11 +150,18 @@ int main(int argc, char** argv) {
   static const std::vector<std::uint8_t> blobsBinary =
       readRaw(inputDir + "/blobs_binary.u8", pixelsOf(volume));
   static const std::vector<std::uint8_t> blobs = readRaw(inputDir + "/blobs.u8", pixelsOf(volume));
+  static const std::vector<std::uint8_t> noise4 = readRaw(inputDir + "/noise4.u8", 1200000);
 
   static const std::vector<LabelCase> labelCases = {
-      {"label2d_8", plane, &coinsBinary, fullFootprint(2)},
-      {"label3d_6", volume, &blobsBinary, crossFootprint(3)},
-      {"label3d_26", volume, &blobsBinary, fullFootprint(3)},
+      {"label2d_8", plane, &coinsBinary, fullFootprint(2), false},
+      {"label3d_6", volume, &blobsBinary, crossFootprint(3), false},
+      {"label3d_26", volume, &blobsBinary, fullFootprint(3), false},
+      {"regions2d_8", plane, &noise4, fullFootprint(2), true},
+  };
+  const auto labelCase = [](const LabelCase& c, const ConstImageView& input,
+                            const ImageView& labels, unsigned threads) {
+    return c.regions ? labelRegions(input, labels, c.connectivity, 0.0, threads)
+                     : labelComponents(input, labels, c.connectivity, threads);
   };
   std::ofstream memory;
   if (!outputDir.empty()) memory.open(outputDir + "/memory_labelling.tsv");
@@ -160,11 +169,11 @@ int main(int argc, char** argv) {
     const std::size_t pixels = pixelsOf(c.sizes);
     const ConstImageView input(c.image->data(), c.sizes);
     std::vector<std::int32_t> ours(pixels);
-    const std::size_t count = labelComponents(input, ImageView(ours.data(), c.sizes), c.connectivity);
+    const std::size_t count = labelCase(c, input, ImageView(ours.data(), c.sizes), 1);
     std::cerr << c.name << ": " << count << " components\n";
     for (unsigned threads : {2u, 3u, 8u}) {
       std::vector<std::int32_t> threaded(pixels);
-      labelComponents(input, ImageView(threaded.data(), c.sizes), c.connectivity, threads);
+      labelCase(c, input, ImageView(threaded.data(), c.sizes), threads);
       if (threaded != ours) {
         std::cerr << c.name << ": " << threads << " threads give other labels\n";
         return 1;
@@ -183,16 +192,16 @@ int main(int argc, char** argv) {
       const LabelCase* cp = &c;
       benchmark::RegisterBenchmark(
           (c.name + "/ours/threads:" + std::to_string(threads)).c_str(),
-          [cp, threads, pixels](benchmark::State& state) {
+          [cp, threads, pixels, labelCase](benchmark::State& state) {
             std::vector<std::int32_t> output(pixels);
             const ConstImageView view(cp->image->data(), cp->sizes);
             timeJob(state, [&] {
-              labelComponents(view, ImageView(output.data(), cp->sizes), cp->connectivity, threads);
+              labelCase(*cp, view, ImageView(output.data(), cp->sizes), threads);
             }, pixels);
           })->UseRealTime()->Unit(benchmark::kMillisecond);
     }
 #ifdef ZVNEIGHBORHOOD_BENCH_OPENCV
-    if (c.sizes.size() == 2) {
+    if (c.sizes.size() == 2 && !c.regions) {
       // OpenCV on the same memory: rows are dimension 1, columns dimension 0.
       const cv::Mat source(static_cast<int>(c.sizes[1]), static_cast<int>(c.sizes[0]), CV_8U,
                            const_cast<std::uint8_t*>(c.image->data()));

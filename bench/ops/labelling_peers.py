@@ -37,6 +37,7 @@ def main():
     plane, volume = (1000, 1200), (256, 256, 256)
     coins_binary, coins = read("coins_binary.u8", plane), read("coins.u8", plane)
     blobs_binary, blobs = read("blobs_binary.u8", volume), read("blobs.u8", volume)
+    noise4 = read("noise4.u8", plane)
     full2, full3 = np.ones((3, 3), bool), np.ones((3, 3, 3), bool)
     cross3 = ndimage.generate_binary_structure(3, 1)
     h_dome_seed = lambda image: np.clip(image.astype(np.int16) - 40, 0, None).astype(np.uint8)
@@ -45,12 +46,14 @@ def main():
         ("label2d_8", coins_binary, full2, 2),
         ("label3d_6", blobs_binary, cross3, 1),
         ("label3d_26", blobs_binary, full3, 3),
+        ("regions2d_8", noise4, None, 2),
     ]
     for name, image, structure, connectivity in label_cases:
         ours = np.fromfile(os.path.join(outputs, name + ".i32"), np.int32).reshape(image.shape)
         ours = first_occurrence_numbering(ours)
-        jobs = [("scipy", lambda: ndimage.label(image, structure)[0]),
-                ("skimage", lambda: measure.label(image, connectivity=connectivity))]
+        jobs = [("skimage", lambda: measure.label(image, connectivity=connectivity))]
+        if structure is not None:  # a binary image, which scipy labels too
+            jobs.insert(0, ("scipy", lambda: ndimage.label(image, structure)[0]))
         for peer, job in jobs:
             identical = np.array_equal(first_occurrence_numbering(job()), ours)
             failed |= not identical

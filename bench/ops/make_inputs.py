@@ -10,6 +10,8 @@ order (the library's column-major order with the axes reversed):
   blobs.u8         256^3 Gaussian-smoothed noise (sigma 2, seed 10), scaled
                    to 0..255
   blobs_binary.u8  1 where the smoothed noise is above 0
+  noise4.u8        1000 x 1200 of values 0 to 3 at random, seed 7: a label
+                   image whose regions are mostly single pixels
 
 Usage: make_inputs.py DIR"""
 import os
@@ -40,6 +42,8 @@ def main():
     write(directory, "blobs_binary.u8", (smooth > 0).astype(np.uint8))
     scaled = (smooth - smooth.min()) / (smooth.max() - smooth.min()) * 255
     write(directory, "blobs.u8", np.rint(scaled).astype(np.uint8))
+    write(directory, "noise4.u8",
+          np.random.default_rng(7).integers(0, 4, (1000, 1200)).astype(np.uint8))
 
 
 main()

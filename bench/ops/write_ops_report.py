@@ -42,6 +42,7 @@ CASES = {
     "label2d_8": ("labelling, 8-connected", PLANE + " coins > 100", 9, 1200, 1, 4),
     "label3d_6": ("labelling, 6-connected", VOLUME + " smoothed noise > 0", 7, 256, 1, 4),
     "label3d_26": ("labelling, 26-connected", VOLUME + " smoothed noise > 0", 27, 256, 1, 4),
+    "regions2d_8": ("label image, 8-connected", PLANE + " 4-value noise", 9, 1200, 1, 4),
     "reconstruction2d": ("reconstruction by dilation, 8-connected, h-dome 40", PLANE + " uint8 coins",
                          9, 1200, 1, 1),
     "reconstruction3d": ("reconstruction by dilation, 26-connected, h-dome 40",
@@ -73,8 +74,9 @@ SECTIONS = [
     ("Labelling",
      "OpenCV `connectedComponents` (8-connected, int32 labels), ITK `ConnectedComponentImageFilter` "
      "(3-D, uint32 labels), scipy `label` and scikit-image `measure.label`; labels compared after numbering every output by first occurrence in raster "
-     "order.",
-     ["label2d_8", "label3d_6", "label3d_26"]),
+     "order. The label image of noise (regions of equal value, background 0) is scikit-image's "
+     "only.",
+     ["label2d_8", "label3d_6", "label3d_26", "regions2d_8"]),
     ("Reconstruction",
      "scikit-image `morphology.reconstruction` (float64 output, compared as uint8) and, in 3-D, ITK "
      "`ReconstructionByDilationImageFilter` (fully connected); seed = image - 40 "

@@ -284,6 +284,51 @@ TEST(Labelling, LargeSlabsJoinAcrossTheirFaces) {
   }
 }
 
+TEST(Labelling, NoiseAndLongRunsMatchTheFloodFill) {
+  // Noise labels pixel by pixel, long runs by runs: each path in 2-D and
+  // 3-D, binary and regions, strided, across slab faces and at row ends.
+  Random random(5);
+  const std::vector<std::size_t> sizes = {37, 21, 9};
+  struct Case {
+    std::size_t keepPercent;  // chance that a pixel repeats the one before it along dimension 0
+    std::vector<Offsets> offsets;
+  };
+  const std::vector<Case> cases = {
+      {0, fullConnectivity(3).offsets()},
+      {0, {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}}},
+      {0, {{2, 1, 0}, {-2, -1, 0}, {0, 0, 1}, {0, 0, -1}, {1, -1, 0}, {-1, 1, 0}}},
+      {95, fullConnectivity(3).offsets()},
+      {95, {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}}},
+  };
+  for (const Case& c : cases) {
+    for (bool regions : {false, true}) {
+      Stored<std::int16_t> input(sizes, true);
+      std::vector<double> values(sizes[0] * sizes[1] * sizes[2]);
+      for (std::size_t p = 0; p < values.size(); ++p) {
+        const bool keep = p % sizes[0] != 0 && below(random, 100) < c.keepPercent;
+        values[p] = keep ? values[p - 1] : static_cast<double>(below(random, 4));
+        input.at(p) = static_cast<std::int16_t>(values[p]);
+      }
+      const Footprint footprint = footprintOf(c.offsets, 3);
+      std::size_t expectedCount = 0;
+      const std::vector<std::int64_t> expected =
+          floodFillModel(values, sizes, c.offsets, regions, 0, expectedCount);
+      for (unsigned threads : {1u, 4u}) {
+        const Labelling result =
+            regions ? labelRegions(input.view(), footprint, 0.0, ElementType::int64, threads)
+                    : labelComponents(input.view(), footprint, ElementType::int64, threads);
+        const std::string description = "keep " + std::to_string(c.keepPercent) + "%, " +
+                                        std::to_string(c.offsets.size()) + " offsets, " +
+                                        (regions ? "regions" : "binary") + ", threads " +
+                                        std::to_string(threads);
+        ASSERT_EQ(result.numComponents, expectedCount) << description;
+        ASSERT_TRUE(std::equal(expected.begin(), expected.end(), result.labels.data<std::int64_t>()))
+            << description;
+      }
+    }
+  }
+}
+
 TEST(Labelling, LongRowsOfBytesMatchTheFloodFill) {
   // Rows around and past the 64 pixels a word of bytes covers, in every
   // one-byte type, dense and sparse, runs across word boundaries included.

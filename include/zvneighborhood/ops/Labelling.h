@@ -25,7 +25,7 @@
 /// labels may then be partly written.
 ///
 /// threads: 1 works in the calling thread, 0 takes every core (as many as
-/// have 131072 pixels each); slabs along the top dimension are labelled at
+/// have 2^20 pixels each); slabs along the top dimension are labelled at
 /// once and their labels joined across the slab faces. The labels do not
 /// depend on it.
 

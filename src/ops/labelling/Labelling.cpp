@@ -1,13 +1,18 @@
 #include "zvneighborhood/ops/Labelling.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <stdexcept>
 #include <string>
 #include <type_traits>
+#include <vector>
 
 #include "src/ops/Arguments.h"
 #include "src/ops/ElementDispatch.h"
+#include "src/ops/labelling/PixelLabeller.h"
+#include "src/ops/labelling/RowGrid.h"
+#include "src/ops/labelling/RowRuns.h"
 #include "src/ops/labelling/RunLabeller.h"
 #include "src/ops/labelling/RunNeighborhood.h"
 
@@ -30,12 +35,8 @@ void checkLabelsFit(const char* operation, std::size_t count) {
                               " (insufficient bit-depth)");
 }
 
-template <class T, bool regions, class Position>
-std::size_t labelWith(const char* operation, const ConstImageView& input, const ImageView& labels,
-                      const RunNeighborhood& neighborhood, const Background<T>& background,
-                      unsigned threads, const Cancellation& cancellation) {
-  StopCheck stop(cancellation);
-  RunLabeller<T, regions, Position> labeller(input, neighborhood, background, threads, stop);
+template <class Labeller>
+std::size_t labelWith(const char* operation, Labeller& labeller, const ImageView& labels) {
   const std::size_t count = labeller.label();
   dispatchElementType(labels.type(), [&](auto labelElement) {
     using L = decltype(labelElement);
@@ -45,6 +46,58 @@ std::size_t labelWith(const char* operation, const ConstImageView& input, const 
     }
   });
   return count;
+}
+
+// Pixel by pixel beats runs once a run holds fewer than about this many
+// pixels on average (noise); judged on a sample of rows.
+constexpr std::size_t kPixelsPerShortRun = 3;
+constexpr std::size_t kSampledRows = 16;
+constexpr std::size_t kSampledPixelsPerRow = 4096;
+
+template <class T, bool regions>
+bool runsAreShort(const ConstImageView& input, const RunNeighborhood& neighborhood,
+                  const Background<T>& background) {
+  if (!neighborhood.runsAreConnected) return true;
+  const RowGrid grid(input.sizes());
+  const std::size_t rows = std::min(grid.numRows(), kSampledRows);
+  const std::size_t n = std::min(grid.rowLength(), kSampledPixelsPerRow);
+  std::vector<Run<std::size_t>> runs;
+  std::vector<T> values;
+  std::vector<std::size_t> coords;
+  for (std::size_t s = 0; s < rows; ++s) {
+    grid.locate(grid.numRows() * s / rows, coords);
+    const T* const pixels =
+        static_cast<const T*>(input.data()) + RowGrid::rowOffset(coords, input.strides());
+    if constexpr (regions)
+      appendRegionRuns(pixels, input.strides()[0], n, true, background, runs, values);
+    else
+      appendForegroundRuns(pixels, input.strides()[0], n, true, runs);
+  }
+  return runs.size() * kPixelsPerShortRun > rows * n;
+}
+
+template <class T, bool regions>
+std::size_t labelElements(const char* operation, const ConstImageView& input,
+                          const ImageView& labels, const RunNeighborhood& neighborhood,
+                          const Background<T>& background, unsigned threads,
+                          const Cancellation& cancellation) {
+  StopCheck stop(cancellation);
+  const std::size_t pixels = input.numPixels();
+  if (pixels != 0 && runsAreShort<T, regions>(input, neighborhood, background)) {
+    // Room for a forest entry per pixel and one per slab besides.
+    if (pixels < std::numeric_limits<std::uint32_t>::max() / 2) {
+      PixelLabeller<T, regions, std::uint32_t> labeller(input, neighborhood, background, threads, stop);
+      return labelWith(operation, labeller, labels);
+    }
+    PixelLabeller<T, regions, std::size_t> labeller(input, neighborhood, background, threads, stop);
+    return labelWith(operation, labeller, labels);
+  }
+  if (pixels == 0 || input.sizes()[0] <= std::numeric_limits<std::uint32_t>::max()) {
+    RunLabeller<T, regions, std::uint32_t> labeller(input, neighborhood, background, threads, stop);
+    return labelWith(operation, labeller, labels);
+  }
+  RunLabeller<T, regions, std::size_t> labeller(input, neighborhood, background, threads, stop);
+  return labelWith(operation, labeller, labels);
 }
 
 template <bool regions>
@@ -57,11 +110,8 @@ std::size_t label(const char* operation, const ConstImageView& input, const Imag
   return dispatchElementType(input.type(), [&](auto element) {
     using T = decltype(element);
     const Background<T> backgroundElement(background);
-    if (input.numPixels() == 0 || input.sizes()[0] <= std::numeric_limits<std::uint32_t>::max())
-      return labelWith<T, regions, std::uint32_t>(operation, input, labels, neighborhood,
-                                                  backgroundElement, threads, cancellation);
-    return labelWith<T, regions, std::size_t>(operation, input, labels, neighborhood,
-                                              backgroundElement, threads, cancellation);
+    return labelElements<T, regions>(operation, input, labels, neighborhood, backgroundElement,
+                                     threads, cancellation);
   });
 }
 

@@ -13,10 +13,12 @@
 
 namespace zvneighborhood::ops {
 
-// Runs are numbered in linear order of their first pixels. Every tree's
-// root is its smallest number, so parent[x] <= x throughout: the root of a
-// component is the run where the linear order first meets it.
-inline std::size_t findRoot(std::size_t* parent, std::size_t x) {
+// Runs (or pixel labels) are numbered in linear order of their first
+// pixels. Every tree's root is its smallest number, so parent[x] <= x
+// throughout: the root of a component is where the linear order first
+// meets it. Index is the forest's integer type.
+template <class Index>
+Index findRoot(Index* parent, Index x) {
   while (parent[x] != x) {
     parent[x] = parent[parent[x]];
     x = parent[x];
@@ -24,23 +26,29 @@ inline std::size_t findRoot(std::size_t* parent, std::size_t x) {
   return x;
 }
 
-inline void unite(std::size_t* parent, std::size_t a, std::size_t b) {
+// Joins the trees of a and b; returns the joined tree's root.
+template <class Index>
+Index unite(Index* parent, Index a, Index b) {
   a = findRoot(parent, a);
   b = findRoot(parent, b);
-  if (a < b)
+  if (a < b) {
     parent[b] = a;
-  else if (b < a)
-    parent[a] = b;
+    return a;
+  }
+  parent[a] = b;
+  return b;
 }
 
-// Replaces each run's parent by its component's label, 1, 2, ... in the
-// order of the roots; returns the count. Relies on parent[x] <= x: the
-// entries below x already hold labels when x is reached.
-inline std::size_t numberComponents(std::size_t* parent, std::size_t count) {
-  std::size_t components = 0;
-  for (std::size_t x = 0; x < count; ++x) {
-    const std::size_t p = parent[x];
-    parent[x] = p == x ? ++components : parent[p];
+// Replaces each entry first to end - 1 by its component's label, counting
+// on from components in the order of the roots; returns the new count.
+// Relies on parent[x] <= x: the entries below x already hold labels when x
+// is reached (entries before first too, when their trees reach there).
+template <class Index>
+std::size_t numberComponents(Index* parent, std::size_t first, std::size_t end,
+                             std::size_t components) {
+  for (std::size_t x = first; x < end; ++x) {
+    const Index p = parent[x];
+    parent[x] = p == x ? static_cast<Index>(++components) : parent[p];
   }
   return components;
 }

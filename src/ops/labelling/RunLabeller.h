@@ -20,56 +20,14 @@
 #include <vector>
 
 #include "src/ops/SlabThreads.h"
+#include "src/ops/labelling/SlabCount.h"
+#include "src/ops/labelling/RowGrid.h"
 #include "src/ops/labelling/RowRuns.h"
 #include "src/ops/labelling/RunForest.h"
 #include "src/ops/labelling/RunNeighborhood.h"
 #include "zvneighborhood/ops/ImageView.h"
 
 namespace zvneighborhood::ops {
-
-// Rows of an image and the subscripts of each, dimensions 1 and up.
-class RowGrid {
- public:
-  explicit RowGrid(const std::vector<std::size_t>& sizes) : sizes_(sizes), numRows_(1) {
-    for (std::size_t k = 1; k < sizes.size(); ++k) numRows_ *= sizes[k];
-  }
-  std::size_t numRows() const { return numRows_; }
-  std::size_t rowLength() const { return sizes_[0]; }
-  // coords[k] for k >= 1 (entry 0 unused) of row.
-  void locate(std::size_t row, std::vector<std::size_t>& coords) const {
-    coords.assign(sizes_.size(), 0);
-    for (std::size_t k = 1; k < sizes_.size(); ++k) {
-      coords[k] = row % sizes_[k];
-      row /= sizes_[k];
-    }
-  }
-  void advance(std::vector<std::size_t>& coords) const {
-    for (std::size_t k = 1; k < sizes_.size(); ++k) {
-      if (++coords[k] < sizes_[k]) return;
-      coords[k] = 0;
-    }
-  }
-  // Whether the trailing row lies inside the image from the row at coords.
-  bool reaches(const std::vector<std::size_t>& coords, const TrailingRow& row) const {
-    for (std::size_t k = 1; k < sizes_.size(); ++k) {
-      const std::int64_t c = static_cast<std::int64_t>(coords[k]) + row.rowOffsets[k - 1];
-      if (c < 0 || c >= static_cast<std::int64_t>(sizes_[k])) return false;
-    }
-    return true;
-  }
-  // Element offset of the row's first pixel in a view with strides.
-  static std::ptrdiff_t rowOffset(const std::vector<std::size_t>& coords,
-                                  const std::vector<std::ptrdiff_t>& strides) {
-    std::ptrdiff_t offset = 0;
-    for (std::size_t k = 1; k < strides.size(); ++k)
-      offset += static_cast<std::ptrdiff_t>(coords[k]) * strides[k];
-    return offset;
-  }
-
- private:
-  std::vector<std::size_t> sizes_;
-  std::size_t numRows_;
-};
 
 // T the element type; regions: runs of one value (else nonzero pixels);
 // Position holds a pixel's place in its row.
@@ -80,16 +38,7 @@ class RunLabeller {
               const Background<T>& background, unsigned threads, StopCheck& stop)
       : input_(input), neighborhood_(neighborhood), background_(background),
         grid_(input.sizes()), stop_(stop) {
-    std::size_t numSlabs = resolveThreadCount(threads);
-    // Every core, when asked for, only where each has enough pixels to
-    // repay its start.
-    if (threads == 0) {
-      const auto enough = static_cast<std::size_t>(kVectorStepsPerWorker);
-      const std::size_t worthwhile = input.numPixels() / enough;
-      numSlabs = std::max<std::size_t>(1, std::min(numSlabs, worthwhile));
-    }
-    if (numSlabs > grid_.numRows()) numSlabs = grid_.numRows();
-    if (input.numPixels() == 0) numSlabs = 0;
+    const std::size_t numSlabs = labellingSlabCount(threads, input.numPixels(), grid_.numRows());
     slabs_.resize(numSlabs);
     for (std::size_t s = 0; s < numSlabs; ++s) {
       slabs_[s].firstRow = grid_.numRows() * s / numSlabs;
@@ -106,7 +55,7 @@ class RunLabeller {
     joinAcrossFaces();
     if (slabs_.size() == 1) {
       labels_ = parent_;
-      return numberComponents(parent_, numRuns_);
+      return numberComponents(parent_, 0, numRuns_, 0);
     }
     return numberComponentsBySlab();
   }
