@@ -5,7 +5,9 @@
 // enough to overflow), background, layout, over the input or not, and
 // thread count. Bad arguments must throw std::invalid_argument, too many
 // components std::overflow_error with the labels untouched; every other
-// case must give the flood fill's labels and count.
+// case must give the flood fill's labels and count. The image cut in two
+// blocks, labelled apart and joined by the equivalences across their face,
+// must give the same components.
 
 #include <cstddef>
 #include <cstdint>
@@ -16,6 +18,7 @@
 
 #include "FuzzInput.h"
 #include "OperationCase.h"
+#include "ops/BruteForceModel.h"
 #include "ops/LabellingModel.h"
 #include "src/ops/ElementDispatch.h"
 #include "zvneighborhood/ops/Labelling.h"
@@ -68,6 +71,83 @@ std::vector<T> anyLabelPixels(FuzzInput& in, std::size_t count) {
   return pixels;
 }
 
+// Pixels of the block of image (sizes) from first to end along dimension.
+template <class T>
+Image blockOf(const std::vector<T>& pixels, const std::vector<std::size_t>& sizes,
+              std::size_t dimension, std::size_t first, std::size_t end) {
+  std::vector<std::size_t> blockSizes = sizes;
+  blockSizes[dimension] = end - first;
+  Image block(ElementTypeOf<T>::value, blockSizes);
+  std::size_t next = 0;
+  model::forEveryPixel(sizes, [&](std::size_t pixel, const std::vector<std::int64_t>& subscripts) {
+    const auto along = static_cast<std::size_t>(subscripts[dimension]);
+    if (along >= first && along < end) block.data<T>()[next++] = pixels[pixel];
+  });
+  return block;
+}
+
+std::size_t rootOf(std::vector<std::size_t>& parents, std::size_t label) {
+  while (parents[label] != label) label = parents[label] = parents[parents[label]];
+  return label;
+}
+
+// The image cut in two blocks along a dimension, each labelled on its own,
+// and their labels joined by the equivalences across the face: the same
+// components as the whole image's.
+template <class T>
+void checkFace(FuzzInput& in, const Case& c, const std::vector<T>& pixels, const Footprint& footprint,
+               const std::vector<std::int64_t>& expected, std::size_t expectedCount) {
+  const std::size_t dimension = in.below(static_cast<unsigned>(c.sizes.size()));
+  const std::size_t size = c.sizes[dimension];
+  if (size < 2) return;
+  const std::size_t cut = 1 + in.below(static_cast<unsigned>(size - 1));
+  const Image lowerValues = blockOf(pixels, c.sizes, dimension, 0, cut);
+  const Image upperValues = blockOf(pixels, c.sizes, dimension, cut, size);
+  const auto label = [&](const Image& values) {
+    return c.regions ? labelRegions(values.view(), footprint, c.background, ElementType::int64)
+                     : labelComponents(values.view(), footprint, ElementType::int64);
+  };
+  const Labelling lower = label(lowerValues);
+  const Labelling upper = label(upperValues);
+  const auto pairs =
+      c.regions ? labelEquivalencesAcrossFace(lower.labels.view(), upper.labels.view(),
+                                              lowerValues.view(), upperValues.view(), dimension,
+                                              footprint)
+                : labelEquivalencesAcrossFace(lower.labels.view(), upper.labels.view(), dimension,
+                                              footprint);
+  const std::size_t shift = lower.numComponents;
+  std::vector<std::size_t> parents(1 + shift + upper.numComponents);
+  for (std::size_t label = 0; label < parents.size(); ++label) parents[label] = label;
+  for (std::size_t k = 1; k < pairs.size(); ++k) FUZZ_CHECK(pairs[k - 1] < pairs[k]);
+  for (const auto& [below, above] : pairs) {
+    FUZZ_CHECK(below >= 1 && static_cast<std::size_t>(below) <= lower.numComponents);
+    FUZZ_CHECK(above >= 1 && static_cast<std::size_t>(above) <= upper.numComponents);
+    parents[rootOf(parents, static_cast<std::size_t>(below))] =
+        rootOf(parents, shift + static_cast<std::size_t>(above));
+  }
+  // Each joined label stands for exactly one of the whole image's.
+  std::vector<std::int64_t> wholeOf(parents.size(), -1);
+  std::vector<std::size_t> joinedOf(expectedCount + 1, 0);
+  std::size_t lowerNext = 0, upperNext = 0;
+  model::forEveryPixel(c.sizes, [&](std::size_t pixel, const std::vector<std::int64_t>& subscripts) {
+    const bool isLower = static_cast<std::size_t>(subscripts[dimension]) < cut;
+    const std::int64_t blockLabel = isLower ? lower.labels.data<std::int64_t>()[lowerNext++]
+                                            : upper.labels.data<std::int64_t>()[upperNext++];
+    if (blockLabel == 0) {
+      FUZZ_CHECK(expected[pixel] == 0);
+      return;
+    }
+    const std::size_t joined =
+        rootOf(parents, static_cast<std::size_t>(blockLabel) + (isLower ? 0 : shift));
+    const auto whole = static_cast<std::size_t>(expected[pixel]);
+    FUZZ_CHECK(whole != 0);
+    FUZZ_CHECK(wholeOf[joined] == -1 || wholeOf[joined] == expected[pixel]);
+    FUZZ_CHECK(joinedOf[whole] == 0 || joinedOf[whole] == joined);
+    wholeOf[joined] = expected[pixel];
+    joinedOf[whole] = joined;
+  });
+}
+
 template <class T, class L>
 void check(FuzzInput& in, const Case& c, bool overInput) {
   const std::vector<T> pixels = anyLabelPixels<T>(in, numPixelsOf(c.sizes));
@@ -111,6 +191,7 @@ void check(FuzzInput& in, const Case& c, bool overInput) {
     return;
   }
   FUZZ_CHECK(run() == expectedCount);
+  if (in.below(2) == 0) checkFace(in, c, pixels, footprint, expected, expectedCount);
   std::vector<L> expectedLabels;
   for (std::int64_t label : expected) expectedLabels.push_back(static_cast<L>(label));
   if constexpr (std::is_same_v<T, L>) {
