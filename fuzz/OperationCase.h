@@ -62,14 +62,33 @@ inline std::vector<std::size_t> anySizes(FuzzInput& in) {
 
 enum class FootprintValues { none, structure, weights };
 
-// A footprint from a mask of extents 1 to 4 (1 to 2 in four dimensions),
-// usually of the image's rank, with an origin drawn now and then beyond the
-// mask or of the wrong length. std::nullopt when the origin is bad, once
-// the footprint's construction has been seen to refuse it.
+// A few offsets in any order, repeats included, some reaching far beyond
+// small images, with nonzero values when asked.
+inline Footprint scatteredFootprint(FuzzInput& in, std::size_t rank, FootprintValues kind) {
+  Neighborhood neighborhood(rank);
+  std::vector<double> values;
+  const unsigned count = in.below(7);
+  for (unsigned n = 0; n < count; ++n) {
+    Neighborhood::Offsets offset(rank);
+    for (std::int64_t& coordinate : offset)
+      coordinate = in.below(4) == 0 ? in.integer<std::int8_t>() : static_cast<std::int64_t>(in.below(7)) - 3;
+    neighborhood.addNeighbor(offset);
+    values.push_back(static_cast<double>(in.integer<std::int8_t>() | 1) / 4);
+  }
+  if (kind == FootprintValues::none) return Footprint(neighborhood);
+  return Footprint(neighborhood, values);
+}
+
+// A footprint, usually of the image's rank: mostly from a mask of extents
+// 1 to 4 (1 to 2 in four dimensions) with an origin drawn now and then
+// beyond the mask or of the wrong length, sometimes scattered offsets.
+// std::nullopt when the origin is bad, once the footprint's construction
+// has been seen to refuse it.
 inline std::optional<Footprint> anyFootprint(FuzzInput& in, std::size_t imageRank,
                                              FootprintValues kind) {
   std::size_t rank = imageRank == 0 ? 1 : imageRank;
   if (in.below(32) == 0) rank = rank == 1 ? 2 : rank - 1 + 2 * in.below(2);
+  if (in.below(8) == 0) return scatteredFootprint(in, rank, kind);
   std::vector<std::size_t> extents;
   std::vector<std::int64_t> origin;
   bool validOrigin = true;
