@@ -61,13 +61,7 @@ void check(FuzzInput& in, const BinaryCase& c, bool maskMisfits) {
   } catch (const std::runtime_error&) {
   }
   if (!expected) {
-    bool cycled = false;
-    try {
-      run();
-    } catch (const std::runtime_error&) {
-      cycled = true;
-    }
-    FUZZ_CHECK(cycled);
+    expectThrows<std::runtime_error>(run);
     return;
   }
   run();

@@ -179,13 +179,7 @@ void check(FuzzInput& in, const Case& c, bool overInput) {
   const std::vector<std::int64_t> expected =
       model::floodFillModel(values, c.sizes, c.offsets, c.regions, c.background, expectedCount);
   if (expectedCount > static_cast<std::size_t>(std::numeric_limits<L>::max())) {
-    bool overflowed = false;
-    try {
-      run();
-    } catch (const std::overflow_error&) {
-      overflowed = true;
-    }
-    FUZZ_CHECK(overflowed);
+    expectThrows<std::overflow_error>(run);
     FUZZ_CHECK(labels.holds(untouched));
     FUZZ_CHECK(input.holds(pixels));
     return;
@@ -194,14 +188,7 @@ void check(FuzzInput& in, const Case& c, bool overInput) {
   if (in.below(2) == 0) checkFace(in, c, pixels, footprint, expected, expectedCount);
   std::vector<L> expectedLabels;
   for (std::int64_t label : expected) expectedLabels.push_back(static_cast<L>(label));
-  if constexpr (std::is_same_v<T, L>) {
-    if (overInput) {
-      FUZZ_CHECK(input.holds(expectedLabels));
-      return;
-    }
-  }
-  FUZZ_CHECK(labels.holds(expectedLabels));
-  FUZZ_CHECK(input.holds(pixels));
+  expectWritten(input, pixels, labels, expectedLabels, overInput);
 }
 
 }  // namespace

@@ -70,14 +70,7 @@ void check(FuzzInput& in, const Case& c) {
                                              c.options.mode, c.options.cval);
   }
   run();
-  if constexpr (std::is_same_v<In, Out>) {
-    if (inPlace) {
-      FUZZ_CHECK(input.holds(expected));
-      return;
-    }
-  }
-  FUZZ_CHECK(output.holds(expected));
-  FUZZ_CHECK(input.holds(pixels));
+  expectWritten(input, pixels, output, expected, inPlace);
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "FuzzInput.h"
+#include "ops/BruteForceModel.h"
 #include "zvneighborhood/ops/BoundaryMode.h"
 #include "zvneighborhood/ops/Footprint.h"
 #include "zvneighborhood/ops/ImageView.h"
@@ -58,6 +59,18 @@ inline std::vector<std::size_t> anySizes(FuzzInput& in) {
   std::vector<std::size_t> sizes;
   for (std::size_t k = 0; k < rank; ++k) sizes.push_back(in.below(rank < 4 ? 8 : 5));
   return sizes;
+}
+
+// Runs operation, which must throw Exception.
+template <class Exception, class Operation>
+void expectThrows(Operation&& operation) {
+  bool thrown = false;
+  try {
+    operation();
+  } catch (const Exception&) {
+    thrown = true;
+  }
+  FUZZ_CHECK(thrown);
 }
 
 enum class FootprintValues { none, structure, weights };
@@ -127,13 +140,7 @@ inline std::optional<Footprint> anyFootprint(FuzzInput& in, std::size_t imageRan
     return Footprint::fromWeights(values.view(), origin);
   };
   if (validOrigin) return build();
-  bool refused = false;
-  try {
-    build();
-  } catch (const std::invalid_argument&) {
-    refused = true;
-  }
-  FUZZ_CHECK(refused);
+  expectThrows<std::invalid_argument>(build);
   return std::nullopt;
 }
 
@@ -153,15 +160,6 @@ T anyPixel(FuzzInput& in, bool wide, bool withNaN) {
     const int small = in.below(40);
     return static_cast<T>(std::is_signed_v<T> ? small - 20 : small);
   }
-}
-
-// Whether a and b hold the same value, any NaN matching any NaN.
-template <class T>
-bool sameValue(T a, T b) {
-  if constexpr (std::is_floating_point_v<T>)
-    return a == b || (std::isnan(a) && std::isnan(b));
-  else
-    return a == b;
 }
 
 // An image in storage of its own, its pixels reached by column-major index.
@@ -204,7 +202,7 @@ class StoredImage {
 
   bool holds(const std::vector<T>& pixels) {
     for (std::size_t p = 0; p < pixels.size(); ++p)
-      if (!sameValue(at(p), pixels[p])) return false;
+      if (!model::sameValue(at(p), pixels[p])) return false;
     return true;
   }
 
@@ -222,16 +220,24 @@ std::vector<T> anyPixels(FuzzInput& in, std::size_t count, bool wide, bool withN
   return pixels;
 }
 
-// Runs operation, which must throw std::invalid_argument.
 template <class Operation>
 void expectRefused(Operation&& operation) {
-  bool refused = false;
-  try {
-    operation();
-  } catch (const std::invalid_argument&) {
-    refused = true;
+  expectThrows<std::invalid_argument>(operation);
+}
+
+// After an operation: the image it wrote (output, or the input when in
+// place) holds expected, and an input it only read still holds its pixels.
+template <class In, class Out>
+void expectWritten(StoredImage<In>& input, const std::vector<In>& pixels, StoredImage<Out>& output,
+                   const std::vector<Out>& expected, bool inPlace) {
+  if constexpr (std::is_same_v<In, Out>) {
+    if (inPlace) {
+      FUZZ_CHECK(input.holds(expected));
+      return;
+    }
   }
-  FUZZ_CHECK(refused);
+  FUZZ_CHECK(output.holds(expected));
+  FUZZ_CHECK(input.holds(pixels));
 }
 
 }  // namespace zvneighborhood::ops::fuzzing

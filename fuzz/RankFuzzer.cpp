@@ -57,14 +57,8 @@ void check(FuzzInput& in, const RankCase& c, bool otherOutputType) {
     return;
   }
   const std::vector<T> expected = rankModel(pixels, c);
-  if (inPlace) {
-    runRankFilter(c, input.view(), input.view(), c.options);
-    FUZZ_CHECK(input.holds(expected));
-    return;
-  }
-  runRankFilter(c, input.view(), output.view(), c.options);
-  FUZZ_CHECK(output.holds(expected));
-  FUZZ_CHECK(input.holds(pixels));
+  runRankFilter(c, input.view(), inPlace ? input.view() : output.view(), c.options);
+  expectWritten(input, pixels, output, expected, inPlace);
 }
 
 }  // namespace

@@ -66,7 +66,7 @@ void check(FuzzInput& in, const std::vector<std::size_t>& sizes, const Footprint
   const std::vector<T> expected =
       model::iteratedModel(seedValues, maskValues, sizes, footprint.offsets(), dilation);
   run();
-  FUZZ_CHECK((overSeed ? seed : output).holds(expected));
+  expectWritten(seed, seedValues, output, expected, overSeed);
   FUZZ_CHECK(mask.holds(maskValues));
 }
 

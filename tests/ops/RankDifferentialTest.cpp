@@ -139,7 +139,7 @@ void checkCase(Random& random, const RankCase& c) {
       runRankFilter(c, input.view(), output.view(), options);
     }
     for (std::size_t p = 0; p < expected.size(); ++p)
-      ASSERT_TRUE(sameValue(output.at(p), expected[p]))
+      ASSERT_TRUE(model::sameValue(output.at(p), expected[p]))
           << c.description << ", threads " << threads << (inPlace ? ", in place" : "") << ", pixel "
           << p << ": " << +output.at(p) << " instead of " << +expected[p];
   }

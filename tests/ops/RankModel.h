@@ -25,14 +25,6 @@ bool orderedBefore(T a, T b) {
     return a < b;
 }
 
-template <class T>
-bool sameValue(T a, T b) {
-  if constexpr (std::is_floating_point_v<T>)
-    return a == b || (std::isnan(a) && std::isnan(b));
-  else
-    return a == b;
-}
-
 struct RankCase {
   std::vector<std::size_t> sizes;
   Footprint footprint;
