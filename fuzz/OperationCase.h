@@ -52,12 +52,14 @@ inline std::size_t numPixelsOf(const std::vector<std::size_t>& sizes) {
 }
 
 // Rank 0 now and then (which every operation refuses), else 1 to 4; sizes
-// from 0, smaller in four dimensions so that models stay quick.
+// from 0, smaller in four dimensions so that models stay quick. Now and
+// then a long dimension 0 in one or two dimensions, for whole vectors.
 inline std::vector<std::size_t> anySizes(FuzzInput& in) {
   const unsigned choice = in.below(32);
   const std::size_t rank = choice == 0 ? 0 : 1 + choice % 4;
   std::vector<std::size_t> sizes;
   for (std::size_t k = 0; k < rank; ++k) sizes.push_back(in.below(rank < 4 ? 8 : 5));
+  if (rank != 0 && rank <= 2 && in.below(8) == 0) sizes[0] = 16 + in.below(185);
   return sizes;
 }
 
@@ -93,10 +95,10 @@ inline Footprint scatteredFootprint(FuzzInput& in, std::size_t rank, FootprintVa
 }
 
 // A footprint, usually of the image's rank: mostly from a mask of extents
-// 1 to 4 (1 to 2 in four dimensions) with an origin drawn now and then
-// beyond the mask or of the wrong length, sometimes scattered offsets.
-// std::nullopt when the origin is bad, once the footprint's construction
-// has been seen to refuse it.
+// 1 to 4 (1 to 2 in four dimensions, up to 9 along dimension 0 in one or
+// two) with an origin drawn now and then beyond the mask or of the wrong
+// length, sometimes scattered offsets. std::nullopt when the origin is
+// bad, once the footprint's construction has been seen to refuse it.
 inline std::optional<Footprint> anyFootprint(FuzzInput& in, std::size_t imageRank,
                                              FootprintValues kind) {
   std::size_t rank = imageRank == 0 ? 1 : imageRank;
@@ -107,7 +109,7 @@ inline std::optional<Footprint> anyFootprint(FuzzInput& in, std::size_t imageRan
   bool validOrigin = true;
   const unsigned originChoice = in.below(32);
   for (std::size_t k = 0; k < rank; ++k) {
-    extents.push_back(1 + in.below(rank < 4 ? 4 : 2));
+    extents.push_back(1 + in.below(rank <= 2 && k == 0 ? 9 : rank < 4 ? 4 : 2));
     const auto extent = static_cast<std::int64_t>(extents.back());
     const std::int64_t offset = originChoice == 0
                                     ? in.integer<std::int8_t>() % 8
