@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "AllocationFaults.h"
+#include "SameOrBadAlloc.h"
 #include "zvneighborhood/ops/Labelling.h"
 #include "zvneighborhood/ops/Reconstruction.h"
 
@@ -86,27 +87,6 @@ TEST(LabellingFaults, ReconstructionLeavesCleanlyOnEveryFailedAllocation) {
     }
     if (completed) {
       EXPECT_EQ(output, expected) << "request " << failure.request();
-    }
-  });
-  EXPECT_GE(requests, 1);
-}
-
-// Runs operation with every request failing in turn: each run that
-// completes must give what an unarmed run gives.
-template <class Result>
-void expectSameOrBadAlloc(const std::function<Result()>& operation) {
-  const Result expected = operation();
-  const long requests = fault::failEachRequestInTurn(Allocator::OperatorNew, [&](InjectedFailure& failure) {
-    Result result{};
-    bool completed = false;
-    try {
-      const Armed armed(failure);
-      result = operation();
-      completed = true;
-    } catch (const std::bad_alloc&) {
-    }
-    if (completed) {
-      EXPECT_EQ(result, expected) << "request " << failure.request();
     }
   });
   EXPECT_GE(requests, 1);

@@ -8,9 +8,11 @@
 #include <cstring>
 #include <functional>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include "AllocationFaults.h"
+#include "SameOrBadAlloc.h"
 #include "zvneighborhood/ops/Correlation.h"
 #include "zvneighborhood/ops/Morphology.h"
 
@@ -117,6 +119,22 @@ TEST(OpsFaults, CompositionsAndNewImagesLeaveCleanlyOnEveryFailedAllocation) {
       },
   };
   for (const Operation& operation : operations) expectCleanFailures(operation, false);
+}
+
+TEST(OpsFaults, FootprintsLeaveCleanlyOnEveryFailedAllocation) {
+  const std::vector<std::uint8_t> cells = {1, 0, 1, 1, 1, 0};
+  const std::vector<double> values = {0.5, 1e-20, -2, 3, 4, 5};
+  const ConstImageView mask(cells.data(), {3, 2});
+  const ConstImageView weights(values.data(), {3, 2});
+  using Contents = std::pair<std::vector<Neighborhood::Offsets>, std::vector<double>>;
+  const auto contentsOf = [](const Footprint& footprint) {
+    return Contents(footprint.offsets(), footprint.values());
+  };
+  expectSameOrBadAlloc<Contents>([&] { return contentsOf(Footprint::fromMask(mask, {1, 0})); });
+  expectSameOrBadAlloc<Contents>(
+      [&] { return contentsOf(Footprint::fromMaskAndValues(mask, weights)); });
+  expectSameOrBadAlloc<Contents>([&] { return contentsOf(Footprint::fromWeights(weights, {-1, -1})); });
+  expectSameOrBadAlloc<Contents>([&] { return contentsOf(box3x3(true).reflected()); });
 }
 
 }  // namespace
