@@ -212,5 +212,30 @@ TEST(RankDifferential, RanksOutsideTheFootprintAreRefused) {
                std::invalid_argument);
 }
 
+// cval competes unconverted only for footprints that fill their box: one
+// whose repeated offsets leave a gap in it converts cval, as a rank filter
+// does, and so does one whose box misses the centre.
+TEST(RankDifferential, RepeatedOffsetsAreNoBoxForTheUnconvertedCval) {
+  const std::vector<std::uint8_t> pixels = {5, 6, 7};
+  FilterOptions options;
+  options.mode = BoundaryMode::constant;
+  options.cval = -1;
+  struct Case {
+    std::vector<std::int64_t> offsets;
+    std::vector<std::uint8_t> expected;
+  };
+  const Case cases[] = {{{0, 0, 2}, {5, 6, 7}}, {{2, 2, 2}, {7, 255, 255}}, {{-1, 0, 1, 1}, {5, 5, 6}}};
+  for (const Case& c : cases) {
+    Neighborhood neighborhood(1);
+    for (std::int64_t offset : c.offsets) neighborhood.addNeighbor({offset});
+    const Footprint footprint(neighborhood);
+    const RankCase model{{3}, footprint, {RankRule::Kind::rank, 0, 0.0}, options, ""};
+    EXPECT_EQ(rankModel(pixels, model), c.expected);
+    std::vector<std::uint8_t> output(3);
+    rankFilter(ConstImageView(pixels.data(), {3}), ImageView(output.data(), {3}), footprint, 0, options);
+    EXPECT_EQ(output, c.expected) << "offsets " << c.offsets.size();
+  }
+}
+
 }  // namespace
 }  // namespace zvneighborhood::ops

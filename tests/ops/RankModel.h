@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <set>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -33,8 +34,8 @@ struct RankCase {
   std::string description;
 };
 
-// Whether the footprint's offsets fill the smallest box holding them and the
-// centre.
+// Whether the footprint's offsets are the cells of the smallest box holding
+// them and the centre, each once.
 inline bool fillsBox(const Footprint& footprint) {
   std::size_t cells = 1;
   for (std::size_t k = 0; k < footprint.numDims(); ++k) {
@@ -45,7 +46,9 @@ inline bool fillsBox(const Footprint& footprint) {
     }
     cells *= static_cast<std::size_t>(high - low + 1);
   }
-  return cells == footprint.numNeighbors();
+  const std::set<Neighborhood::Offsets> distinct(footprint.offsets().begin(),
+                                                 footprint.offsets().end());
+  return cells == footprint.numNeighbors() && distinct.size() == cells;
 }
 
 template <class T>
