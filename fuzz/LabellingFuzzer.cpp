@@ -95,8 +95,9 @@ std::size_t rootOf(std::vector<std::size_t>& parents, std::size_t label) {
 // and their labels joined by the equivalences across the face: the same
 // components as the whole image's.
 template <class T>
-void checkFace(FuzzInput& in, const Case& c, const std::vector<T>& pixels, const Footprint& footprint,
-               const std::vector<std::int64_t>& expected, std::size_t expectedCount) {
+void checkFace(FuzzInput& in, const Case& c, const std::vector<T>& pixels,
+               const Footprint& footprint, const std::vector<std::int64_t>& expected,
+               std::size_t expectedCount) {
   const std::size_t dimension = in.below(static_cast<unsigned>(c.sizes.size()));
   const std::size_t size = c.sizes[dimension];
   if (size < 2) return;
@@ -109,12 +110,12 @@ void checkFace(FuzzInput& in, const Case& c, const std::vector<T>& pixels, const
   };
   const Labelling lower = label(lowerValues);
   const Labelling upper = label(upperValues);
-  const auto pairs =
-      c.regions ? labelEquivalencesAcrossFace(lower.labels.view(), upper.labels.view(),
-                                              lowerValues.view(), upperValues.view(), dimension,
-                                              footprint)
-                : labelEquivalencesAcrossFace(lower.labels.view(), upper.labels.view(), dimension,
-                                              footprint);
+  const auto pairs = c.regions
+                         ? labelEquivalencesAcrossFace(lower.labels.view(), upper.labels.view(),
+                                                       lowerValues.view(), upperValues.view(),
+                                                       dimension, footprint)
+                         : labelEquivalencesAcrossFace(lower.labels.view(), upper.labels.view(),
+                                                       dimension, footprint);
   const std::size_t shift = lower.numComponents;
   std::vector<std::size_t> parents(1 + shift + upper.numComponents);
   for (std::size_t label = 0; label < parents.size(); ++label) parents[label] = label;
@@ -129,23 +130,24 @@ void checkFace(FuzzInput& in, const Case& c, const std::vector<T>& pixels, const
   std::vector<std::int64_t> wholeOf(parents.size(), -1);
   std::vector<std::size_t> joinedOf(expectedCount + 1, 0);
   std::size_t lowerNext = 0, upperNext = 0;
-  model::forEveryPixel(c.sizes, [&](std::size_t pixel, const std::vector<std::int64_t>& subscripts) {
-    const bool isLower = static_cast<std::size_t>(subscripts[dimension]) < cut;
-    const std::int64_t blockLabel = isLower ? lower.labels.data<std::int64_t>()[lowerNext++]
-                                            : upper.labels.data<std::int64_t>()[upperNext++];
-    if (blockLabel == 0) {
-      FUZZ_CHECK(expected[pixel] == 0);
-      return;
-    }
-    const std::size_t joined =
-        rootOf(parents, static_cast<std::size_t>(blockLabel) + (isLower ? 0 : shift));
-    const auto whole = static_cast<std::size_t>(expected[pixel]);
-    FUZZ_CHECK(whole != 0);
-    FUZZ_CHECK(wholeOf[joined] == -1 || wholeOf[joined] == expected[pixel]);
-    FUZZ_CHECK(joinedOf[whole] == 0 || joinedOf[whole] == joined);
-    wholeOf[joined] = expected[pixel];
-    joinedOf[whole] = joined;
-  });
+  model::forEveryPixel(
+      c.sizes, [&](std::size_t pixel, const std::vector<std::int64_t>& subscripts) {
+        const bool isLower = static_cast<std::size_t>(subscripts[dimension]) < cut;
+        const std::int64_t blockLabel = isLower ? lower.labels.data<std::int64_t>()[lowerNext++]
+                                                : upper.labels.data<std::int64_t>()[upperNext++];
+        if (blockLabel == 0) {
+          FUZZ_CHECK(expected[pixel] == 0);
+          return;
+        }
+        const std::size_t joined =
+            rootOf(parents, static_cast<std::size_t>(blockLabel) + (isLower ? 0 : shift));
+        const auto whole = static_cast<std::size_t>(expected[pixel]);
+        FUZZ_CHECK(whole != 0);
+        FUZZ_CHECK(wholeOf[joined] == -1 || wholeOf[joined] == expected[pixel]);
+        FUZZ_CHECK(joinedOf[whole] == 0 || joinedOf[whole] == joined);
+        wholeOf[joined] = expected[pixel];
+        joinedOf[whole] = joined;
+      });
 }
 
 template <class T, class L>
@@ -162,8 +164,9 @@ void check(FuzzInput& in, const Case& c, bool overInput) {
   const auto run = [&] {
     if constexpr (std::is_same_v<T, L>) {
       if (overInput)
-        return c.regions ? labelRegions(input.view(), input.view(), footprint, c.background, c.threads)
-                         : labelComponents(input.view(), input.view(), footprint, c.threads);
+        return c.regions
+                   ? labelRegions(input.view(), input.view(), footprint, c.background, c.threads)
+                   : labelComponents(input.view(), input.view(), footprint, c.threads);
     }
     return c.regions ? labelRegions(input.view(), labels.view(), footprint, c.background, c.threads)
                      : labelComponents(input.view(), labels.view(), footprint, c.threads);
@@ -200,9 +203,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Case c;
   const ElementType inputType = fuzzing::anyElementType(in);
   // Mostly narrow integer labels, which small images can overflow.
-  constexpr ElementType kLabelTypes[] = {ElementType::int8,  ElementType::uint8,
-                                         ElementType::int32, ElementType::int16,
-                                         ElementType::int64};
+  constexpr ElementType kLabelTypes[] = {ElementType::int8, ElementType::uint8, ElementType::int32,
+                                         ElementType::int16, ElementType::int64};
   const ElementType labelType =
       in.below(8) == 0 ? fuzzing::anyElementType(in) : kLabelTypes[in.below(5)];
   const bool overInput = in.below(4) == 0;

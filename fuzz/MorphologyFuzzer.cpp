@@ -50,7 +50,8 @@ void check(FuzzInput& in, const Case& c) {
   const bool inPlace = std::is_same_v<In, Out> && in.below(4) == 0;
   const auto run = [&] {
     if constexpr (std::is_same_v<In, Out>) {
-      if (inPlace) return runGreyOperation(c.operation, input.view(), input.view(), c.footprint, c.options);
+      if (inPlace)
+        return runGreyOperation(c.operation, input.view(), input.view(), c.footprint, c.options);
     }
     runGreyOperation(c.operation, input.view(), output.view(), c.footprint, c.options);
   };
@@ -66,8 +67,8 @@ void check(FuzzInput& in, const Case& c) {
   if constexpr (!std::is_same_v<Out, bool>) {
     if (isWeightedSum(c.operation))
       expected = model::weightedSum<In, Out>(pixels, c.sizes, c.footprint,
-                                             c.operation == GreyOperation::convolve,
-                                             c.options.mode, c.options.cval);
+                                             c.operation == GreyOperation::convolve, c.options.mode,
+                                             c.options.cval);
   }
   run();
   expectWritten(input, pixels, output, expected, inPlace);
@@ -96,9 +97,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   options.threads = fuzzing::anyThreadCount(in);
   const Case c{operation, std::move(sizes), std::move(*footprint), options, inputType, outputType};
   dispatchElementType(inputType, [&](auto inTag) {
-    dispatchElementType(outputType, [&](auto outTag) {
-      check<decltype(inTag), decltype(outTag)>(in, c);
-    });
+    dispatchElementType(outputType,
+                        [&](auto outTag) { check<decltype(inTag), decltype(outTag)>(in, c); });
   });
   return 0;
 }

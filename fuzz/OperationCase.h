@@ -86,7 +86,8 @@ inline Footprint scatteredFootprint(FuzzInput& in, std::size_t rank, FootprintVa
   for (unsigned n = 0; n < count; ++n) {
     Neighborhood::Offsets offset(rank);
     for (std::int64_t& coordinate : offset)
-      coordinate = in.below(4) == 0 ? in.integer<std::int8_t>() : static_cast<std::int64_t>(in.below(7)) - 3;
+      coordinate =
+          in.below(4) == 0 ? in.integer<std::int8_t>() : static_cast<std::int64_t>(in.below(7)) - 3;
     neighborhood.addNeighbor(offset);
     values.push_back(static_cast<double>(in.integer<std::int8_t>() | 1) / 4);
   }

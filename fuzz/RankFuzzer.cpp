@@ -26,8 +26,8 @@ RankRule anyRule(FuzzInput& in) {
   RankRule rule;
   rule.kind = static_cast<RankRule::Kind>(in.below(3));
   rule.rank = in.integer<std::int8_t>();
-  rule.percentile = in.below(2) == 0 ? kPercentiles[in.below(8)]
-                                     : static_cast<double>(in.integer<std::int8_t>());
+  rule.percentile =
+      in.below(2) == 0 ? kPercentiles[in.below(8)] : static_cast<double>(in.integer<std::int8_t>());
   return rule;
 }
 
@@ -49,8 +49,9 @@ void check(FuzzInput& in, const RankCase& c, bool otherOutputType) {
   const bool inPlace = in.below(4) == 0;
   if (c.sizes.empty() || c.footprint.numDims() != c.sizes.size() ||
       c.footprint.numNeighbors() == 0 || !rankInRange(c) || otherOutputType) {
-    Image other(ElementTypeOf<T>::value == ElementType::int8 ? ElementType::uint8 : ElementType::int8,
-                c.sizes);
+    Image other(
+        ElementTypeOf<T>::value == ElementType::int8 ? ElementType::uint8 : ElementType::int8,
+        c.sizes);
     expectRefused([&] {
       runRankFilter(c, input.view(), otherOutputType ? other.view() : output.view(), c.options);
     });

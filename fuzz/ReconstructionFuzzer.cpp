@@ -84,8 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           ? Footprint(Neighborhood::defaultConnectivityNeighborhood(sizes.size()))
           : fuzzing::anyFootprint(in, sizes.size(), fuzzing::FootprintValues::none);
   if (!footprint) return 0;
-  dispatchElementType(type, [&](auto element) {
-    check<decltype(element)>(in, sizes, *footprint, dilation);
-  });
+  dispatchElementType(
+      type, [&](auto element) { check<decltype(element)>(in, sizes, *footprint, dilation); });
   return 0;
 }

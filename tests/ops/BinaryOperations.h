@@ -15,7 +15,7 @@ namespace zvneighborhood::ops {
 
 enum class BinaryOperation { erosion, dilation, opening, closing, propagation, fillHoles };
 inline const char* const kBinaryOperationNames[] = {"erosion", "dilation",    "opening",
-                              "closing", "propagation", "fillHoles"};
+                                                    "closing", "propagation", "fillHoles"};
 
 struct BinaryCase {
   std::vector<std::size_t> sizes;
@@ -49,14 +49,14 @@ inline model::Bits binaryModel(const BinaryCase& c) {
   }
   model::Bits background(c.input.size());
   for (std::size_t i = 0; i < background.size(); ++i) background[i] = !c.input[i];
-  model::Bits reached = model::binaryIterated(model::Bits(c.input.size(), 0), c.sizes, c.footprint, true, true,
-                                       background, -1);
+  model::Bits reached = model::binaryIterated(model::Bits(c.input.size(), 0), c.sizes, c.footprint,
+                                              true, true, background, -1);
   for (std::uint8_t& bit : reached) bit = !bit;
   return reached;
 }
 
-inline void runBinaryOperation(const BinaryCase& c, const ConstImageView& input, const ImageView& output,
-                  const BinaryOptions& options) {
+inline void runBinaryOperation(const BinaryCase& c, const ConstImageView& input,
+                               const ImageView& output, const BinaryOptions& options) {
   switch (c.operation) {
     case BinaryOperation::erosion:
       return binaryErosion(input, output, c.footprint, options);

@@ -14,15 +14,21 @@
 namespace zvneighborhood::ops {
 
 enum class GreyOperation {
-  erosion, dilation, opening, closing, whiteTopHat, blackTopHat, gradient, correlate, convolve
+  erosion,
+  dilation,
+  opening,
+  closing,
+  whiteTopHat,
+  blackTopHat,
+  gradient,
+  correlate,
+  convolve
 };
-inline const char* const kGreyOperationNames[] = {
-    "erosion",     "dilation", "opening",   "closing", "whiteTopHat",
-    "blackTopHat", "gradient", "correlate", "convolve"};
+inline const char* const kGreyOperationNames[] = {"erosion",  "dilation",    "opening",
+                                                  "closing",  "whiteTopHat", "blackTopHat",
+                                                  "gradient", "correlate",   "convolve"};
 
-inline bool isWeightedSum(GreyOperation operation) {
-  return operation >= GreyOperation::correlate;
-}
+inline bool isWeightedSum(GreyOperation operation) { return operation >= GreyOperation::correlate; }
 
 // The morphology operations (not the weighted sums) as compositions of the
 // model's erosion and dilation.
@@ -37,13 +43,20 @@ std::vector<T> greyModel(const std::vector<T>& in, const std::vector<std::size_t
     return model::extreme(image, sizes, footprint, true, options.mode, options.cval);
   };
   switch (operation) {
-    case GreyOperation::erosion: return erode(in);
-    case GreyOperation::dilation: return dilate(in);
-    case GreyOperation::opening: return dilate(erode(in));
-    case GreyOperation::closing: return erode(dilate(in));
-    case GreyOperation::whiteTopHat: return model::difference(in, dilate(erode(in)));
-    case GreyOperation::blackTopHat: return model::difference(erode(dilate(in)), in);
-    default: return model::difference(dilate(in), erode(in));
+    case GreyOperation::erosion:
+      return erode(in);
+    case GreyOperation::dilation:
+      return dilate(in);
+    case GreyOperation::opening:
+      return dilate(erode(in));
+    case GreyOperation::closing:
+      return erode(dilate(in));
+    case GreyOperation::whiteTopHat:
+      return model::difference(in, dilate(erode(in)));
+    case GreyOperation::blackTopHat:
+      return model::difference(erode(dilate(in)), in);
+    default:
+      return model::difference(dilate(in), erode(in));
   }
 }
 
@@ -51,15 +64,24 @@ inline void runGreyOperation(GreyOperation operation, const ConstImageView& inpu
                              const ImageView& output, const Footprint& footprint,
                              const FilterOptions& options) {
   switch (operation) {
-    case GreyOperation::erosion: return greyErosion(input, output, footprint, options);
-    case GreyOperation::dilation: return greyDilation(input, output, footprint, options);
-    case GreyOperation::opening: return greyOpening(input, output, footprint, options);
-    case GreyOperation::closing: return greyClosing(input, output, footprint, options);
-    case GreyOperation::whiteTopHat: return whiteTopHat(input, output, footprint, options);
-    case GreyOperation::blackTopHat: return blackTopHat(input, output, footprint, options);
-    case GreyOperation::gradient: return morphologicalGradient(input, output, footprint, options);
-    case GreyOperation::correlate: return correlate(input, output, footprint, options);
-    case GreyOperation::convolve: return convolve(input, output, footprint, options);
+    case GreyOperation::erosion:
+      return greyErosion(input, output, footprint, options);
+    case GreyOperation::dilation:
+      return greyDilation(input, output, footprint, options);
+    case GreyOperation::opening:
+      return greyOpening(input, output, footprint, options);
+    case GreyOperation::closing:
+      return greyClosing(input, output, footprint, options);
+    case GreyOperation::whiteTopHat:
+      return whiteTopHat(input, output, footprint, options);
+    case GreyOperation::blackTopHat:
+      return blackTopHat(input, output, footprint, options);
+    case GreyOperation::gradient:
+      return morphologicalGradient(input, output, footprint, options);
+    case GreyOperation::correlate:
+      return correlate(input, output, footprint, options);
+    case GreyOperation::convolve:
+      return convolve(input, output, footprint, options);
   }
 }
 

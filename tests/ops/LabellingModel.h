@@ -16,14 +16,16 @@ namespace zvneighborhood::ops::model {
 using Offsets = Neighborhood::Offsets;
 
 // Values compare as the library defines region values: NaN equals NaN.
-inline bool sameRegionValue(double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); }
+inline bool sameRegionValue(double a, double b) {
+  return a == b || (std::isnan(a) && std::isnan(b));
+}
 
 // The definition: a pixel not yet labelled starts a new component, filled
 // breadth first over the footprint's offsets; linear order numbers them.
 inline std::vector<std::int64_t> floodFillModel(const std::vector<double>& values,
-                                         const std::vector<std::size_t>& sizes,
-                                         const std::vector<Offsets>& offsets, bool regions,
-                                         double background, std::size_t& count) {
+                                                const std::vector<std::size_t>& sizes,
+                                                const std::vector<Offsets>& offsets, bool regions,
+                                                double background, std::size_t& count) {
   const std::size_t numDims = sizes.size();
   std::vector<std::int64_t> labels(values.size(), 0);
   const auto member = [&](std::size_t p) {

@@ -93,7 +93,7 @@ std::vector<T> rankModel(const std::vector<T>& input, const RankCase& c) {
 }
 
 inline void runRankFilter(const RankCase& c, const ConstImageView& input, const ImageView& output,
-               const FilterOptions& options) {
+                          const FilterOptions& options) {
   switch (c.rule.kind) {
     case RankRule::Kind::rank:
       return rankFilter(input, output, c.footprint, c.rule.rank, options);

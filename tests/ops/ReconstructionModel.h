@@ -23,8 +23,8 @@ bool beyond(T a, T b, bool dilation) {
 // r(x - d) over the footprint, for all pixels at once, until stable.
 template <class T>
 std::vector<T> iteratedModel(std::vector<T> r, const std::vector<T>& mask,
-                             const std::vector<std::size_t>& sizes, const std::vector<Offsets>& offsets,
-                             bool dilation) {
+                             const std::vector<std::size_t>& sizes,
+                             const std::vector<Offsets>& offsets, bool dilation) {
   const std::size_t numDims = sizes.size();
   std::vector<std::size_t> strides(numDims, 1);
   for (std::size_t k = 1; k < numDims; ++k) strides[k] = strides[k - 1] * sizes[k - 1];

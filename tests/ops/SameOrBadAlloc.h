@@ -15,19 +15,20 @@ namespace zvneighborhood::ops {
 template <class Result>
 void expectSameOrBadAlloc(const std::function<Result()>& operation) {
   const Result expected = operation();
-  const long requests = fault::failEachRequestInTurn(fault::Allocator::OperatorNew, [&](fault::InjectedFailure& failure) {
-    Result result{};
-    bool completed = false;
-    try {
-      const fault::Armed armed(failure);
-      result = operation();
-      completed = true;
-    } catch (const std::bad_alloc&) {
-    }
-    if (completed) {
-      EXPECT_EQ(result, expected) << "request " << failure.request();
-    }
-  });
+  const long requests = fault::failEachRequestInTurn(
+      fault::Allocator::OperatorNew, [&](fault::InjectedFailure& failure) {
+        Result result{};
+        bool completed = false;
+        try {
+          const fault::Armed armed(failure);
+          result = operation();
+          completed = true;
+        } catch (const std::bad_alloc&) {
+        }
+        if (completed) {
+          EXPECT_EQ(result, expected) << "request " << failure.request();
+        }
+      });
   EXPECT_GE(requests, 1);
 }
 
