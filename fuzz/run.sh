@@ -3,7 +3,7 @@
 # sanitizers) and runs each for a bounded time, starting from its checked-in
 # corpus in fuzz/corpus/<target>. New inputs go to the build directory, never
 # into the checked-in corpus; a crashing input is kept in <build>/artifacts.
-# Usage: fuzz/run.sh [seconds-per-target] [build-dir] [target...]
+# Usage: [FUZZ_JOBS=n] fuzz/run.sh [seconds-per-target] [build-dir] [target...]
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 seconds="${1:-20}"
@@ -15,7 +15,8 @@ shift $(($# < 2 ? $# : 2))
 # builds in minutes under the sanitizers, for short runs.
 CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE="${ZVNEIGHBORHOOD_FUZZ_BUILD_TYPE:-RelWithDebInfo}" \
   -DZVNEIGHBORHOOD_BUILD_FUZZERS=ON -DZVNEIGHBORHOOD_BUILD_TESTS=OFF \
-  -DZVNEIGHBORHOOD_BUILD_EXAMPLES=OFF -DZVNEIGHBORHOOD_BUILD_PYTHON=OFF -DZVNEIGHBORHOOD_WARNINGS_AS_ERRORS=ON >/dev/null
+  -DZVNEIGHBORHOOD_BUILD_EXAMPLES=OFF -DZVNEIGHBORHOOD_BUILD_PYTHON=OFF \
+  -DZVNEIGHBORHOOD_BUILD_BENCHMARKS=OFF -DZVNEIGHBORHOOD_WARNINGS_AS_ERRORS=ON >/dev/null
 cmake --build "$build"
 
 targets=("$@")
@@ -25,13 +26,27 @@ fi
 
 export ASAN_OPTIONS="${ASAN_OPTIONS:-allocator_may_return_null=1:detect_leaks=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
+# Targets run side by side, FUZZ_JOBS at a time (default 2, CI's cores).
+parallel="${FUZZ_JOBS:-2}"
+run_target() {
+  local target="$1"
+  mkdir -p "$build/corpus/$target" "$build/artifacts/$target"
+  rm -f "$build/fuzz_$target.failed"
+  "$build/fuzz/fuzz_$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+    -print_final_stats=1 -artifact_prefix="$build/artifacts/$target/" \
+    "$build/corpus/$target" "$root/fuzz/corpus/$target" 2>"$build/fuzz_$target.log" ||
+    touch "$build/fuzz_$target.failed"
+}
+for target in "${targets[@]}"; do
+  while (($(jobs -rp | wc -l) >= parallel)); do wait -n || true; done
+  run_target "$target" &
+done
+wait
+
 failed=()
 for target in "${targets[@]}"; do
   echo "== fuzz_$target, ${seconds} s"
-  mkdir -p "$build/corpus/$target" "$build/artifacts/$target"
-  if ! "$build/fuzz/fuzz_$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-    -print_final_stats=1 -artifact_prefix="$build/artifacts/$target/" \
-    "$build/corpus/$target" "$root/fuzz/corpus/$target" 2>"$build/fuzz_$target.log"; then
+  if [[ -e "$build/fuzz_$target.failed" ]]; then
     failed+=("$target")
     tail -n 60 "$build/fuzz_$target.log"
   fi

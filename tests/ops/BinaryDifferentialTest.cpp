@@ -11,9 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "BinaryModel.h"
+#include "BinaryOperations.h"
 #include "src/ops/ElementDispatch.h"
-#include "zvneighborhood/ops/BinaryMorphology.h"
 
 namespace zvneighborhood::ops {
 namespace {
@@ -25,69 +24,8 @@ std::size_t below(Random& random, std::size_t n) {
   return std::uniform_int_distribution<std::size_t>(0, n - 1)(random);
 }
 
-enum class Operation { erosion, dilation, opening, closing, propagation, fillHoles };
-const char* const kNames[] = {"erosion", "dilation",    "opening",
-                              "closing", "propagation", "fillHoles"};
-
-struct BinaryCase {
-  std::vector<std::size_t> sizes;
-  Footprint footprint;
-  Operation operation;
-  BinaryOptions options;
-  Bits input;
-  std::optional<Bits> mask;
-  std::string description;
-};
-
-Bits modelOf(const BinaryCase& c) {
-  const auto step = [&](const Bits& in, bool dilation, int iterations) {
-    return model::binaryIterated(in, c.sizes, c.footprint, dilation, c.options.borderValue, c.mask,
-                                 iterations);
-  };
-  const int n = c.options.iterations;
-  switch (c.operation) {
-    case Operation::erosion:
-      return step(c.input, false, n);
-    case Operation::dilation:
-      return step(c.input, true, n);
-    case Operation::opening:
-      return step(step(c.input, false, n), true, n);
-    case Operation::closing:
-      return step(step(c.input, true, n), false, n);
-    case Operation::propagation:
-      return step(c.input, true, -1);
-    case Operation::fillHoles:
-      break;
-  }
-  Bits background(c.input.size());
-  for (std::size_t i = 0; i < background.size(); ++i) background[i] = !c.input[i];
-  Bits reached = model::binaryIterated(Bits(c.input.size(), 0), c.sizes, c.footprint, true, true,
-                                       background, -1);
-  for (std::uint8_t& bit : reached) bit = !bit;
-  return reached;
-}
-
-void runOperation(const BinaryCase& c, const ConstImageView& input, const ImageView& output,
-                  const BinaryOptions& options) {
-  switch (c.operation) {
-    case Operation::erosion:
-      return binaryErosion(input, output, c.footprint, options);
-    case Operation::dilation:
-      return binaryDilation(input, output, c.footprint, options);
-    case Operation::opening:
-      return binaryOpening(input, output, c.footprint, options);
-    case Operation::closing:
-      return binaryClosing(input, output, c.footprint, options);
-    case Operation::propagation:
-      return binaryPropagation(input, output, c.footprint, options.mask, options.borderValue,
-                               options.threads);
-    case Operation::fillHoles:
-      return binaryFillHoles(input, output, c.footprint, options.threads);
-  }
-}
-
 BinaryCase randomCase(Random& random) {
-  BinaryCase c{{}, Footprint(Neighborhood(1)), Operation::erosion, {}, {}, {}, "sizes"};
+  BinaryCase c{{}, Footprint(Neighborhood(1)), BinaryOperation::erosion, {}, {}, {}, "sizes"};
   const std::size_t rank = 1 + below(random, 5);
   std::vector<std::size_t> extents;
   std::vector<std::int64_t> origin;
@@ -107,18 +45,18 @@ BinaryCase randomCase(Random& random) {
   const std::size_t density = 2 + below(random, 3);
   for (std::uint8_t& cell : structure) cell = below(random, density) != 0;
   c.footprint = Footprint::fromMask(ConstImageView(structure.data(), extents), origin);
-  c.operation = static_cast<Operation>(below(random, 6));
+  c.operation = static_cast<BinaryOperation>(below(random, 6));
   const int iterationChoices[] = {1, 1, 2, 3, 0, -1};
   c.options.iterations = iterationChoices[below(random, 6)];
   c.options.borderValue = below(random, 2) == 1;
   c.options.bruteForce = below(random, 2) == 1;
   const std::size_t fill = 2 + below(random, 3);
   for (std::size_t p = 0; p < pixels; ++p) c.input.push_back(below(random, fill) != 0);
-  if (below(random, 2) == 0 && c.operation != Operation::fillHoles) {
+  if (below(random, 2) == 0 && c.operation != BinaryOperation::fillHoles) {
     c.mask = Bits();
     for (std::size_t p = 0; p < pixels; ++p) c.mask->push_back(below(random, 4) != 0);
   }
-  c.description += std::string(", ") + kNames[static_cast<int>(c.operation)] + ", neighbors " +
+  c.description += std::string(", ") + kBinaryOperationNames[static_cast<int>(c.operation)] + ", neighbors " +
                    std::to_string(c.footprint.numNeighbors()) + ", iterations " +
                    std::to_string(c.options.iterations) + ", border " +
                    std::to_string(c.options.borderValue) + (c.mask ? ", mask" : "");
@@ -148,7 +86,7 @@ TEST(BinaryDifferential, EveryOperationMatchesTheFullPassModel) {
     BinaryCase c = randomCase(random);
     std::optional<Bits> expected;
     try {
-      expected = modelOf(c);
+      expected = binaryModel(c);
     } catch (const std::runtime_error&) {
     }
     const ElementType inType = types[below(random, 4)];
@@ -170,11 +108,11 @@ TEST(BinaryDifferential, EveryOperationMatchesTheFullPassModel) {
           Image output = inPlace ? input : Image(outType, c.sizes);
           const ConstImageView source = inPlace ? ConstImageView(output.view()) : input.view();
           if (!expected) {
-            EXPECT_THROW(runOperation(c, source, output.view(), options), std::runtime_error)
+            EXPECT_THROW(runBinaryOperation(c, source, output.view(), options), std::runtime_error)
                 << c.description;
             return;
           }
-          runOperation(c, source, output.view(), options);
+          runBinaryOperation(c, source, output.view(), options);
           for (std::size_t p = 0; p < expected->size(); ++p)
             ASSERT_EQ(bitAt<Out>(output, p), (*expected)[p])
                 << c.description << ", threads " << threads << (inPlace ? ", in place" : "")

@@ -7,6 +7,7 @@
 // found by stepping through reflections one at a time, not by the library's
 // modular arithmetic.
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -93,6 +94,15 @@ inline std::int64_t sourceIndex(const std::vector<std::size_t>& sizes,
     stride *= n;
   }
   return index;
+}
+
+// Whether a and b hold the same value, any NaN matching any NaN.
+template <class T>
+bool sameValue(T a, T b) {
+  if constexpr (std::is_floating_point_v<T>)
+    return a == b || (std::isnan(a) && std::isnan(b));
+  else
+    return a == b;
 }
 
 template <class T>

@@ -6,10 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
+#include <functional>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include "AllocationFaults.h"
+#include "SameOrBadAlloc.h"
 #include "zvneighborhood/ops/Labelling.h"
 #include "zvneighborhood/ops/Reconstruction.h"
 
@@ -86,6 +90,59 @@ TEST(LabellingFaults, ReconstructionLeavesCleanlyOnEveryFailedAllocation) {
     }
   });
   EXPECT_GE(requests, 1);
+}
+
+// A new image's elements, copied out of the armed stretch.
+std::vector<std::uint8_t> bytesOf(const Image& image, std::size_t size) {
+  std::vector<std::uint8_t> bytes(size);
+  std::memcpy(bytes.data(), image.data<std::uint8_t>(), size);
+  return bytes;
+}
+
+TEST(LabellingFaults, NewLabelsAndFaceEquivalencesLeaveCleanlyOnEveryFailedAllocation) {
+  const std::vector<std::uint8_t> pixels = speckles();
+  const ConstImageView input(pixels.data(), kSizes);
+  const Footprint full(Neighborhood::defaultConnectivityNeighborhood(2));
+  using Labels = std::pair<std::size_t, std::vector<std::uint8_t>>;
+  for (unsigned threads : {1u, 3u}) {
+    expectSameOrBadAlloc<Labels>([&] {
+      const Labelling result = labelComponents(input, full, ElementType::int32, threads);
+      return Labels(result.numComponents, bytesOf(result.labels, pixels.size() * 4));
+    });
+    expectSameOrBadAlloc<Labels>([&] {
+      const Labelling result = labelRegions(input, full, 0.0, ElementType::int64, threads);
+      return Labels(result.numComponents, bytesOf(result.labels, pixels.size() * 8));
+    });
+  }
+  // The image as two blocks along dimension 1, rows 0-4 and 5-8, labelled
+  // by their values.
+  const ConstImageView lower(pixels.data(), {70, 5});
+  const ConstImageView upper(pixels.data() + 70 * 5, {70, 4});
+  using Pairs = std::vector<std::pair<std::int64_t, std::int64_t>>;
+  expectSameOrBadAlloc<Pairs>([&] { return labelEquivalencesAcrossFace(lower, upper, 1, full); });
+  expectSameOrBadAlloc<Pairs>(
+      [&] { return labelEquivalencesAcrossFace(lower, upper, lower, upper, 1, full); });
+}
+
+TEST(LabellingFaults, ReconstructionByErosionOfStridedImagesLeavesCleanlyOnEveryFailedAllocation) {
+  // Strided seed, mask and output take contiguous copies.
+  std::vector<std::uint8_t> mask = speckles();
+  std::vector<std::uint8_t> seed(mask.size(), 9);
+  for (std::size_t i = 0; i < seed.size(); i += 29) seed[i] = mask[i];
+  const ConstImageView stridedSeed(seed.data(), ElementType::uint8, {35, 9}, {2, 70});
+  const ConstImageView stridedMask(mask.data(), ElementType::uint8, {35, 9}, {2, 70});
+  const std::vector<std::uint8_t> crossCells = {0, 1, 0, 1, 1, 1, 0, 1, 0};
+  const Footprint cross = Footprint::fromMask(ConstImageView(crossCells.data(), {3, 3}));
+  expectSameOrBadAlloc<std::vector<std::uint8_t>>([&] {
+    std::vector<std::uint8_t> output(seed.size(), 0);
+    reconstruction(stridedSeed, stridedMask, ImageView(output.data(), ElementType::uint8, {35, 9}, {2, 70}),
+                   cross, ReconstructionMethod::erosion);
+    return output;
+  });
+  expectSameOrBadAlloc<std::vector<std::uint8_t>>([&] {
+    const Image result = reconstruction(stridedSeed, stridedMask, cross, ReconstructionMethod::erosion);
+    return bytesOf(result, 35 * 9);
+  });
 }
 
 }  // namespace

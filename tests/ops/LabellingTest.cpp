@@ -15,6 +15,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "LabellingModel.h"
 #include "src/ops/ElementDispatch.h"
 #include "zvneighborhood/ops/Labelling.h"
 
@@ -36,48 +37,6 @@ Footprint footprintOf(const std::vector<Offsets>& offsets, std::size_t numDims) 
 
 Footprint fullConnectivity(std::size_t numDims) {
   return Footprint(Neighborhood::defaultConnectivityNeighborhood(numDims));
-}
-
-// Values compare as the library defines region values: NaN equals NaN.
-bool sameValue(double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); }
-
-// The definition: a pixel not yet labelled starts a new component, filled
-// breadth first over the footprint's offsets; linear order numbers them.
-std::vector<std::int64_t> floodFillModel(const std::vector<double>& values,
-                                         const std::vector<std::size_t>& sizes,
-                                         const std::vector<Offsets>& offsets, bool regions,
-                                         double background, std::size_t& count) {
-  const std::size_t numDims = sizes.size();
-  std::vector<std::int64_t> labels(values.size(), 0);
-  const auto member = [&](std::size_t p) {
-    return regions ? !sameValue(values[p], background) : values[p] != 0.0;
-  };
-  std::vector<std::size_t> strides(numDims, 1);
-  for (std::size_t k = 1; k < numDims; ++k) strides[k] = strides[k - 1] * sizes[k - 1];
-  count = 0;
-  for (std::size_t seed = 0; seed < values.size(); ++seed) {
-    if (labels[seed] != 0 || !member(seed)) continue;
-    labels[seed] = static_cast<std::int64_t>(++count);
-    std::deque<std::size_t> queue{seed};
-    while (!queue.empty()) {
-      const std::size_t p = queue.front();
-      queue.pop_front();
-      for (const Offsets& d : offsets) {
-        std::size_t q = 0;
-        bool inside = true;
-        for (std::size_t k = 0; k < numDims; ++k) {
-          const auto c = static_cast<std::int64_t>(p / strides[k] % sizes[k]) + d[k];
-          inside = inside && c >= 0 && c < static_cast<std::int64_t>(sizes[k]);
-          q += static_cast<std::size_t>(c) * strides[k];
-        }
-        if (!inside || labels[q] != 0 || !member(q)) continue;
-        if (regions && !sameValue(values[q], values[seed])) continue;
-        labels[q] = labels[seed];
-        queue.push_back(q);
-      }
-    }
-  }
-  return labels;
 }
 
 // Pixels of type T stored with every stride doubled when strided.
@@ -220,7 +179,7 @@ void checkRandomCase(Random& random, int round) {
   }
   std::size_t expectedCount = 0;
   const std::vector<std::int64_t> expected =
-      floodFillModel(values, sizes, offsets, regions, background, expectedCount);
+      model::floodFillModel(values, sizes, offsets, regions, background, expectedCount);
   const std::string description = std::string(elementTypeName(ElementTypeOf<T>::value)) +
                                   (regions ? " regions" : " binary") + ", rank " +
                                   std::to_string(numDims) + ", neighbors " +
@@ -273,7 +232,7 @@ TEST(Labelling, LargeSlabsJoinAcrossTheirFaces) {
        {fullConnectivity(3), footprintOf({{0, 0, 2}, {0, 0, -2}, {1, 0, 0}, {-1, 0, 0}}, 3)}) {
     std::size_t expectedCount = 0;
     const std::vector<std::int64_t> expected =
-        floodFillModel(values, sizes, footprint.offsets(), false, 0, expectedCount);
+        model::floodFillModel(values, sizes, footprint.offsets(), false, 0, expectedCount);
     for (unsigned threads : {1u, 5u, 8u, 0u}) {
       const Labelling result = labelComponents(ConstImageView(pixels.data(), sizes), footprint,
                                                ElementType::int64, threads);
@@ -312,7 +271,7 @@ TEST(Labelling, NoiseAndLongRunsMatchTheFloodFill) {
       const Footprint footprint = footprintOf(c.offsets, 3);
       std::size_t expectedCount = 0;
       const std::vector<std::int64_t> expected =
-          floodFillModel(values, sizes, c.offsets, regions, 0, expectedCount);
+          model::floodFillModel(values, sizes, c.offsets, regions, 0, expectedCount);
       for (unsigned threads : {1u, 4u}) {
         const Labelling result =
             regions ? labelRegions(input.view(), footprint, 0.0, ElementType::int64, threads)
@@ -347,7 +306,7 @@ TEST(Labelling, LongRowsOfBytesMatchTheFloodFill) {
         const Footprint footprint = fullConnectivity(2);
         std::size_t expectedCount = 0;
         const std::vector<std::int64_t> expected =
-            floodFillModel(values, sizes, footprint.offsets(), false, 0, expectedCount);
+            model::floodFillModel(values, sizes, footprint.offsets(), false, 0, expectedCount);
         const Labelling result = labelComponents(ConstImageView(pixels.data(), type, sizes), footprint,
                                                  ElementType::int64, 1);
         ASSERT_EQ(result.numComponents, expectedCount) << "row " << rowLength << ", density " << density;
@@ -416,7 +375,7 @@ TEST(Labelling, EquivalencesAcrossAFaceJoinBlocksAsTheWholeImage) {
     std::vector<double> asDouble(values.begin(), values.end());
     std::size_t count = 0;
     const std::vector<std::int64_t> whole =
-        floodFillModel(asDouble, sizes, offsets, regions, 0, count);
+        model::floodFillModel(asDouble, sizes, offsets, regions, 0, count);
 
     // The two blocks are views into the whole image, cut along dimension.
     const std::size_t cut = 1 + below(random, sizes[dimension] - 1);

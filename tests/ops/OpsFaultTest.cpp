@@ -5,11 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include "AllocationFaults.h"
+#include "SameOrBadAlloc.h"
 #include "zvneighborhood/ops/Correlation.h"
 #include "zvneighborhood/ops/Morphology.h"
 
@@ -60,6 +63,11 @@ void expectCleanFailures(const std::function<void(const ConstImageView&, const I
   EXPECT_GE(requests, 1);
 }
 
+// The forms that return a new image, with its pixels copied to output.
+void copyInto(const Image& image, const ImageView& output) {
+  std::memcpy(output.data(), image.data<std::uint16_t>(), output.numPixels() * sizeof(std::uint16_t));
+}
+
 TEST(OpsFaults, EveryOperationLeavesCleanlyOnEveryFailedAllocation) {
   for (unsigned threads : {1u, 3u}) {
     FilterOptions options;
@@ -77,7 +85,56 @@ TEST(OpsFaults, EveryOperationLeavesCleanlyOnEveryFailedAllocation) {
     expectCleanFailures([&](const ConstImageView& in, const ImageView& out) {
       correlate(in, out, box3x3(true), options);
     }, true);
+    expectCleanFailures([&](const ConstImageView& in, const ImageView& out) {
+      convolve(in, out, box3x3(true), options);
+    }, false);
   }
+}
+
+TEST(OpsFaults, CompositionsAndNewImagesLeaveCleanlyOnEveryFailedAllocation) {
+  FilterOptions options;
+  options.mode = BoundaryMode::constant;
+  options.cval = 7;
+  options.threads = 2;
+  using Operation = std::function<void(const ConstImageView&, const ImageView&)>;
+  const Operation operations[] = {
+      [&](const ConstImageView& in, const ImageView& out) { greyOpening(in, out, box3x3(true), options); },
+      [&](const ConstImageView& in, const ImageView& out) { greyClosing(in, out, box3x3(false), options); },
+      [&](const ConstImageView& in, const ImageView& out) { whiteTopHat(in, out, box3x3(false), options); },
+      [&](const ConstImageView& in, const ImageView& out) { blackTopHat(in, out, box3x3(true), options); },
+      [&](const ConstImageView& in, const ImageView& out) { copyInto(greyErosion(in, box3x3(false), options), out); },
+      [&](const ConstImageView& in, const ImageView& out) { copyInto(greyDilation(in, box3x3(true), options), out); },
+      [&](const ConstImageView& in, const ImageView& out) { copyInto(greyOpening(in, box3x3(false), options), out); },
+      [&](const ConstImageView& in, const ImageView& out) { copyInto(greyClosing(in, box3x3(false), options), out); },
+      [&](const ConstImageView& in, const ImageView& out) { copyInto(whiteTopHat(in, box3x3(false), options), out); },
+      [&](const ConstImageView& in, const ImageView& out) { copyInto(blackTopHat(in, box3x3(false), options), out); },
+      [&](const ConstImageView& in, const ImageView& out) {
+        copyInto(morphologicalGradient(in, box3x3(false), options), out);
+      },
+      [&](const ConstImageView& in, const ImageView& out) {
+        copyInto(correlate(in, box3x3(true), ElementType::uint16, options), out);
+      },
+      [&](const ConstImageView& in, const ImageView& out) {
+        copyInto(convolve(in, box3x3(false), ElementType::uint16, options), out);
+      },
+  };
+  for (const Operation& operation : operations) expectCleanFailures(operation, false);
+}
+
+TEST(OpsFaults, FootprintsLeaveCleanlyOnEveryFailedAllocation) {
+  const std::vector<std::uint8_t> cells = {1, 0, 1, 1, 1, 0};
+  const std::vector<double> values = {0.5, 1e-20, -2, 3, 4, 5};
+  const ConstImageView mask(cells.data(), {3, 2});
+  const ConstImageView weights(values.data(), {3, 2});
+  using Contents = std::pair<std::vector<Neighborhood::Offsets>, std::vector<double>>;
+  const auto contentsOf = [](const Footprint& footprint) {
+    return Contents(footprint.offsets(), footprint.values());
+  };
+  expectSameOrBadAlloc<Contents>([&] { return contentsOf(Footprint::fromMask(mask, {1, 0})); });
+  expectSameOrBadAlloc<Contents>(
+      [&] { return contentsOf(Footprint::fromMaskAndValues(mask, weights)); });
+  expectSameOrBadAlloc<Contents>([&] { return contentsOf(Footprint::fromWeights(weights, {-1, -1})); });
+  expectSameOrBadAlloc<Contents>([&] { return contentsOf(box3x3(true).reflected()); });
 }
 
 }  // namespace

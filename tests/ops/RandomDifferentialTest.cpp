@@ -11,20 +11,12 @@
 #include <type_traits>
 #include <vector>
 
-#include "BruteForceModel.h"
+#include "GreyOperations.h"
 #include "src/ops/ElementDispatch.h"
-#include "zvneighborhood/ops/Correlation.h"
-#include "zvneighborhood/ops/Morphology.h"
 
 namespace zvneighborhood::ops {
 namespace {
 
-enum class Operation {
-  erosion, dilation, opening, closing, whiteTopHat, blackTopHat, gradient, correlate, convolve
-};
-const char* const kOperationNames[] = {"erosion",     "dilation",    "opening",
-                                       "closing",     "whiteTopHat", "blackTopHat",
-                                       "gradient",    "correlate",   "convolve"};
 const BoundaryMode kModes[] = {BoundaryMode::skip,    BoundaryMode::constant, BoundaryMode::reflect,
                                BoundaryMode::nearest, BoundaryMode::mirror,   BoundaryMode::wrap};
 const ElementType kTypes[] = {ElementType::boolean, ElementType::int8,    ElementType::uint8,
@@ -101,7 +93,7 @@ struct CaseShape {
   std::vector<std::size_t> sizes;
   Footprint footprint;
   FilterOptions options;
-  Operation operation;
+  GreyOperation operation;
   std::string description;
 };
 
@@ -137,9 +129,9 @@ CaseShape randomShape(Random& random, bool nonFlatAllowed, bool longRows) {
   mask[below(random, cells)] = 1;
   const ConstImageView maskView(mask.data(), extents);
   const bool withValues = nonFlatAllowed && below(random, 2) == 0;
-  const Operation operation = static_cast<Operation>(below(random, 9));
+  const GreyOperation operation = static_cast<GreyOperation>(below(random, 9));
   Footprint footprint =
-      operation >= Operation::correlate
+      isWeightedSum(operation)
           ? Footprint::fromWeights(ConstImageView(values.data(), extents), origin)
           : withValues ? Footprint::fromMaskAndValues(maskView, ConstImageView(values.data(), extents), origin)
                        : Footprint::fromMask(maskView, origin);
@@ -147,45 +139,11 @@ CaseShape randomShape(Random& random, bool nonFlatAllowed, bool longRows) {
   options.mode = kModes[below(random, 6)];
   const double cvals[] = {0.0, 3.0, -1.0, 300.5, 1e10};
   options.cval = cvals[below(random, 5)];
-  text += std::string(", ") + kOperationNames[static_cast<int>(operation)] + ", mode " +
+  text += std::string(", ") + kGreyOperationNames[static_cast<int>(operation)] + ", mode " +
           std::to_string(static_cast<int>(options.mode)) + ", cval " + std::to_string(options.cval) +
           ", neighbors " + std::to_string(footprint.numNeighbors()) +
           (footprint.hasValues() ? " with values" : " flat");
   return CaseShape{sizes, footprint, options, operation, text};
-}
-
-template <class T>
-std::vector<T> morphologyModel(const std::vector<T>& in, const CaseShape& c) {
-  const auto erode = [&](const std::vector<T>& image) {
-    return model::extreme(image, c.sizes, c.footprint, false, c.options.mode, c.options.cval);
-  };
-  const auto dilate = [&](const std::vector<T>& image) {
-    return model::extreme(image, c.sizes, c.footprint, true, c.options.mode, c.options.cval);
-  };
-  switch (c.operation) {
-    case Operation::erosion: return erode(in);
-    case Operation::dilation: return dilate(in);
-    case Operation::opening: return dilate(erode(in));
-    case Operation::closing: return erode(dilate(in));
-    case Operation::whiteTopHat: return model::difference(in, dilate(erode(in)));
-    case Operation::blackTopHat: return model::difference(erode(dilate(in)), in);
-    default: return model::difference(dilate(in), erode(in));
-  }
-}
-
-void runOperation(const CaseShape& c, const ConstImageView& input, const ImageView& output,
-                  const FilterOptions& options) {
-  switch (c.operation) {
-    case Operation::erosion: return greyErosion(input, output, c.footprint, options);
-    case Operation::dilation: return greyDilation(input, output, c.footprint, options);
-    case Operation::opening: return greyOpening(input, output, c.footprint, options);
-    case Operation::closing: return greyClosing(input, output, c.footprint, options);
-    case Operation::whiteTopHat: return whiteTopHat(input, output, c.footprint, options);
-    case Operation::blackTopHat: return blackTopHat(input, output, c.footprint, options);
-    case Operation::gradient: return morphologicalGradient(input, output, c.footprint, options);
-    case Operation::correlate: return correlate(input, output, c.footprint, options);
-    case Operation::convolve: return convolve(input, output, c.footprint, options);
-  }
 }
 
 template <class In, class Out>
@@ -199,11 +157,11 @@ void checkCase(Random& random, const CaseShape& c) {
   }
   std::vector<Out> expected;
   if constexpr (std::is_same_v<In, Out>) {
-    if (c.operation < Operation::correlate) expected = morphologyModel(pixels, c);
+    if (!isWeightedSum(c.operation)) expected = greyModel(pixels, c.sizes, c.footprint, c.operation, c.options);
   }
-  if (c.operation >= Operation::correlate)
+  if (isWeightedSum(c.operation))
     expected = model::weightedSum<In, Out>(pixels, c.sizes, c.footprint,
-                                           c.operation == Operation::convolve, c.options.mode,
+                                           c.operation == GreyOperation::convolve, c.options.mode,
                                            c.options.cval);
   const bool inPlace = std::is_same_v<In, Out> && below(random, 4) == 0;
   for (unsigned threads : {1u, 2u, 3u, 0u}) {
@@ -214,13 +172,13 @@ void checkCase(Random& random, const CaseShape& c) {
       if (inPlace) {
         StoredImage<In> copy(c.sizes, input.strided);
         for (std::size_t p = 0; p < pixels.size(); ++p) copy.at(p) = pixels[p];
-        runOperation(c, copy.view(), copy.view(), options);
+        runGreyOperation(c.operation, copy.view(), copy.view(), c.footprint, options);
         for (std::size_t p = 0; p < pixels.size(); ++p)
           ASSERT_EQ(copy.at(p), expected[p]) << c.description << ", in place, pixel " << p;
         continue;
       }
     }
-    runOperation(c, input.view(), output.view(), options);
+    runGreyOperation(c.operation, input.view(), output.view(), c.footprint, options);
     for (std::size_t p = 0; p < expected.size(); ++p)
       ASSERT_EQ(output.at(p), expected[p])
           << c.description << ", threads " << threads << ", pixel " << p;
@@ -232,9 +190,9 @@ void checkRandomCases(std::uint64_t seed, int rounds, bool longRows) {
   for (int round = 0; round < rounds; ++round) {
     const ElementType type = kTypes[below(random, 11)];
     CaseShape c = randomShape(random, type != ElementType::boolean, longRows);
-    if (type == ElementType::boolean && c.operation == Operation::gradient)
-      c.operation = Operation::erosion;
-    const ElementType outType = c.operation >= Operation::correlate
+    if (type == ElementType::boolean && c.operation == GreyOperation::gradient)
+      c.operation = GreyOperation::erosion;
+    const ElementType outType = isWeightedSum(c.operation)
                                     ? kTypes[1 + below(random, 10)]
                                     : type;
     c.description += std::string(", ") + elementTypeName(type) + " to " + elementTypeName(outType);
@@ -242,7 +200,7 @@ void checkRandomCases(std::uint64_t seed, int rounds, bool longRows) {
       using In = decltype(inTag);
       dispatchElementType(outType, [&](auto outTag) {
         using Out = decltype(outTag);
-        if (c.operation < Operation::correlate && !std::is_same_v<In, Out>) return;
+        if (!isWeightedSum(c.operation) && !std::is_same_v<In, Out>) return;
         checkCase<In, Out>(random, c);
       });
     });

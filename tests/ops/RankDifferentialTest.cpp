@@ -14,10 +14,8 @@
 #include <type_traits>
 #include <vector>
 
-#include "BruteForceModel.h"
+#include "RankModel.h"
 #include "src/ops/ElementDispatch.h"
-#include "src/ops/rank/RankRule.h"
-#include "zvneighborhood/ops/RankFilters.h"
 
 namespace zvneighborhood::ops {
 namespace {
@@ -34,86 +32,6 @@ const ElementType kTypes[] = {ElementType::boolean, ElementType::int8,   Element
                               ElementType::int16,   ElementType::uint16, ElementType::int32,
                               ElementType::uint32,  ElementType::int64,  ElementType::uint64,
                               ElementType::float32, ElementType::float64};
-
-template <class T>
-bool orderedBefore(T a, T b) {
-  if constexpr (std::is_floating_point_v<T>)
-    return a < b || (std::isnan(b) && !std::isnan(a));
-  else
-    return a < b;
-}
-
-template <class T>
-bool sameValue(T a, T b) {
-  if constexpr (std::is_floating_point_v<T>)
-    return a == b || (std::isnan(a) && std::isnan(b));
-  else
-    return a == b;
-}
-
-struct RankCase {
-  std::vector<std::size_t> sizes;
-  Footprint footprint;
-  RankRule rule;
-  FilterOptions options;
-  std::string description;
-};
-
-// Whether the footprint's offsets fill the smallest box holding them and the
-// centre.
-bool fillsBox(const Footprint& footprint) {
-  std::size_t cells = 1;
-  for (std::size_t k = 0; k < footprint.numDims(); ++k) {
-    std::int64_t low = 0, high = 0;
-    for (const Neighborhood::Offsets& offsets : footprint.offsets()) {
-      low = std::min(low, offsets[k]);
-      high = std::max(high, offsets[k]);
-    }
-    cells *= static_cast<std::size_t>(high - low + 1);
-  }
-  return cells == footprint.numNeighbors();
-}
-
-template <class T>
-std::vector<T> rankModel(const std::vector<T>& input, const RankCase& c) {
-  const std::vector<model::Term> terms = model::termsOf(c.footprint, false);
-  const T constant = castFromDouble<T>(c.options.cval);
-  const std::size_t n = c.footprint.numNeighbors();
-  const std::size_t fullRank = c.rule.resolve("model", n);
-  // scipy's separable minimum and maximum: cval competes as a double.
-  const bool rawCval = c.options.mode == BoundaryMode::constant &&
-                       (fullRank == 0 || fullRank == n - 1) && fillsBox(c.footprint) &&
-                       static_cast<double>(constant) != c.options.cval;
-  std::vector<T> output(input.size());
-  model::forEveryPixel(
-      c.sizes, [&](std::size_t pixel, const std::vector<std::int64_t>& subscripts) {
-        std::vector<T> window;
-        bool outside = false;
-        for (const model::Term& term : terms) {
-          const std::int64_t index = model::sourceIndex(c.sizes, subscripts, term, c.options.mode);
-          if (index >= 0)
-            window.push_back(input[static_cast<std::size_t>(index)]);
-          else if (c.options.mode == BoundaryMode::constant && !rawCval)
-            window.push_back(constant);
-          outside = outside || index < 0;
-        }
-        if (rawCval) {
-          const T inside = fullRank == 0 ? *std::min_element(window.begin(), window.end())
-                                         : *std::max_element(window.begin(), window.end());
-          const bool cvalWins = fullRank == 0 ? c.options.cval < static_cast<double>(inside)
-                                              : c.options.cval > static_cast<double>(inside);
-          output[pixel] = outside && cvalWins ? constant : inside;
-          return;
-        }
-        if (window.empty()) return;
-        std::sort(window.begin(), window.end(), orderedBefore<T>);
-        const std::size_t rank = c.options.mode == BoundaryMode::skip
-                                     ? c.rule.rankFor(window.size())
-                                     : c.rule.resolve("model", window.size());
-        output[pixel] = window[rank];
-      });
-  return output;
-}
 
 template <class T>
 T randomPixel(Random& random, std::size_t spread, bool withNaN) {
@@ -170,18 +88,6 @@ RankCase randomCase(Random& random) {
   return c;
 }
 
-void runFilter(const RankCase& c, const ConstImageView& input, const ImageView& output,
-               const FilterOptions& options) {
-  switch (c.rule.kind) {
-    case RankRule::Kind::rank:
-      return rankFilter(input, output, c.footprint, c.rule.rank, options);
-    case RankRule::Kind::median:
-      return medianFilter(input, output, c.footprint, options);
-    case RankRule::Kind::percentile:
-      return percentileFilter(input, output, c.footprint, c.rule.percentile, options);
-  }
-}
-
 // An image whose strides are doubled when asked, in storage of its own.
 template <class T>
 struct StoredImage {
@@ -228,12 +134,12 @@ void checkCase(Random& random, const RankCase& c) {
     StoredImage<T> output(c.sizes, below(random, 3) == 0);
     if (inPlace) {
       for (std::size_t p = 0; p < pixels.size(); ++p) output.at(p) = pixels[p];
-      runFilter(c, output.view(), output.view(), options);
+      runRankFilter(c, output.view(), output.view(), options);
     } else {
-      runFilter(c, input.view(), output.view(), options);
+      runRankFilter(c, input.view(), output.view(), options);
     }
     for (std::size_t p = 0; p < expected.size(); ++p)
-      ASSERT_TRUE(sameValue(output.at(p), expected[p]))
+      ASSERT_TRUE(model::sameValue(output.at(p), expected[p]))
           << c.description << ", threads " << threads << (inPlace ? ", in place" : "") << ", pixel "
           << p << ": " << +output.at(p) << " instead of " << +expected[p];
   }
@@ -304,6 +210,31 @@ TEST(RankDifferential, RanksOutsideTheFootprintAreRefused) {
   const std::vector<std::uint8_t> square(4, 1);
   EXPECT_THROW(medianFilter(image, Footprint::fromMask(ConstImageView(square.data(), {2, 2}))),
                std::invalid_argument);
+}
+
+// cval competes unconverted only for footprints that fill their box: one
+// whose repeated offsets leave a gap in it converts cval, as a rank filter
+// does, and so does one whose box misses the centre.
+TEST(RankDifferential, RepeatedOffsetsAreNoBoxForTheUnconvertedCval) {
+  const std::vector<std::uint8_t> pixels = {5, 6, 7};
+  FilterOptions options;
+  options.mode = BoundaryMode::constant;
+  options.cval = -1;
+  struct Case {
+    std::vector<std::int64_t> offsets;
+    std::vector<std::uint8_t> expected;
+  };
+  const Case cases[] = {{{0, 0, 2}, {5, 6, 7}}, {{2, 2, 2}, {7, 255, 255}}, {{-1, 0, 1, 1}, {5, 5, 6}}};
+  for (const Case& c : cases) {
+    Neighborhood neighborhood(1);
+    for (std::int64_t offset : c.offsets) neighborhood.addNeighbor({offset});
+    const Footprint footprint(neighborhood);
+    const RankCase model{{3}, footprint, {RankRule::Kind::rank, 0, 0.0}, options, ""};
+    EXPECT_EQ(rankModel(pixels, model), c.expected);
+    std::vector<std::uint8_t> output(3);
+    rankFilter(ConstImageView(pixels.data(), {3}), ImageView(output.data(), {3}), footprint, 0, options);
+    EXPECT_EQ(output, c.expected) << "offsets " << c.offsets.size();
+  }
 }
 
 }  // namespace

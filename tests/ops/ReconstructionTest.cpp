@@ -13,6 +13,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "ReconstructionModel.h"
 #include "src/ops/ElementDispatch.h"
 #include "zvneighborhood/ops/Reconstruction.h"
 
@@ -28,44 +29,6 @@ std::size_t below(Random& random, std::size_t n) {
 
 Footprint fullConnectivity(std::size_t numDims) {
   return Footprint(Neighborhood::defaultConnectivityNeighborhood(numDims));
-}
-
-template <class T>
-bool beyond(T a, T b, bool dilation) {
-  return dilation ? a > b : a < b;
-}
-
-// The definition: r(x) = bounded by mask(x) of the extreme of r(x) and of
-// r(x - d) over the footprint, for all pixels at once, until stable.
-template <class T>
-std::vector<T> iteratedModel(std::vector<T> r, const std::vector<T>& mask,
-                             const std::vector<std::size_t>& sizes, const std::vector<Offsets>& offsets,
-                             bool dilation) {
-  const std::size_t numDims = sizes.size();
-  std::vector<std::size_t> strides(numDims, 1);
-  for (std::size_t k = 1; k < numDims; ++k) strides[k] = strides[k - 1] * sizes[k - 1];
-  for (bool changed = true; changed;) {
-    changed = false;
-    std::vector<T> next = r;
-    for (std::size_t p = 0; p < r.size(); ++p) {
-      T value = r[p];
-      for (const Offsets& d : offsets) {
-        std::size_t q = 0;
-        bool inside = true;
-        for (std::size_t k = 0; k < numDims; ++k) {
-          const auto c = static_cast<std::int64_t>(p / strides[k] % sizes[k]) - d[k];
-          inside = inside && c >= 0 && c < static_cast<std::int64_t>(sizes[k]);
-          q += static_cast<std::size_t>(c) * strides[k];
-        }
-        if (inside && beyond<T>(r[q], value, dilation)) value = r[q];
-      }
-      if (beyond<T>(value, mask[p], dilation)) value = mask[p];
-      if (!(value == r[p]) && !(value != value && r[p] != r[p])) changed = true;
-      next[p] = value;
-    }
-    r.swap(next);
-  }
-  return r;
 }
 
 template <class T>
@@ -181,7 +144,7 @@ void checkRandomCase(Random& random, int round) {
     T b = valueOf<T>(below(random, levels));
     // Mostly a marker: the seed equals the far end except at a few pixels.
     if (below(random, 4) != 0) a = dilation ? valueOf<T>(0) : valueOf<T>(levels - 1);
-    if (beyond(a, b, dilation)) std::swap(a, b);
+    if (model::beyond(a, b, dilation)) std::swap(a, b);
     if constexpr (std::is_floating_point_v<T>) {
       if (withNan && below(random, 8) == 0) a = std::numeric_limits<T>::quiet_NaN();
       if (withNan && below(random, 8) == 0) b = std::numeric_limits<T>::quiet_NaN();
@@ -191,7 +154,7 @@ void checkRandomCase(Random& random, int round) {
   }
   std::vector<Offsets> offsets;
   for (const Offsets& offset : footprint.offsets()) offsets.push_back(offset);
-  const std::vector<T> expected = iteratedModel(seedValues, maskValues, sizes, offsets, dilation);
+  const std::vector<T> expected = model::iteratedModel(seedValues, maskValues, sizes, offsets, dilation);
   const ReconstructionMethod method =
       dilation ? ReconstructionMethod::dilation : ReconstructionMethod::erosion;
   const std::string description = std::string(elementTypeName(ElementTypeOf<T>::value)) +
@@ -237,7 +200,7 @@ TEST(Reconstruction, LongChainsThroughTheQueue) {
   for (const Offsets& offset : cross) neighborhood.addNeighbor(offset);
   const Image result = reconstruction(ConstImageView(seed.data(), {width, height}),
                                       ConstImageView(mask.data(), {width, height}), Footprint(neighborhood));
-  const std::vector<std::uint8_t> expected = iteratedModel(seed, mask, {width, height}, cross, true);
+  const std::vector<std::uint8_t> expected = model::iteratedModel(seed, mask, {width, height}, cross, true);
   EXPECT_EQ(std::vector<std::uint8_t>(result.data<std::uint8_t>(), result.data<std::uint8_t>() + width * height),
             expected);
   EXPECT_EQ(result.data<std::uint8_t>()[0], 150);

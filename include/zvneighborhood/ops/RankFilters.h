@@ -20,9 +20,9 @@
 /// The rank must fall in [0, n).
 ///
 /// One exception to converting cval, kept from scipy: for rank 0 and rank
-/// n - 1 of a footprint whose neighbors fill a box holding the centre (the
-/// full footprint arrays scipy hands to its separable minimum and maximum
-/// filters), cval competes as a double and only the winner is converted:
+/// n - 1 of a footprint whose neighbors are the cells of a box holding the
+/// centre, each once (the full footprint arrays scipy hands to its separable
+/// minimum and maximum filters), cval competes as a double and only the winner is converted:
 /// with uint8 and cval -1, rank 0 gives 255 at every pixel that has a
 /// neighbor outside.
 ///

@@ -28,15 +28,18 @@ Reach reachOf(const Footprint& footprint) {
 }
 
 // Whether the footprint could be scipy's full footprint array: its
-// neighbors fill a box that holds the centre.
+// neighbors are the cells of a box that holds the centre, each once.
 bool fillsBox(const Footprint& footprint, const Reach& reach) {
   std::size_t cells = 1;
   for (std::size_t k = 0; k < footprint.numDims(); ++k) {
     if (reach.low[k] > 0 || reach.high[k] < 0) return false;
     cells *= static_cast<std::size_t>(reach.high[k] - reach.low[k] + 1);
   }
-  // Offsets are distinct, so the count tells.
-  return cells == footprint.numNeighbors();
+  if (cells != footprint.numNeighbors()) return false;
+  // A neighborhood may repeat an offset, leaving a cell of the box out.
+  std::vector<Neighborhood::Offsets> offsets = footprint.offsets();
+  std::sort(offsets.begin(), offsets.end());
+  return std::adjacent_find(offsets.begin(), offsets.end()) == offsets.end();
 }
 
 }  // namespace

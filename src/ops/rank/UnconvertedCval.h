@@ -14,9 +14,9 @@ namespace zvneighborhood::ops {
 // and convert only the winner; every other rank converts cval first. The
 // two differ only when the element type cannot hold cval (uint8 and -1, say).
 // Whether this call is such a case: constant mode, that cval, a footprint
-// whose neighbors fill a box holding the centre (as a full footprint array
-// gives; a mask whose border cells are all false passes for its trimmed
-// box), and rank 0 or count - 1.
+// whose neighbors are the cells of a box holding the centre, each once (as
+// a full footprint array gives; a mask whose border cells are all false
+// passes for its trimmed box), and rank 0 or count - 1.
 bool needsUnconvertedCval(const ConstImageView& input, const Footprint& footprint,
                           const FilterOptions& options, std::size_t rank);
 
