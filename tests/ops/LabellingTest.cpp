@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "LabellingModel.h"
+#include "StridedStorage.h"
 #include "src/ops/ElementDispatch.h"
 #include "zvneighborhood/ops/Labelling.h"
 
@@ -38,32 +39,6 @@ Footprint footprintOf(const std::vector<Offsets>& offsets, std::size_t numDims) 
 Footprint fullConnectivity(std::size_t numDims) {
   return Footprint(Neighborhood::defaultConnectivityNeighborhood(numDims));
 }
-
-// Pixels of type T stored with every stride doubled when strided.
-template <class T>
-struct Stored {
-  Stored(std::vector<std::size_t> sizes_, bool strided_)
-      : sizes(std::move(sizes_)), step(strided_ ? 2 : 1), storage(ElementTypeOf<T>::value, {capacity()}) {}
-  std::size_t capacity() const {
-    std::size_t total = step;
-    for (std::size_t size : sizes) total *= size;
-    return total == 0 ? 1 : total;
-  }
-  ImageView view() {
-    std::vector<std::ptrdiff_t> strides;
-    std::ptrdiff_t stride = step;
-    for (std::size_t size : sizes) {
-      strides.push_back(stride);
-      stride *= static_cast<std::ptrdiff_t>(size);
-    }
-    return ImageView(storage.data<T>(), ElementTypeOf<T>::value, sizes, strides);
-  }
-  T& at(std::size_t pixel) { return storage.data<T>()[pixel * step]; }
-
-  std::vector<std::size_t> sizes;
-  std::size_t step;
-  Image storage;
-};
 
 TEST(Labelling, RegionsAsScikitImageLabelsThem) {
   // skimage.measure.label on the C-ordered array [[1, 1, 0, 2], [0, 1, 2, 2],

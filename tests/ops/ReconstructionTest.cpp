@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "ReconstructionModel.h"
+#include "StridedStorage.h"
 #include "src/ops/ElementDispatch.h"
 #include "zvneighborhood/ops/Reconstruction.h"
 
@@ -30,31 +31,6 @@ std::size_t below(Random& random, std::size_t n) {
 Footprint fullConnectivity(std::size_t numDims) {
   return Footprint(Neighborhood::defaultConnectivityNeighborhood(numDims));
 }
-
-template <class T>
-struct Stored {
-  Stored(std::vector<std::size_t> sizes_, bool strided_)
-      : sizes(std::move(sizes_)), step(strided_ ? 2 : 1), storage(ElementTypeOf<T>::value, {capacity()}) {}
-  std::size_t capacity() const {
-    std::size_t total = step;
-    for (std::size_t size : sizes) total *= size;
-    return total == 0 ? 1 : total;
-  }
-  ImageView view() {
-    std::vector<std::ptrdiff_t> strides;
-    std::ptrdiff_t stride = step;
-    for (std::size_t size : sizes) {
-      strides.push_back(stride);
-      stride *= static_cast<std::ptrdiff_t>(size);
-    }
-    return ImageView(storage.data<T>(), ElementTypeOf<T>::value, sizes, strides);
-  }
-  T& at(std::size_t pixel) { return storage.data<T>()[pixel * step]; }
-
-  std::vector<std::size_t> sizes;
-  std::size_t step;
-  Image storage;
-};
 
 TEST(Reconstruction, AsScikitImageReconstructs) {
   // skimage.morphology.reconstruction on C-ordered 4 x 6 int16 arrays; the
