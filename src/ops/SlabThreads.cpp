@@ -35,15 +35,17 @@ void runSlabs(std::size_t numRows, unsigned threads, double vectorSteps, StopChe
     return;
   }
   const std::size_t slabs = numRows < workers * kSlabsPerWorker ? numRows : workers * kSlabsPerWorker;
-  std::atomic<std::size_t> nextSlab{0};
+  // Slab 0 is the calling thread's, so that it always has rows of its own
+  // between which it polls the stop; the rest go to whoever is free.
+  std::atomic<std::size_t> nextSlab{1};
   std::atomic<bool> failed{false};
   std::exception_ptr failure;
   std::mutex lock;
   std::condition_variable ended;
   std::size_t running = workers - 1;
-  auto takeSlabs = [&] {
+  auto takeSlabs = [&](std::size_t s) {
     try {
-      for (std::size_t s = nextSlab++; s < slabs && !failed; s = nextSlab++)
+      for (; s < slabs && !failed; s = nextSlab++)
         work(numRows * s / slabs, numRows * (s + 1) / slabs);
     } catch (...) {
       const std::lock_guard<std::mutex> hold(lock);
@@ -52,7 +54,7 @@ void runSlabs(std::size_t numRows, unsigned threads, double vectorSteps, StopChe
     }
   };
   auto worker = [&] {
-    takeSlabs();
+    takeSlabs(nextSlab++);
     bool last = false;
     {
       const std::lock_guard<std::mutex> hold(lock);
@@ -70,7 +72,7 @@ void runSlabs(std::size_t numRows, unsigned threads, double vectorSteps, StopChe
     for (std::thread& thread : pool) thread.join();
     throw;
   }
-  takeSlabs();
+  takeSlabs(0);
   // Polled outside the lock: the hook may wait for its host.
   while (stop.active()) {
     {

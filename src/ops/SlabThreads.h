@@ -15,7 +15,7 @@ unsigned resolveThreadCount(unsigned threads);
 // that consecutive rows form slabs along the top dimension) into contiguous
 // slabs and calls work(firstRow, endRow) for each: in the calling thread
 // when one worker suffices, otherwise on that many threads, which take the
-// slabs in turn. kSlabsPerWorker slabs per worker let a worker that a busy
+// slabs in turn (the calling thread the first). kSlabsPerWorker slabs per worker let a worker that a busy
 // core slows down hand its share to the others, instead of the whole job
 // waiting for it; more would repeat each slab's start (its halo rows) too
 // often. Each row is computed by one call, whatever the thread count. An
