@@ -16,7 +16,7 @@
 #include "FuzzInput.h"
 #include "OperationCase.h"
 #include "ops/BinaryOperations.h"
-#include "src/ops/ElementDispatch.h"
+#include "src/ops/engine/ElementDispatch.h"
 
 namespace zvneighborhood::ops {
 namespace {

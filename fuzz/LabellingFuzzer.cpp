@@ -20,7 +20,7 @@
 #include "OperationCase.h"
 #include "ops/BruteForceModel.h"
 #include "ops/LabellingModel.h"
-#include "src/ops/ElementDispatch.h"
+#include "src/ops/engine/ElementDispatch.h"
 #include "zvneighborhood/ops/Labelling.h"
 
 namespace zvneighborhood::ops {

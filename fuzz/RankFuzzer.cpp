@@ -14,7 +14,7 @@
 #include "FuzzInput.h"
 #include "OperationCase.h"
 #include "ops/RankModel.h"
-#include "src/ops/ElementDispatch.h"
+#include "src/ops/engine/ElementDispatch.h"
 
 namespace zvneighborhood::ops {
 namespace {

@@ -17,7 +17,7 @@
 #include "FuzzInput.h"
 #include "OperationCase.h"
 #include "ops/ReconstructionModel.h"
-#include "src/ops/ElementDispatch.h"
+#include "src/ops/engine/ElementDispatch.h"
 #include "zvneighborhood/ops/Reconstruction.h"
 
 namespace zvneighborhood::ops {

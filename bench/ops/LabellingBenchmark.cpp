@@ -67,7 +67,8 @@ Footprint fullFootprint(std::size_t numDims) {
   return Footprint(Neighborhood::defaultConnectivityNeighborhood(numDims));
 }
 
-// Labels renumbered by first occurrence in linear order.
+#ifdef ZVNEIGHBORHOOD_BENCH_OPENCV
+// Labels renumbered by first occurrence in linear order (OpenCV numbers its own way).
 std::vector<std::int32_t> firstOccurrenceNumbering(const std::vector<std::int32_t>& labels) {
   std::vector<std::int32_t> mapping;
   std::vector<std::int32_t> result(labels.size());
@@ -81,6 +82,7 @@ std::vector<std::int32_t> firstOccurrenceNumbering(const std::vector<std::int32_
   }
   return result;
 }
+#endif
 
 // The thread count the report sets beside one thread.
 constexpr unsigned kThreads = 8;

@@ -15,7 +15,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "src/ops/CastFromDouble.h"
+#include "src/ops/engine/CastFromDouble.h"
 #include "zvneighborhood/ops/BoundaryMode.h"
 #include "zvneighborhood/ops/Footprint.h"
 #include "zvneighborhood/ops/ImageView.h"

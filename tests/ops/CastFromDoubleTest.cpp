@@ -1,7 +1,7 @@
 // The double-to-element conversion against the values scipy.ndimage 1.10
 // writes (correlate of these values with the weight [1.0] into each output
 // type, Debian's python3-scipy on x86-64).
-#include "src/ops/CastFromDouble.h"
+#include "src/ops/engine/CastFromDouble.h"
 
 #include <gtest/gtest.h>
 

@@ -17,7 +17,7 @@
 
 #include "LabellingModel.h"
 #include "StridedStorage.h"
-#include "src/ops/ElementDispatch.h"
+#include "src/ops/engine/ElementDispatch.h"
 #include "zvneighborhood/ops/Labelling.h"
 
 namespace zvneighborhood::ops {

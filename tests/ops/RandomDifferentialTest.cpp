@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "GreyOperations.h"
-#include "src/ops/ElementDispatch.h"
+#include "src/ops/engine/ElementDispatch.h"
 
 namespace zvneighborhood::ops {
 namespace {

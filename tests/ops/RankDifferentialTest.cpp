@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "RankModel.h"
-#include "src/ops/ElementDispatch.h"
+#include "src/ops/engine/ElementDispatch.h"
 
 namespace zvneighborhood::ops {
 namespace {

@@ -2,7 +2,7 @@
 #define ZVNEIGHBORHOOD_TESTS_OPS_RANKMODEL_H
 
 // The rank filters as their definition reads: every window gathered and
-// sorted. The rank rule is the library's own (src/ops/rank/RankRule.cpp).
+// sorted. The rank rule is the library's own (src/ops/local/rank/RankRule.cpp).
 
 #include <algorithm>
 #include <cmath>
@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "BruteForceModel.h"
-#include "src/ops/rank/RankRule.h"
+#include "src/ops/local/rank/RankRule.h"
 #include "zvneighborhood/ops/RankFilters.h"
 
 namespace zvneighborhood::ops {

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "src/ops/ElementDispatch.h"
+#include "src/ops/engine/ElementDispatch.h"
 #include "zvneighborhood/ops/RankFilters.h"
 
 namespace zvneighborhood::ops {

@@ -15,7 +15,7 @@
 
 #include "ReconstructionModel.h"
 #include "StridedStorage.h"
-#include "src/ops/ElementDispatch.h"
+#include "src/ops/engine/ElementDispatch.h"
 #include "zvneighborhood/ops/Reconstruction.h"
 
 namespace zvneighborhood::ops {

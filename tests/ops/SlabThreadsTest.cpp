@@ -1,6 +1,6 @@
 // The slab workers: every row goes to exactly one call, in contiguous
 // slabs, for any row and thread count; a failing call stops its worker.
-#include "src/ops/SlabThreads.h"
+#include "src/ops/engine/SlabThreads.h"
 
 #include <gtest/gtest.h>
 

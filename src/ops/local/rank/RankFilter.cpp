@@ -1,0 +1,313 @@
+#include "zvneighborhood/ops/RankFilters.h"
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include "src/ops/engine/Arguments.h"
+#include "src/ops/engine/CastFromDouble.h"
+#include "src/ops/engine/ElementDispatch.h"
+#include "src/ops/engine/Elementwise.h"
+#include "src/ops/engine/FootprintLayout.h"
+#include "src/ops/engine/RowBuffer.h"
+#include "src/ops/engine/RowEngine.h"
+#include "src/ops/engine/SlabThreads.h"
+#include "src/ops/local/rank/NetworkKernels.h"
+#include "src/ops/local/rank/RankRule.h"
+#include "src/ops/local/rank/SelectionNetwork.h"
+#include "src/ops/local/rank/SlidingHistogram.h"
+#include "src/ops/local/rank/UnconvertedCval.h"
+
+namespace zvneighborhood::ops {
+namespace {
+
+// Windows up to these sizes go through a selection network, one vector of
+// pixels at a time; 8- and 16-bit windows above it slide a histogram along
+// the row, wider ones select per pixel.
+constexpr std::size_t kNetworkLimitNarrow = 25;
+constexpr std::size_t kNetworkLimitWide = 49;
+
+template <class T>
+constexpr bool kHistogramType = sizeof(T) <= 2;
+
+// The histogram's element type: bool's bytes rank as uint8 (and types too
+// wide for a histogram name uint8 only to keep the class whole).
+template <class T>
+using HistogramElement =
+    std::conditional_t<kHistogramType<T> && !std::is_same_v<T, bool>, T, std::uint8_t>;
+
+// The order that sorts NaN after every number.
+struct OrderedBefore {
+  template <class T>
+  bool operator()(T a, T b) const {
+    if constexpr (std::is_floating_point_v<T>)
+      return a < b || (std::isnan(b) && !std::isnan(a));
+    else
+      return a < b;
+  }
+};
+
+template <class T>
+T selectRank(T* values, std::size_t count, std::size_t rank) {
+  std::nth_element(values, values + rank, values + count, OrderedBefore());
+  return values[rank];
+}
+
+// One thread's rows of a rank filter over elements of type T.
+template <class T>
+class RankRows {
+ public:
+  RankRows(const ConstImageView& input, const ImageView& output, const FootprintLayout& layout,
+           const RowGeometry& geometry, const RankRule& rule, std::size_t fullRank,
+           const FilterOptions& options)
+      : output_(output),
+        layout_(layout),
+        rule_(rule),
+        fullCount_(layout.neighborRow.size()),
+        fullRank_(fullRank),
+        skipMode_(options.mode == BoundaryMode::skip),
+        kernelType_(input.type()),
+        engine_(input, layout, geometry, castFromDouble<T>(options.cval)),
+        rowLength_(geometry.rowLength),
+        rowBuffer_(output.strides()[0] == 1 ? 0 : rowLength_),
+        window_(fullCount_),
+        order_(fullCount_) {
+    if constexpr (kHistogramType<T>) {
+      if (fullCount_ > kNetworkLimitNarrow) {
+        histogram_.emplace_back();
+        runs_.resize(fullCount_);
+      }
+    }
+  }
+
+  void run(std::size_t firstRow, std::size_t endRow, StopCheck& stop) {
+    engine_.run(firstRow, endRow, stop,
+                [this](const NeighborRows<T>& rows, const std::vector<std::size_t>& coords) {
+                  T* const row = outputRow(coords);
+                  T* const destination = rowBuffer_.empty() ? row : rowBuffer_.data();
+                  filterRow(rows, destination);
+                  if (!rowBuffer_.empty())
+                    for (std::size_t x = 0; x < rowLength_; ++x)
+                      row[static_cast<std::ptrdiff_t>(x) * output_.strides()[0]] = destination[x];
+                });
+  }
+
+ private:
+  T* outputRow(const std::vector<std::size_t>& coords) const {
+    std::ptrdiff_t offset = 0;
+    for (std::size_t k = 1; k < coords.size(); ++k)
+      offset += static_cast<std::ptrdiff_t>(coords[k]) * output_.strides()[k];
+    return static_cast<T*>(output_.data()) + offset;
+  }
+
+  std::size_t rankFor(std::size_t count) const {
+    return skipMode_ ? rule_.rankFor(count) : fullRank_;
+  }
+
+  void filterRow(const NeighborRows<T>& rows, T* destination) {
+    if (rows.count == 0) {
+      std::fill(destination, destination + rowLength_, T(0));
+      return;
+    }
+    const std::size_t rank = rankFor(rows.count);
+    if (rows.interiorEnd > rows.interiorBegin)
+      interior(rows, rank, destination, rows.interiorBegin, rows.interiorEnd);
+    const std::size_t leftEnd = std::min(rows.interiorBegin, rowLength_);
+    for (std::size_t x = 0; x < leftEnd; ++x) destination[x] = borderPixel(rows, x);
+    for (std::size_t x = std::max(rows.interiorEnd, leftEnd); x < rowLength_; ++x)
+      destination[x] = borderPixel(rows, x);
+  }
+
+  T borderPixel(const NeighborRows<T>& rows, std::size_t x) {
+    std::size_t count = 0;
+    rows.forEachBorderTerm(x, [&](std::size_t, T value) { window_[count++] = value; });
+    if (count == 0) return T(0);
+    return selectRank(window_.data(), count, rankFor(count));
+  }
+
+  void interior(const NeighborRows<T>& rows, std::size_t rank, T* out, std::size_t begin,
+                std::size_t end) {
+    const std::size_t count = rows.count;
+    if constexpr (kHistogramType<T>) {
+      if (count > kNetworkLimitNarrow) {
+        using H = HistogramElement<T>;
+        const std::size_t numRuns = shiftRuns(rows);
+        histogram_.front().rankAlongRow(runs_.data(), numRuns, rank, reinterpret_cast<H*>(out),
+                                        begin, end);
+        return;
+      }
+    }
+    if (count <= (kHistogramType<T> ? kNetworkLimitNarrow : kNetworkLimitWide)) {
+      const std::vector<Comparator>& network = networkFor(count, rank);
+      selectInRows(kernelType_, reinterpret_cast<const void* const*>(rows.rows), rows.shifts, count,
+                   network.data(), network.size(), rank, out, begin, end);
+      return;
+    }
+    for (std::size_t x = begin; x < end; ++x) {
+      for (std::size_t i = 0; i < count; ++i)
+        window_[i] = rows.rows[i][static_cast<std::ptrdiff_t>(x) + rows.shifts[i]];
+      out[x] = selectRank(window_.data(), count, rank);
+    }
+  }
+
+  // The network for a window of count values, built once per count (skip
+  // mode's rows may list fewer neighbors than the footprint holds).
+  const std::vector<Comparator>& networkFor(std::size_t count, std::size_t rank) {
+    if (networks_.empty()) networks_.resize(fullCount_ + 1);
+    std::vector<Comparator>& network = networks_[count];
+    if (network.empty() && count > 1) network = selectionNetwork(count, rank);
+    return network;
+  }
+
+  // The listed neighbors as runs of consecutive shifts within a footprint
+  // row; returns how many.
+  std::size_t shiftRuns(const NeighborRows<T>& rows) {
+    const std::size_t count = rows.count;
+    for (std::size_t i = 0; i < count; ++i) order_[i] = i;
+    auto rowOf = [&](std::size_t i) { return layout_.neighborRow[rows.neighbors[i]]; };
+    std::sort(order_.begin(), order_.begin() + static_cast<std::ptrdiff_t>(count),
+              [&](std::size_t a, std::size_t b) {
+                return rowOf(a) != rowOf(b) ? rowOf(a) < rowOf(b) : rows.shifts[a] < rows.shifts[b];
+              });
+    std::size_t numRuns = 0;
+    for (std::size_t n = 0; n < count; ++n) {
+      const std::size_t i = order_[n];
+      const bool extends = n > 0 && rowOf(order_[n - 1]) == rowOf(i) &&
+                           rows.shifts[i] == runs_[numRuns - 1].last + 1;
+      if (extends) {
+        runs_[numRuns - 1].last = rows.shifts[i];
+      } else {
+        runs_[numRuns++] = {reinterpret_cast<const HistogramElement<T>*>(rows.rows[i]),
+                            rows.shifts[i], rows.shifts[i]};
+      }
+    }
+    return numRuns;
+  }
+
+  const ImageView& output_;
+  const FootprintLayout& layout_;
+  const RankRule& rule_;
+  std::size_t fullCount_;
+  std::size_t fullRank_;
+  bool skipMode_;
+  ElementType kernelType_;
+  RowEngine<T, T> engine_;
+  std::size_t rowLength_;
+  RowBuffer<T> rowBuffer_;
+  RowBuffer<T> window_;
+  std::vector<std::size_t> order_;
+  std::vector<std::vector<Comparator>> networks_;
+  // Empty unless the window is wide and the elements narrow.
+  std::vector<SlidingHistogram<HistogramElement<T>>> histogram_;
+  std::vector<ShiftRun<HistogramElement<T>>> runs_;
+};
+
+// The job's size in 64-byte vector operations, for the thread count: a
+// network's comparators over vectors of pixels, or the scalar work of the
+// histogram (about two updates per footprint row) and of selection.
+template <class T>
+double vectorSteps(const ConstImageView& input, std::size_t count, std::size_t rank) {
+  const auto pixels = static_cast<double>(input.numPixels());
+  if (count <= (kHistogramType<T> ? kNetworkLimitNarrow : kNetworkLimitWide))
+    return pixels * static_cast<double>(selectionNetworkTable(count, rank).size) * sizeof(T) / 64;
+  return kHistogramType<T> ? pixels * static_cast<double>(count) / 4
+                           : pixels * static_cast<double>(count);
+}
+
+void filterInto(const ConstImageView& input, const ImageView& output, const Footprint& footprint,
+                const RankRule& rule, std::size_t rank, const FilterOptions& options) {
+  const FootprintLayout layout(footprint);
+  const RowGeometry geometry(input, layout, options.mode);
+  dispatchElementType(input.type(), [&](auto tag) {
+    using T = decltype(tag);
+    StopCheck stop(options.cancellation);
+    runSlabs(geometry.numRows, options.threads,
+             vectorSteps<T>(input, footprint.numNeighbors(), rank), stop,
+             [&](std::size_t first, std::size_t end) {
+               RankRows<T> rows(input, output, layout, geometry, rule, rank, options);
+               rows.run(first, end, stop);
+             });
+  });
+}
+
+void rankInto(const char* operation, const ConstImageView& input, const ImageView& output,
+              const Footprint& footprint, const RankRule& rule, const FilterOptions& options) {
+  checkLocalOperation(operation, input, output, footprint);
+  checkSameType(operation, input, output);
+  if (footprint.numNeighbors() == 0)
+    throw std::invalid_argument(std::string(operation) + ": the footprint has no neighbors");
+  const std::size_t rank = rule.resolve(operation, footprint.numNeighbors());
+  if (input.numPixels() == 0) return;
+  const bool unconvertedCval = needsUnconvertedCval(input, footprint, options, rank);
+  FilterOptions filterOptions = options;
+  // Skip mode leaves each pixel the extreme of its in-image neighbors,
+  // which cval then competes with.
+  if (unconvertedCval) filterOptions.mode = BoundaryMode::skip;
+  const auto finish = [&](const ImageView& result) {
+    if (unconvertedCval) applyUnconvertedCval(result, footprint, rank == 0, options.cval);
+  };
+  if (!overlaps(input, output)) {
+    filterInto(input, output, footprint, rule, rank, filterOptions);
+    finish(output);
+    return;
+  }
+  Image result(input.type(), input.sizes());
+  filterInto(input, result.view(), footprint, rule, rank, filterOptions);
+  finish(result.view());
+  dispatchElementType(input.type(), [&](auto tag) {
+    using T = decltype(tag);
+    forEachElementOf<T, T, T>(result.view(), result.view(), output,
+                              [](const T& value, const T&, T& out) { out = value; });
+  });
+}
+
+Image newImageLike(const ConstImageView& input) { return Image(input.type(), input.sizes()); }
+
+}  // namespace
+
+void rankFilter(const ConstImageView& input, const ImageView& output, const Footprint& footprint,
+                std::int64_t rank, const FilterOptions& options) {
+  RankRule rule;
+  rule.kind = RankRule::Kind::rank;
+  rule.rank = rank;
+  rankInto("rankFilter", input, output, footprint, rule, options);
+}
+
+Image rankFilter(const ConstImageView& input, const Footprint& footprint, std::int64_t rank,
+                 const FilterOptions& options) {
+  Image result = newImageLike(input);
+  rankFilter(input, result.view(), footprint, rank, options);
+  return result;
+}
+
+void medianFilter(const ConstImageView& input, const ImageView& output, const Footprint& footprint,
+                  const FilterOptions& options) {
+  rankInto("medianFilter", input, output, footprint, RankRule{}, options);
+}
+
+Image medianFilter(const ConstImageView& input, const Footprint& footprint,
+                   const FilterOptions& options) {
+  Image result = newImageLike(input);
+  medianFilter(input, result.view(), footprint, options);
+  return result;
+}
+
+void percentileFilter(const ConstImageView& input, const ImageView& output,
+                      const Footprint& footprint, double percentile, const FilterOptions& options) {
+  RankRule rule;
+  rule.kind = RankRule::Kind::percentile;
+  rule.percentile = percentile;
+  rankInto("percentileFilter", input, output, footprint, rule, options);
+}
+
+Image percentileFilter(const ConstImageView& input, const Footprint& footprint, double percentile,
+                       const FilterOptions& options) {
+  Image result = newImageLike(input);
+  percentileFilter(input, result.view(), footprint, percentile, options);
+  return result;
+}
+
+}  // namespace zvneighborhood::ops

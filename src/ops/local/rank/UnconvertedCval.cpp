@@ -1,0 +1,89 @@
+#include "src/ops/local/rank/UnconvertedCval.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+#include "src/ops/engine/CastFromDouble.h"
+#include "src/ops/engine/ElementDispatch.h"
+
+namespace zvneighborhood::ops {
+namespace {
+
+struct Reach {
+  std::vector<std::int64_t> low, high;  // per dimension, the extreme offsets
+};
+
+Reach reachOf(const Footprint& footprint) {
+  const std::size_t numDims = footprint.numDims();
+  Reach reach{std::vector<std::int64_t>(numDims, 0), std::vector<std::int64_t>(numDims, 0)};
+  for (std::size_t k = 0; k < numDims; ++k) {
+    reach.low[k] = reach.high[k] = footprint.offsets().front()[k];
+    for (const Neighborhood::Offsets& offsets : footprint.offsets()) {
+      reach.low[k] = std::min(reach.low[k], offsets[k]);
+      reach.high[k] = std::max(reach.high[k], offsets[k]);
+    }
+  }
+  return reach;
+}
+
+// Whether the footprint could be scipy's full footprint array: its
+// neighbors are the cells of a box that holds the centre, each once.
+bool fillsBox(const Footprint& footprint, const Reach& reach) {
+  std::size_t cells = 1;
+  for (std::size_t k = 0; k < footprint.numDims(); ++k) {
+    if (reach.low[k] > 0 || reach.high[k] < 0) return false;
+    cells *= static_cast<std::size_t>(reach.high[k] - reach.low[k] + 1);
+  }
+  if (cells != footprint.numNeighbors()) return false;
+  // A neighborhood may repeat an offset, leaving a cell of the box out.
+  std::vector<Neighborhood::Offsets> offsets = footprint.offsets();
+  std::sort(offsets.begin(), offsets.end());
+  return std::adjacent_find(offsets.begin(), offsets.end()) == offsets.end();
+}
+
+}  // namespace
+
+bool needsUnconvertedCval(const ConstImageView& input, const Footprint& footprint,
+                          const FilterOptions& options, std::size_t rank) {
+  if (options.mode != BoundaryMode::constant) return false;
+  if (rank != 0 && rank + 1 != footprint.numNeighbors()) return false;
+  const bool representable = dispatchElementType(input.type(), [&](auto tag) {
+    using T = decltype(tag);
+    return static_cast<double>(castFromDouble<T>(options.cval)) == options.cval;
+  });
+  return !representable && fillsBox(footprint, reachOf(footprint));
+}
+
+void applyUnconvertedCval(const ImageView& output, const Footprint& footprint, bool lowest,
+                          double cval) {
+  const Reach reach = reachOf(footprint);
+  const std::vector<std::size_t>& sizes = output.sizes();
+  const std::size_t numDims = sizes.size();
+  dispatchElementType(output.type(), [&](auto tag) {
+    using T = decltype(tag);
+    const T converted = castFromDouble<T>(cval);
+    T* const base = static_cast<T*>(output.data());
+    std::vector<std::size_t> subscripts(numDims, 0);
+    for (std::size_t done = 0; done < output.numPixels(); ++done) {
+      bool outside = false;
+      std::ptrdiff_t at = 0;
+      for (std::size_t k = 0; k < numDims; ++k) {
+        const auto c = static_cast<std::int64_t>(subscripts[k]);
+        outside = outside || c + reach.low[k] < 0 ||
+                  c + reach.high[k] >= static_cast<std::int64_t>(sizes[k]);
+        at += static_cast<std::ptrdiff_t>(subscripts[k]) * output.strides()[k];
+      }
+      if (outside) {
+        const double inside = static_cast<double>(base[at]);
+        if (lowest ? cval < inside : cval > inside) base[at] = converted;
+      }
+      for (std::size_t k = 0; k < numDims; ++k) {
+        if (++subscripts[k] < sizes[k]) break;
+        subscripts[k] = 0;
+      }
+    }
+  });
+}
+
+}  // namespace zvneighborhood::ops

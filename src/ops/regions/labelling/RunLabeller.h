@@ -1,0 +1,299 @@
+#ifndef ZVNEIGHBORHOOD_SRC_OPS_LABELLING_RUNLABELLER_H
+#define ZVNEIGHBORHOOD_SRC_OPS_LABELLING_RUNLABELLER_H
+
+// Labelling by runs, slab by slab. The rows along dimension 0 (numbered
+// column-major over dimensions 1 and up) are cut into contiguous slabs, one
+// per worker. Each worker cuts its rows into runs in linear order and joins
+// every run with the runs of the rows its footprint reaches before it
+// inside the slab. The forest is then made whole: the runs of rows just past
+// each slab face are joined with the rows before the face, and the roots
+// numbered in linear order. Each worker finally writes its slab's labels.
+// Memory: per run its two ends (32 bits each where rows allow), its forest
+// entry (with several slabs also its root and the root's number), and for
+// label images its value; per row one index. Room for a run per 8 pixels is
+// reserved up front, which costs address space only.
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "src/ops/engine/SlabThreads.h"
+#include "src/ops/regions/labelling/SlabCount.h"
+#include "src/ops/regions/labelling/RowGrid.h"
+#include "src/ops/regions/labelling/RowRuns.h"
+#include "src/ops/regions/labelling/RunForest.h"
+#include "src/ops/regions/labelling/RunNeighborhood.h"
+#include "zvneighborhood/ops/ImageView.h"
+
+namespace zvneighborhood::ops {
+
+// T the element type; regions: runs of one value (else nonzero pixels);
+// Position holds a pixel's place in its row.
+template <class T, bool regions, class Position>
+class RunLabeller {
+ public:
+  RunLabeller(const ConstImageView& input, const RunNeighborhood& neighborhood,
+              const Background<T>& background, unsigned threads, StopCheck& stop)
+      : input_(input), neighborhood_(neighborhood), background_(background),
+        grid_(input.sizes()), stop_(stop) {
+    const std::size_t numSlabs = labellingSlabCount(threads, input.numPixels(), grid_.numRows());
+    slabs_.resize(numSlabs);
+    for (std::size_t s = 0; s < numSlabs; ++s) {
+      slabs_[s].firstRow = grid_.numRows() * s / numSlabs;
+      slabs_[s].endRow = grid_.numRows() * (s + 1) / numSlabs;
+    }
+    threads_ = static_cast<unsigned>(numSlabs);
+  }
+
+  // Finds the components; returns their count.
+  std::size_t label() {
+    if (slabs_.empty()) return 0;
+    forEachSlab([this](Slab& slab) { labelSlab(slab); });
+    joinForest();
+    joinAcrossFaces();
+    if (slabs_.size() == 1) {
+      labels_ = parent_;
+      return numberComponents(parent_, 0, numRuns_, 0);
+    }
+    return numberComponentsBySlab();
+  }
+
+  // Writes each pixel's label, as type L, into labels (the input's sizes).
+  template <class L>
+  void write(const ImageView& labels) {
+    forEachSlab([this, &labels](Slab& slab) { writeSlab<L>(slab, labels); });
+  }
+
+ private:
+  struct Slab {
+    std::size_t firstRow = 0;
+    std::size_t endRow = 0;
+    std::size_t base = 0;               // number of the slab's first run
+    std::vector<std::size_t> rowBegin;  // per row, its first run; one more at the end
+    std::vector<Run<Position>> runs;
+    std::vector<T> values;              // label images only
+    std::vector<std::size_t> parent;    // slab-local numbers, until joinForest
+    // Subscripts for writing, taken beforehand: writing allocates nothing.
+    std::vector<std::size_t> writeCoords;
+  };
+
+  template <class Work>
+  void forEachSlab(Work&& work) {
+    runSlabs(slabs_.size(), threads_, 0.0, stop_, [this, &work](std::size_t first, std::size_t end) {
+      for (std::size_t s = first; s < end; ++s) work(slabs_[s]);
+    });
+  }
+
+  void labelSlab(Slab& slab) {
+    const std::size_t n = grid_.rowLength();
+    const std::ptrdiff_t stride = input_.strides()[0];
+    const T* const data = static_cast<const T*>(input_.data());
+    std::vector<std::size_t> coords;
+    grid_.locate(slab.firstRow, coords);
+    slab.writeCoords.resize(input_.numDims());
+    slab.rowBegin.reserve(slab.endRow - slab.firstRow + 1);
+    // Room for a run per 8 pixels: reserved, not touched, memory costs
+    // nothing until used, and most images then never move their runs.
+    const std::size_t room = (slab.endRow - slab.firstRow) * (n / 8 + 1);
+    slab.runs.reserve(room);
+    slab.parent.reserve(room);
+    if constexpr (regions) slab.values.reserve(room);
+    const bool ownerThread = stop_.inOwnerThread();
+    for (std::size_t row = slab.firstRow; row < slab.endRow; ++row) {
+      stop_.checkpoint(ownerThread, n);
+      const std::size_t begin = slab.runs.size();
+      slab.rowBegin.push_back(begin);
+      const T* const pixels = data + RowGrid::rowOffset(coords, input_.strides());
+      if constexpr (regions)
+        appendRegionRuns(pixels, stride, n, neighborhood_.runsAreConnected, background_,
+                         slab.runs, slab.values);
+      else
+        appendForegroundRuns(pixels, stride, n, neighborhood_.runsAreConnected, slab.runs);
+      const std::size_t end = slab.runs.size();
+      for (std::size_t r = begin; r < end; ++r) slab.parent.push_back(r);
+      if (end != begin) {
+        for (const TrailingRow& target : neighborhood_.rows) {
+          if (!grid_.reaches(coords, target)) continue;
+          const std::size_t targetRow = row + static_cast<std::size_t>(target.rowDelta);
+          if (targetRow < slab.firstRow) continue;  // across the face: joined later
+          const std::size_t targetBegin = slab.rowBegin[targetRow - slab.firstRow];
+          const std::size_t targetEnd =
+              targetRow == row ? end : slab.rowBegin[targetRow - slab.firstRow + 1];
+          joinRuns(slab, begin, end, slab, targetBegin, targetEnd, target, slab.parent.data(),
+                   0, 0);
+        }
+      }
+      grid_.advance(coords);
+    }
+    slab.rowBegin.push_back(slab.runs.size());
+  }
+
+  // Joins runs sourceBegin.. of source with runs targetBegin.. of target
+  // under one trailing row, in a forest where the runs of the two slabs are
+  // numbered from sourceBase and targetBase.
+  void joinRuns(const Slab& source, std::size_t sourceBegin, std::size_t sourceEnd,
+                const Slab& target, std::size_t targetBegin, std::size_t targetEnd,
+                const TrailingRow& row, std::size_t* parent, std::size_t sourceBase,
+                std::size_t targetBase) const {
+    for (const OffsetInterval& interval : row.intervals)
+      forEachTouchingPair(source.runs.data() + sourceBegin, sourceEnd - sourceBegin,
+                          target.runs.data() + targetBegin, targetEnd - targetBegin, interval,
+                          [&](std::size_t i, std::size_t j) {
+                            const std::size_t a = sourceBegin + i;
+                            const std::size_t b = targetBegin + j;
+                            if constexpr (regions)
+                              if (!sameValue(source.values[a], target.values[b])) return;
+                            unite(parent, sourceBase + a, targetBase + b);
+                          });
+  }
+
+  // One forest over the whole image, slab after slab.
+  void joinForest() {
+    std::size_t total = 0;
+    for (Slab& slab : slabs_) {
+      slab.base = total;
+      total += slab.runs.size();
+    }
+    numRuns_ = total;
+    if (slabs_.size() == 1) {
+      parent_ = slabs_[0].parent.data();
+      return;
+    }
+    // Not initialized here: each slab's worker touches its own part first.
+    forestStorage_.reset(new std::size_t[3 * total]);
+    parent_ = forestStorage_.get();
+    labels_ = parent_ + total;
+    rootNumbers_ = labels_ + total;
+    forEachSlab([this](Slab& slab) {
+      for (std::size_t r = 0; r < slab.parent.size(); ++r)
+        parent_[slab.base + r] = slab.base + slab.parent[r];
+      std::vector<std::size_t>().swap(slab.parent);
+    });
+  }
+
+  // The rows just past each slab face, joined with the rows before it.
+  void joinAcrossFaces() {
+    std::vector<std::size_t> coords;
+    for (std::size_t s = 1; s < slabs_.size(); ++s) {
+      const Slab& slab = slabs_[s];
+      const std::size_t reachEnd = slab.firstRow + neighborhood_.maxRowsBack;
+      const std::size_t end = reachEnd < slab.endRow ? reachEnd : slab.endRow;
+      for (std::size_t row = slab.firstRow; row < end; ++row) {
+        const std::size_t begin = slab.rowBegin[row - slab.firstRow];
+        const std::size_t rowEnd = slab.rowBegin[row - slab.firstRow + 1];
+        if (begin == rowEnd) continue;
+        grid_.locate(row, coords);
+        for (const TrailingRow& target : neighborhood_.rows) {
+          const std::size_t targetRow = row + static_cast<std::size_t>(target.rowDelta);
+          if (targetRow >= slab.firstRow || !grid_.reaches(coords, target)) continue;
+          std::size_t t = s - 1;
+          while (slabs_[t].firstRow > targetRow) --t;
+          const Slab& other = slabs_[t];
+          joinRuns(slab, begin, rowEnd, other, other.rowBegin[targetRow - other.firstRow],
+                   other.rowBegin[targetRow - other.firstRow + 1], target, parent_,
+                   slab.base, other.base);
+        }
+      }
+    }
+  }
+
+  // numberComponents with the slabs at once: each slab finds the root of
+  // each of its runs (reading the forest, which nobody writes meanwhile)
+  // and numbers its own roots from 0; a prefix sum over the slabs' root
+  // counts gives each slab its first label, and a run's label is then its
+  // root's number plus the first label of the root's slab (writeSlab).
+  std::size_t numberComponentsBySlab() {
+    std::vector<std::size_t> rootCounts(slabs_.size(), 0);
+    forEachSlab([this, &rootCounts](Slab& slab) {
+      std::size_t& count = rootCounts[static_cast<std::size_t>(&slab - slabs_.data())];
+      const std::size_t end = slab.base + slab.runs.size();
+      for (std::size_t x = slab.base; x < end; ++x) {
+        // parent <= x: within the slab its root is known already; only the
+        // few links across a face are followed to their end.
+        std::size_t root = parent_[x];
+        if (root == x) {
+          rootNumbers_[x] = count++;
+        } else if (root >= slab.base) {
+          root = labels_[root];
+        } else {
+          while (parent_[root] != root) root = parent_[root];
+        }
+        labels_[x] = root;
+      }
+    });
+    firstLabels_.resize(slabs_.size());
+    std::size_t total = 0;
+    for (std::size_t s = 0; s < slabs_.size(); ++s) {
+      firstLabels_[s] = total + 1;
+      total += rootCounts[s];
+    }
+    return total;
+  }
+
+  template <class L>
+  void writeSlab(Slab& slab, const ImageView& labels) const {
+    const std::size_t n = grid_.rowLength();
+    const std::ptrdiff_t stride = labels.strides()[0];
+    L* const data = static_cast<L*>(labels.data());
+    std::vector<std::size_t>& coords = slab.writeCoords;
+    grid_.locate(slab.firstRow, coords);
+    std::size_t rootSlab = 0;
+    const auto labelOf = [&](std::size_t r) {
+      const std::size_t x = slab.base + r;
+      if (firstLabels_.empty()) return static_cast<L>(labels_[x]);
+      const std::size_t root = labels_[x];
+      while (rootSlab + 1 < slabs_.size() && slabs_[rootSlab + 1].base <= root) ++rootSlab;
+      while (slabs_[rootSlab].base > root) --rootSlab;
+      return static_cast<L>(firstLabels_[rootSlab] + rootNumbers_[root]);
+    };
+    const bool ownerThread = stop_.inOwnerThread();
+    for (std::size_t row = slab.firstRow; row < slab.endRow; ++row) {
+      stop_.checkpoint(ownerThread, n);
+      L* const pixels = data + RowGrid::rowOffset(coords, labels.strides());
+      const std::size_t first = slab.rowBegin[row - slab.firstRow];
+      const std::size_t end = slab.rowBegin[row - slab.firstRow + 1];
+      if (stride == 1) {
+        // The row cleared at once, then each run: short runs cost one loop.
+        std::fill(pixels, pixels + n, L(0));
+        for (std::size_t r = first; r < end; ++r) {
+          const L label = labelOf(r);
+          for (std::size_t x = slab.runs[r].begin; x < slab.runs[r].end; ++x) pixels[x] = label;
+        }
+      } else {
+        std::size_t x = 0;
+        for (std::size_t r = first; r <= end; ++r) {
+          const std::size_t gapEnd = r < end ? slab.runs[r].begin : n;
+          for (; x < gapEnd; ++x) pixels[static_cast<std::ptrdiff_t>(x) * stride] = L(0);
+          if (r == end) break;
+          const L label = labelOf(r);
+          for (; x < slab.runs[r].end; ++x) pixels[static_cast<std::ptrdiff_t>(x) * stride] = label;
+        }
+      }
+      grid_.advance(coords);
+    }
+  }
+
+  const ConstImageView& input_;
+  const RunNeighborhood& neighborhood_;
+  const Background<T>& background_;
+  RowGrid grid_;
+  std::vector<Slab> slabs_;
+  StopCheck& stop_;
+  unsigned threads_ = 1;
+  // Per run, its parent in the forest, and after label() its label: in the
+  // one slab's storage. With several slabs, in storage of their own, labels_
+  // holds each run's root instead, rootNumbers_ each root's number in its
+  // slab, and firstLabels_ each slab's first label.
+  std::size_t numRuns_ = 0;
+  std::size_t* parent_ = nullptr;
+  std::size_t* labels_ = nullptr;
+  std::size_t* rootNumbers_ = nullptr;
+  std::vector<std::size_t> firstLabels_;
+  std::unique_ptr<std::size_t[]> forestStorage_;
+};
+
+}  // namespace zvneighborhood::ops
+
+#endif
