@@ -20,6 +20,8 @@ void forEachElementOf(const ConstImageView& a, const ConstImageView& b, const Im
   const A* const aBase = static_cast<const A*>(a.data());
   const B* const bBase = static_cast<const B*>(b.data());
   Out* const outBase = static_cast<Out*>(out.data());
+  const bool rowsAreContiguous =
+      a.strides()[0] == 1 && b.strides()[0] == 1 && out.strides()[0] == 1;
   for (;;) {
     std::ptrdiff_t aAt = 0, bAt = 0, outAt = 0;
     for (std::size_t k = 1; k < numDims; ++k) {
@@ -28,10 +30,18 @@ void forEachElementOf(const ConstImageView& a, const ConstImageView& b, const Im
       bAt += s * b.strides()[k];
       outAt += s * out.strides()[k];
     }
-    for (std::size_t x = 0; x < sizes[0]; ++x) {
-      const auto s = static_cast<std::ptrdiff_t>(x);
-      visit(aBase[aAt + s * a.strides()[0]], bBase[bAt + s * b.strides()[0]],
-            outBase[outAt + s * out.strides()[0]]);
+    if (rowsAreContiguous) {
+      // Plain pointers, so that the compiler vectorizes the row.
+      const A* const aRow = aBase + aAt;
+      const B* const bRow = bBase + bAt;
+      Out* const outRow = outBase + outAt;
+      for (std::size_t x = 0; x < sizes[0]; ++x) visit(aRow[x], bRow[x], outRow[x]);
+    } else {
+      for (std::size_t x = 0; x < sizes[0]; ++x) {
+        const auto s = static_cast<std::ptrdiff_t>(x);
+        visit(aBase[aAt + s * a.strides()[0]], bBase[bAt + s * b.strides()[0]],
+              outBase[outAt + s * out.strides()[0]]);
+      }
     }
     std::size_t k = 1;
     for (; k < numDims; ++k) {
