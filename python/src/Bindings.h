@@ -9,6 +9,8 @@ namespace zvneighborhood::python {
 
 void registerHostErrors(pybind11::module_& module);
 void registerHostAllocators(pybind11::module_& module);
+void registerImages(pybind11::module_& module);
+void registerFootprint(pybind11::module_& module);
 void registerNeighborhood(pybind11::module_& module);
 void registerTraversal(pybind11::module_& module);
 void registerMorphology(pybind11::module_& module);

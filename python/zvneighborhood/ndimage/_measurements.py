@@ -46,7 +46,7 @@ def label(input, structure=None, output=None, *, threads=1):
     """
     threads = _support.check_threads(threads)
     input = np.asarray(input)
-    if np.iscomplexobj(input):
+    if input.dtype.kind == "c":
         raise TypeError("Complex type not supported")
     if structure is None:
         structure = generate_binary_structure(input.ndim, 1)
@@ -72,12 +72,12 @@ def label(input, structure=None, output=None, *, threads=1):
         label_dtype = np.dtype(np.intp if wide else np.int32)
     else:
         raise TypeError("No matching signature found")
-    source = _support.readable(input)
+    neighbors = _support.footprint(connectivity, [0] * input.ndim)
     counted = []
 
     def compute(target):
         try:
-            counted.append(_core.label_components(source, target, connectivity, threads))
+            counted.append(_core.label_components(input, target, neighbors, threads))
         except OverflowError as error:
             raise RuntimeError("insufficient bit-depth in requested output type") from error
 
