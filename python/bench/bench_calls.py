@@ -1,7 +1,7 @@
 """The cost of a call: each zvneighborhood.ndimage drop-in on an 8 x 8 image
 beside scipy.ndimage (medians of rounds of many calls), and grey_opening
-3 x 3 on 1000 x 1200 against one grey_dilation, each timed in a fresh
-process (first calls included, as a script's first opening is). Not a test.
+3 x 3 on 1000 x 1200 against one grey_dilation, timed in a fresh process
+(the first large call of a script) and repeated. Not a test.
 
     PYTHONPATH=build/test/python taskset -c 3 /usr/bin/python3 python/bench/bench_calls.py
 """
@@ -45,9 +45,14 @@ def _same(theirs, ours):
     return np.asarray(theirs).dtype == np.asarray(ours).dtype and np.array_equal(theirs, ours)
 
 
-def per_call_us(call, rounds, number):
-    times = timeit.repeat(call, number=number, repeat=rounds)
-    return statistics.median(times) / number * 1e6
+def per_call_us(calls, rounds, number):
+    """The median time of each call in microseconds, the calls' rounds taken
+    in turn so that the machine's load weighs on each alike."""
+    times = [[] for _ in calls]
+    for _ in range(rounds):
+        for call, taken in zip(calls, times):
+            taken.append(timeit.timeit(call, number=number) / number * 1e6)
+    return [statistics.median(taken) for taken in times]
 
 
 # One fresh process per sample: the first dilation and opening of a script,
@@ -82,8 +87,8 @@ def main():
         ours = getattr(ndimage, name)
         if not _same(theirs(*args, **kwargs), ours(*args, **kwargs)):
             raise SystemExit(f"{name} {case}: the results differ")
-        t = per_call_us(lambda: theirs(*args, **kwargs), arguments.rounds, arguments.number)
-        o = per_call_us(lambda: ours(*args, **kwargs), arguments.rounds, arguments.number)
+        t, o = per_call_us([lambda: theirs(*args, **kwargs), lambda: ours(*args, **kwargs)],
+                           arguments.rounds, arguments.number)
         print(f"| {name} | {case} | {t:.1f} | {o:.1f} | {o / t:.2f} |")
     print()
     print("| fresh process, uint8 1000 x 1200, size=3 | scipy ms | ours ms |")
@@ -94,6 +99,17 @@ def main():
                          for module in ("scipy.ndimage", "zvneighborhood.ndimage")]
         print(f"| {name} | {figures[name][0]:.2f} | {figures[name][1]:.2f} |")
     ratio = [o / d for o, d in zip(figures["grey_opening"], figures["grey_dilation"])]
+    print(f"| opening / dilation | {ratio[0]:.2f} | {ratio[1]:.2f} |")
+    print()
+    print("| repeated calls, uint8 1000 x 1200, size=3 | scipy ms | ours ms |")
+    print("|---|---:|---:|")
+    image = np.random.default_rng(1).integers(0, 256, (1000, 1200), dtype=np.uint8)
+    warm = {name: per_call_us([lambda: getattr(module, name)(image, size=3)
+                               for module in (scipy_ndimage, ndimage)], arguments.rounds, 20)
+            for name in ("grey_dilation", "grey_opening")}
+    for name, (t, o) in warm.items():
+        print(f"| {name} | {t / 1e3:.2f} | {o / 1e3:.2f} |")
+    ratio = [o / d for o, d in zip(warm["grey_opening"], warm["grey_dilation"])]
     print(f"| opening / dilation | {ratio[0]:.2f} | {ratio[1]:.2f} |")
 
 
