@@ -43,44 +43,39 @@ ops::FilterOptions filterOptions(ops::BoundaryMode mode, double cval, unsigned t
 
 namespace pybind11::detail {
 
-template <>
-struct type_caster<zvneighborhood::ops::ConstImageView> {
+// Holds the array (or the copy) a view points into for as long as the call.
+template <class View, bool writable>
+struct ImageViewCaster {
   static constexpr auto name = const_name("numpy.ndarray");
   template <class>
-  using cast_op_type = const zvneighborhood::ops::ConstImageView&;
-  operator const zvneighborhood::ops::ConstImageView&() const { return *view; }
-
-  bool load(handle source, bool) {
-    if (!isinstance<array>(source)) return false;
-    held = zvneighborhood::python::readableArray(reinterpret_borrow<array>(source));
-    view = zvneighborhood::python::constImageView(held);
-    return true;
-  }
-
- private:
-  array held;
-  std::optional<zvneighborhood::ops::ConstImageView> view;
-};
-
-template <>
-struct type_caster<zvneighborhood::ops::ImageView> {
-  static constexpr auto name = const_name("numpy.ndarray");
-  template <class>
-  using cast_op_type = const zvneighborhood::ops::ImageView&;
-  operator const zvneighborhood::ops::ImageView&() const { return *view; }
+  using cast_op_type = const View&;
+  operator const View&() const { return *view; }
 
   bool load(handle source, bool) {
     if (!isinstance<array>(source)) return false;
     held = reinterpret_borrow<array>(source);
-    if (!zvneighborhood::python::isImageView(held) || !held.writeable()) return false;
-    view = zvneighborhood::python::imageView(held);
+    if constexpr (writable) {
+      if (!zvneighborhood::python::isImageView(held) || !held.writeable()) return false;
+      view = zvneighborhood::python::imageView(held);
+    } else {
+      held = zvneighborhood::python::readableArray(held);
+      view = zvneighborhood::python::constImageView(held);
+    }
     return true;
   }
 
  private:
   array held;
-  std::optional<zvneighborhood::ops::ImageView> view;
+  std::optional<View> view;
 };
+
+template <>
+struct type_caster<zvneighborhood::ops::ConstImageView>
+    : ImageViewCaster<zvneighborhood::ops::ConstImageView, false> {};
+
+template <>
+struct type_caster<zvneighborhood::ops::ImageView>
+    : ImageViewCaster<zvneighborhood::ops::ImageView, true> {};
 
 }  // namespace pybind11::detail
 

@@ -165,20 +165,22 @@ def _check_opening(input, size, footprint, structure):
             _extent_scipy_reads(axis, size, None, None)
 
 
-def _opening(input, arguments, output, mode, cval, origin, threads):
-    opened = _in_one_call("opening", input, *arguments, output, mode, cval, origin, threads)
-    if opened is not NotImplemented:
-        return opened
-    eroded = _in_one_call("erosion", input, *arguments, None, mode, cval, origin, threads)
-    return _in_one_call("dilation", eroded, *arguments, output, mode, cval, origin, threads)
+def _composed(composite, first, then, input, arguments, output, mode, cval, origin, threads):
+    """first, then then, by one footprint: in one call where the operations
+    library gives scipy's composition, else step by step."""
+    done = _in_one_call(composite, input, *arguments, output, mode, cval, origin, threads)
+    if done is not NotImplemented:
+        return done
+    halfway = _in_one_call(first, input, *arguments, None, mode, cval, origin, threads)
+    return _in_one_call(then, halfway, *arguments, output, mode, cval, origin, threads)
 
 
-def _closing(input, arguments, output, mode, cval, origin, threads):
-    closed = _in_one_call("closing", input, *arguments, output, mode, cval, origin, threads)
-    if closed is not NotImplemented:
-        return closed
-    dilated = _in_one_call("dilation", input, *arguments, None, mode, cval, origin, threads)
-    return _in_one_call("erosion", dilated, *arguments, output, mode, cval, origin, threads)
+def _opening(input, *arguments):
+    return _composed("opening", "erosion", "dilation", input, *arguments)
+
+
+def _closing(input, *arguments):
+    return _composed("closing", "dilation", "erosion", input, *arguments)
 
 
 def grey_opening(input, size=None, footprint=None, structure=None, output=None, mode="reflect",
