@@ -8,9 +8,8 @@ from ._morphology import generate_binary_structure
 
 # Label types the operations library writes; other outputs scipy accepts get
 # int32 (or int64) labels cast into them.
-_LABEL_DTYPES = frozenset(np.dtype(t) for t in (np.int8, np.uint8, np.int16, np.uint16, np.int32,
-                                                np.uint32, np.int64, np.uint64))
-_CAST_DTYPES = frozenset(np.dtype(t) for t in (np.bool_, np.float32, np.float64))
+_LABEL_DTYPES = frozenset(d for d in _support.IMAGE_DTYPES if d.kind in "iu")
+_CAST_DTYPES = _support.IMAGE_DTYPES - _LABEL_DTYPES
 
 
 def _check_shape(structure, ndim):
