@@ -2,6 +2,7 @@
 same normalisations, output rules and exception types as scipy.ndimage 1.10."""
 
 import functools
+import math
 import operator
 from collections.abc import Iterable
 
@@ -116,21 +117,35 @@ def get_output(output, input, shape=None, complex_output=False):
 
 
 # Footprints the operations library built, kept for the calls that repeat
-# them (a size, a connectivity, the same structure in a loop).
+# them (a size, a connectivity, the same structure in a loop): at most
+# _FOOTPRINTS of them, each of at most _KEPT_ELEMENTS elements. A larger one
+# costs little beside the work it does, and would hold its offsets.
 _FOOTPRINTS = 256
+_KEPT_ELEMENTS = 4096
 
 
-@functools.lru_cache(maxsize=_FOOTPRINTS)
-def _box(shape, origins):
+def _kept(make):
+    """make(shape, elements, origins), its footprints kept when small."""
+    cached = functools.lru_cache(maxsize=_FOOTPRINTS)(make)
+
+    def footprint_of(shape, elements, origins):
+        small = math.prod(shape) <= _KEPT_ELEMENTS
+        return (cached if small else make)(tuple(shape), elements, tuple(origins))
+
+    return footprint_of
+
+
+@_kept
+def _box(shape, _, origins):
     return _core.Footprint(np.ones(shape, bool), list(origins))
 
 
-@functools.lru_cache(maxsize=_FOOTPRINTS)
+@_kept
 def _mask_footprint(shape, elements, origins):
     return _core.Footprint(np.frombuffer(elements, bool).reshape(shape), list(origins))
 
 
-@functools.lru_cache(maxsize=_FOOTPRINTS)
+@_kept
 def _weights_footprint(shape, elements, origins):
     return _core.Footprint.weights(np.frombuffer(elements, np.float64).reshape(shape),
                                    list(origins))
@@ -138,19 +153,19 @@ def _weights_footprint(shape, elements, origins):
 
 def box(shape, origins):
     """The footprint of a box of shape, centred at shape // 2 + origins."""
-    return _box(tuple(shape), tuple(origins))
+    return _box(shape, None, origins)
 
 
 def footprint(mask, origins):
     """The footprint of the true elements of a bool mask, centred at
     shape // 2 + origins."""
-    return _mask_footprint(mask.shape, mask.tobytes(), tuple(origins))
+    return _mask_footprint(mask.shape, mask.tobytes(), origins)
 
 
 def weights(array, origins):
     """The footprint of a weighted sum by a float64 array, centred at
     shape // 2 + origins."""
-    return _weights_footprint(array.shape, array.tobytes(), tuple(origins))
+    return _weights_footprint(array.shape, array.tobytes(), origins)
 
 
 def write_through(output, input, dtype, compute, via_double=False):
