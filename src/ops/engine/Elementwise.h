@@ -1,6 +1,7 @@
 #ifndef ZVNEIGHBORHOOD_SRC_OPS_ELEMENTWISE_H
 #define ZVNEIGHBORHOOD_SRC_OPS_ELEMENTWISE_H
 
+#include <algorithm>
 #include <cstddef>
 #include <vector>
 
@@ -8,8 +9,27 @@
 
 namespace zvneighborhood::ops {
 
-// visit(a, b, out) with typed references to the elements at the same
-// subscripts of three images of equal sizes, in column-major order.
+// Elements of a contiguous row visited a block at a time through local
+// copies: the blocks cannot alias, and their count is fixed, so that the
+// compiler vectorizes the visits even at -O2.
+template <class A, class B, class Out, class Visit>
+void visitContiguousRow(const A* a, const B* b, Out* out, std::size_t length, Visit& visit) {
+  constexpr std::size_t kBlock = 64;
+  std::size_t x = 0;
+  for (; x + kBlock <= length; x += kBlock) {
+    A aBlock[kBlock];
+    B bBlock[kBlock];
+    Out outBlock[kBlock];
+    std::copy_n(a + x, kBlock, aBlock);
+    std::copy_n(b + x, kBlock, bBlock);
+    for (std::size_t k = 0; k < kBlock; ++k) visit(aBlock[k], bBlock[k], outBlock[k]);
+    std::copy_n(outBlock, kBlock, out + x);
+  }
+  for (; x < length; ++x) visit(a[x], b[x], out[x]);
+}
+
+// visit(a, b, out), which sets out, with typed references to the elements at
+// the same subscripts of three images of equal sizes, in column-major order.
 template <class A, class B, class Out, class Visit>
 void forEachElementOf(const ConstImageView& a, const ConstImageView& b, const ImageView& out,
                       Visit&& visit) {
@@ -31,11 +51,7 @@ void forEachElementOf(const ConstImageView& a, const ConstImageView& b, const Im
       outAt += s * out.strides()[k];
     }
     if (rowsAreContiguous) {
-      // Plain pointers, so that the compiler vectorizes the row.
-      const A* const aRow = aBase + aAt;
-      const B* const bRow = bBase + bAt;
-      Out* const outRow = outBase + outAt;
-      for (std::size_t x = 0; x < sizes[0]; ++x) visit(aRow[x], bRow[x], outRow[x]);
+      visitContiguousRow(aBase + aAt, bBase + bAt, outBase + outAt, sizes[0], visit);
     } else {
       for (std::size_t x = 0; x < sizes[0]; ++x) {
         const auto s = static_cast<std::ptrdiff_t>(x);
