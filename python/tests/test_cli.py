@@ -19,7 +19,8 @@ from zvneighborhood.cli.commands import package_function
 from zvneighborhood.cli.errors import UsageError
 from zvneighborhood.cli.execution import SLAB_PLANES, run
 from zvneighborhood.cli.footprints import parse_footprint
-from zvneighborhood.cli.image_io import read_image, write_image
+from zvneighborhood.cli.reading import read_image
+from zvneighborhood.cli.writing import write_image
 from zvneighborhood.cli.preview import label_colours
 from zvneighborhood.cli.progress import progress_bars
 
@@ -167,7 +168,7 @@ def test_disks_and_balls_are_skimages(radius):
     ("disk:2", 3, "2-D, but the image is 3-D"),
     ("ball:1", 2, "3-D, but the image is 2-D"),
     ("conn:26", 2, "3-D, but the image is 2-D"),
-    ("missing.npy", 2, "No such file"),
+    ("missing.npy", 2, "footprint missing.npy: no such file"),
 ])
 def test_bad_footprints_say_what_is_wrong(text, ndim, says):
     with pytest.raises(UsageError, match=says) as raised:
@@ -180,7 +181,7 @@ def test_npy_footprints_are_their_nonzero_elements(tmp_path):
     np.save(path, np.array([[0, 2, 0], [3, 1, 1]], np.uint8))
     np.testing.assert_array_equal(parse_footprint(path, 2), [[0, 1, 0], [1, 1, 1]])
     np.save(path, np.array(["a"]))
-    with pytest.raises(UsageError, match="array of numbers"):
+    with pytest.raises(UsageError, match="holds <U1 values"):
         parse_footprint(path, 1)
 
 
