@@ -327,3 +327,25 @@ def test_an_interrupt_ends_in_one_line(tmp_path, monkeypatch, capsys):
     assert main(["median", source, str(tmp_path / "out.npy")]) == 130
     assert capsys.readouterr().err == "zvnh median: interrupted\n"
     assert not os.path.exists(tmp_path / "out.npy")
+
+
+@pytest.mark.parametrize("extension", [".npy", ".zarr"])
+def test_info_never_holds_the_image_whole(tmp_path, extension):
+    """Slabs in the image's own dtype: no float64 copy, and no whole read."""
+    import tracemalloc
+
+    from zvneighborhood.cli.statistics import describe
+
+    image = np.zeros((64, 512, 512), np.uint8)
+    image[3, 4, 5], image[60, 1, 2] = 9, 200
+    path = str(tmp_path / f"big{extension}")
+    write_image(path, image)
+    tracemalloc.start()
+    try:
+        line = describe(path, 2**30)
+        peak = tracemalloc.get_traced_memory()[1]
+    finally:
+        tracemalloc.stop()
+    assert line.endswith(f"64 x 512 x 512, uint8, min 0, max 200, mean {209 / image.size:.4g}, "
+                         "nonzero 2")
+    assert peak < image.nbytes // 4

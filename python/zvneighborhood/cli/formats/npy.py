@@ -2,6 +2,7 @@
 (an .npz archive, a pickle or a truncated file is refused, not loaded)."""
 
 import contextlib
+import math
 import os
 
 import numpy as np
@@ -24,13 +25,13 @@ def opened(path):
     if dtype.hasobject:
         raise UsageError(f"{path}: holds Python objects ({dtype}); the tool reads arrays of "
                          "numbers and never unpickles")
-    stored = os.path.getsize(path) - data_start
-    needed = int(np.prod(shape, dtype=object)) * dtype.itemsize
-    if stored < needed:
-        raise UsageError(f"{path}: truncated: the header declares {needed} bytes of data, the "
-                         f"file holds {stored}")
 
     def pixels():
+        stored = os.path.getsize(path) - data_start
+        needed = math.prod(shape) * dtype.itemsize
+        if stored < needed:
+            raise UsageError(f"{path}: truncated: the header declares {needed} bytes of data, "
+                             f"the file holds {stored}")
         # Mapped, so that a reader of slabs (zvnh info) holds one slab at a time.
         if needed == 0:
             return np.zeros(shape, dtype, order="F" if fortran_order else "C")
