@@ -169,6 +169,9 @@ def test_disks_and_balls_are_skimages(radius):
     ("ball:1", 2, "3-D, but the image is 2-D"),
     ("conn:26", 2, "3-D, but the image is 2-D"),
     ("missing.npy", 2, "footprint missing.npy: no such file"),
+    ("box:99999999x99999999", 2, "declares 99999999 x 99999999 bool .8.88 PiB., more than"),
+    ("disk:99999999999", 2, "199999999999 bool .* more than the limit of 1 GiB"),
+    ("box:" + "x".join(["1"] * 33), 2, "33-D, but the image is 2-D"),
 ])
 def test_bad_footprints_say_what_is_wrong(text, ndim, says):
     with pytest.raises(UsageError, match=says) as raised:
