@@ -193,3 +193,16 @@ def test_a_closed_stdout_ends_quietly_after_the_result_is_written(folder, argume
     assert (finished.returncode, finished.stderr) == (141, "")
     if arguments[0] == "label":
         np.testing.assert_array_equal(np.load("labels.npy"), ndimage.label(np.load("in.npy"))[0])
+
+
+def test_a_signal_set_aside_by_the_caller_stays_aside():
+    """Under nohup, SIGHUP stays ignored."""
+    from zvneighborhood.cli.signals import terminations_raised
+
+    previous = signal.signal(signal.SIGHUP, signal.SIG_IGN)
+    try:
+        with terminations_raised():
+            assert signal.getsignal(signal.SIGHUP) == signal.SIG_IGN
+            assert signal.getsignal(signal.SIGTERM) not in (signal.SIG_DFL, signal.SIG_IGN)
+    finally:
+        signal.signal(signal.SIGHUP, previous)

@@ -7,7 +7,7 @@ never has to fit in one process."""
 import contextlib
 
 from .errors import UsageError
-from .formats import is_zarr
+from .formats import is_zarr, zarr_store
 from .reading import declared, decoding, read_image
 
 
@@ -63,7 +63,7 @@ class DecodedChunks:
         self.shape, self.dtype, self.ndim = array.shape, array.dtype, array.ndim
 
     def __getitem__(self, key):
-        with decoding(self.path, "zarr array"):
+        with decoding(self.path, zarr_store.NAME):
             return self.array[key]
 
 

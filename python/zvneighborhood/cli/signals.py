@@ -37,8 +37,10 @@ def terminations_raised():
     if threading.current_thread() is not threading.main_thread():
         yield
         return
+    # A signal the caller set aside (nohup ignores SIGHUP) stays so.
     previous = {signum: signal.signal(signum, _raise_terminated)
-                for signum in (signal.SIGTERM, signal.SIGHUP)}
+                for signum in (signal.SIGTERM, signal.SIGHUP)
+                if signal.getsignal(signum) == signal.SIG_DFL}
     try:
         yield
     finally:

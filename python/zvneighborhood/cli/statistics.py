@@ -1,7 +1,8 @@
-"""``zvnh info``: an image's shape, type and value range, computed slab by
-slab along its first axis in its own dtype, so that the image is never
-copied whole (an .npy file is mapped and a zarr store read by slabs)."""
+"""``zvnh info``: an image's shape, type and value range, computed part by
+part in its own dtype, so that the image is never copied whole (an .npy
+file is mapped and read by slabs, a zarr store chunk by chunk)."""
 
+import itertools
 import math
 
 import numpy as np
@@ -12,9 +13,18 @@ from .reading import declared
 SLAB_ELEMENTS = 2**20
 
 
-def _slabs(pixels, shape):
+def _parts(found):
+    """The image in parts to reduce one by one: a chunked store chunk by
+    chunk (each decoded once), other images in slabs along the first axis."""
+    shape, pixels = found.shape, found.pixels()
     if not shape:
         yield np.asarray(pixels[()])
+        return
+    if found.chunks is not None:
+        grid = [range(0, extent, chunk) for extent, chunk in zip(shape, found.chunks)]
+        for starts in itertools.product(*grid):
+            yield np.asarray(pixels[tuple(slice(start, start + chunk)
+                                          for start, chunk in zip(starts, found.chunks))])
         return
     rows = max(1, SLAB_ELEMENTS // max(1, math.prod(shape[1:])))
     for start in range(0, shape[0], rows):
@@ -37,7 +47,7 @@ def describe(path, limit):
             return f"{path}: {shape}, {found.dtype}, empty"
         low = high = None
         total, nonzero = 0.0, 0
-        for slab in _slabs(found.pixels(), found.shape):
+        for slab in _parts(found):
             # np.minimum and np.maximum keep a NaN, as a whole-array min does.
             low = slab.min() if low is None else np.minimum(low, slab.min())
             high = slab.max() if high is None else np.maximum(high, slab.max())

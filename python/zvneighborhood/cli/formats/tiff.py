@@ -26,7 +26,7 @@ def opened(path):
             raise UsageError(f"{path}: the TIFF holds {len(series)} images of different sizes "
                              f"or types ({shapes}{', ...' if len(series) > 3 else ''}); the "
                              "tool reads one image or a stack of equal pages")
-        page = series[0].pages[0] if series[0].pages else file.pages[0]
+        page = series[0].keyframe
         photometric = getattr(page.photometric, "name", str(page.photometric))
         if page.samplesperpixel > 1 or photometric not in _GREY:
             raise UsageError(f"{path}: the TIFF is in colour ({photometric}, "
