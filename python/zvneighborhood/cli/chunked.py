@@ -25,7 +25,8 @@ def _checked_address(scheduler):
             parse_host_port(location)
     except ValueError as error:
         raise UsageError(f"--scheduler {scheduler}: not a scheduler's address ({error})") from None
-    if scheme == "tls" and distributed.Security().get_connection_args("client")["ssl_context"] is None:
+    credentials = distributed.Security().get_connection_args("client")
+    if scheme == "tls" and credentials["ssl_context"] is None:
         raise UsageError(f"--scheduler {scheduler}: a tls:// scheduler needs TLS credentials in "
                          "dask's configuration (distributed.comm.tls)")
 
@@ -41,7 +42,7 @@ def cluster(workers, scheduler):
         try:
             # The wait is dask's distributed.comm.timeouts.connect (30 s by default).
             client = distributed.Client(scheduler)
-        except (OSError, TimeoutError, ValueError, TypeError) as error:
+        except (OSError, TimeoutError, ValueError, TypeError, ImportError) as error:
             raise UsageError(f"--scheduler {scheduler}: cannot reach it ({error})") from None
         with client:
             yield client

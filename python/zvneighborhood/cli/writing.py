@@ -117,7 +117,8 @@ class PendingOutputs:
         gets replaced, not the link."""
         target = os.path.realpath(destination)
         parent, name = os.path.split(target)
-        affixes = dict(dir=parent, prefix=f".{name}.", suffix=f".partial{os.path.splitext(name)[1]}")
+        affixes = dict(dir=parent, prefix=f".{name}.",
+                       suffix=f".partial{os.path.splitext(name)[1]}")
         try:
             if folder:
                 temporary = tempfile.mkdtemp(**affixes)
