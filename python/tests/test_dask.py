@@ -3,6 +3,7 @@ function equal to its whole-array form on random cases, whatever the
 chunking, and failures (a worker lost, a chunk raising, the cluster gone)
 ending in a correct array or a clear error."""
 
+import errno
 import importlib
 import os
 import signal
@@ -387,21 +388,30 @@ def _dies(block):
     os.kill(os.getpid(), signal.SIGKILL)
 
 
-@pytest.mark.parametrize("output", ["out.zarr", "out.npy"])
-def test_zvnh_with_a_worker_that_keeps_dying_ends_in_one_line(tmp_path, capsys, monkeypatch,
-                                                              output):
+def _finds_the_disk_full(block):
+    raise OSError(errno.ENOSPC, os.strerror(errno.ENOSPC))
+
+
+@pytest.mark.parametrize("work, output, says", [
+    (_dies, "out.zarr", "a worker died each time it ran one task"),
+    (_dies, "out.npy", "a worker died each time it ran one task"),
+    (_finds_the_disk_full, "out.zarr", "out.zarr: the disk is full (No space left on device)"),
+    (_finds_the_disk_full, "out.npy", "a dask worker: the disk is full"),
+])
+def test_zvnh_with_workers_that_fail_ends_in_one_line(tmp_path, capsys, monkeypatch, work,
+                                                      output, says):
     """Nothing is left at the output, nor a temporary beside it."""
     from zvneighborhood.cli import main, tool
 
     cloudpickle.register_pickle_by_value(sys.modules[__name__])
     monkeypatch.setattr(tool, "package_function",
                         lambda *named: lambda image, **options: image.map_blocks(
-                            _dies, dtype=image.dtype, meta=np.empty((0, 0), image.dtype)))
+                            work, dtype=image.dtype, meta=np.empty((0, 0), image.dtype)))
     source = _zarr(tmp_path / "in.zarr", np.zeros((4, 4), np.uint8), (2, 2))
     with dask.config.set({"distributed.scheduler.allowed-failures": 0}):
         assert main(["dilate", source, str(tmp_path / output), "--dask-workers", "1"]) == 1
     error = capsys.readouterr().err
-    assert error.count("\n") == 1 and "a worker died each time it ran one task" in error
+    assert error.count("\n") == 1 and says in error, error
     assert os.listdir(tmp_path) == ["in.zarr"]
 
 

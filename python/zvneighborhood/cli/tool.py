@@ -24,7 +24,7 @@ from .progress import progress_bars
 from .reading import read_image
 from .signals import Terminated, terminations_raised
 from .statistics import describe
-from .writing import PendingOutputs, write_into
+from .writing import PendingOutputs, write_failure, write_into
 
 #: What the package functions raise for arguments they refuse.
 _REFUSALS = (ValueError, TypeError, NotImplementedError, RuntimeError, NeighborhoodError,
@@ -97,11 +97,20 @@ def _on_cluster(arguments, command, pending):
                              "is the machine short of memory?") from None
         except _REFUSALS as error:
             raise _refusal(arguments, result.dtype, error) from None
-        except (CancelledError, OSError) as error:
-            raise UsageError(f"the cluster stopped before the result was complete "
-                             f"({error!r})") from None
+        except OSError as error:
+            if error.errno is None:  # the cluster's connection lost
+                raise _cluster_stopped(error) from None
+            # A worker's write: into the output's store, or spilling its memory.
+            where = arguments.output if temporary is not None else "a dask worker"
+            raise UsageError(write_failure(where, error)) from None
+        except CancelledError as error:
+            raise _cluster_stopped(error) from None
     _write(pending, arguments, image, result)
     return options, count
+
+
+def _cluster_stopped(error):
+    return UsageError(f"the cluster stopped before the result was complete ({error!r})")
 
 
 def _in_slabs(arguments):

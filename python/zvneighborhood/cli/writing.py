@@ -17,7 +17,8 @@ from .signals import held_off
 _DISK_FULL = (errno.ENOSPC, errno.EDQUOT)
 
 
-def _failure(destination, error):
+def write_failure(destination, error):
+    """The one line for an OSError writing ``destination``."""
     if error.errno in _DISK_FULL:
         return f"{destination}: the disk is full ({error.strerror}); nothing was written there"
     return f"{destination}: {error.strerror or error}"
@@ -126,7 +127,7 @@ class PendingOutputs:
                 descriptor, temporary = tempfile.mkstemp(**affixes)
                 os.close(descriptor)
         except OSError as error:
-            raise UsageError(_failure(destination, error)) from None
+            raise UsageError(write_failure(destination, error)) from None
         try:
             yield temporary
             _permit(temporary, target, folder)
@@ -135,7 +136,7 @@ class PendingOutputs:
             _remove(temporary)
             # An OSError without errno is a lost connection's, told by the caller.
             if isinstance(raised, OSError) and raised.errno is not None:
-                raise UsageError(_failure(destination, raised)) from None
+                raise UsageError(write_failure(destination, raised)) from None
             raise
         self._pending.append((temporary, target, destination))
 
@@ -148,7 +149,7 @@ class PendingOutputs:
                 try:
                     _replace(temporary, target)
                 except OSError as error:
-                    raise UsageError(_failure(destination, error)) from None
+                    raise UsageError(write_failure(destination, error)) from None
                 self._pending.pop(0)
                 with contextlib.suppress(OSError):
                     _fsync(os.path.dirname(target))
