@@ -118,3 +118,45 @@ def test_the_size_limit_is_raised_by_an_option(tmp_path, capsys):
     with pytest.raises(SystemExit) as refused:
         main(["info", source, "--max-size", "1.5G"])
     assert refused.value.code == 2
+
+
+def _mutated(rng, source, target):
+    """A copy of a corpus file (or of one file of a store) with bytes
+    changed, cut off or inserted."""
+    import shutil
+
+    if source.is_dir():
+        shutil.copytree(source, target)
+        files = sorted(path for path in target.rglob("*") if path.is_file())
+        victim = files[rng.integers(len(files))]
+    else:
+        shutil.copy(source, target)
+        victim = target
+    data = bytearray(victim.read_bytes())
+    where = int(rng.integers(len(data) + 1))
+    change = rng.integers(3)
+    if change == 0 and data:
+        for place in rng.integers(0, len(data), rng.integers(1, 9)):
+            data[place] = rng.integers(256)
+    elif change == 1:
+        del data[where:]
+    else:
+        data[where:where] = rng.integers(0, 256, rng.integers(1, 17), dtype=np.uint8).tobytes()
+    victim.write_bytes(bytes(data))
+
+
+@pytest.mark.parametrize("round", range(4))
+def test_mutated_corpus_files_are_read_or_refused_in_one_line(tmp_path, capsys, caplog, rng,
+                                                              round):
+    """Nor does a library log its own complaints, which would reach stderr
+    beside the one line."""
+    names = sorted(path.name for path in CORPUS.iterdir() if path.suffix != ".py")
+    for trial in range(50):
+        name = names[rng.integers(len(names))]
+        target = tmp_path / f"{trial}-{name}"
+        _mutated(rng, CORPUS / name, target)
+        for arguments in (["info", str(target)],
+                          ["dilate", str(target), str(tmp_path / f"{trial}.npy"), "-q"]):
+            status, _, err = _run(capsys, *arguments)
+            assert status == 0 or (status == 1 and err.count("\n") == 1), (target, err)
+            assert caplog.records == [], (target, caplog.text)

@@ -8,7 +8,7 @@ import contextlib
 
 from .errors import UsageError
 from .formats import is_zarr, zarr_store
-from .reading import declared, decoding, read_image
+from .reading import decoded, declared, decoding, read_image
 
 
 def _checked_address(scheduler):
@@ -81,7 +81,7 @@ def read_chunked(path, limit):
 
     if is_zarr(path):
         with declared(path, limit) as found:
-            array = found.pixels()
+            array = decoded(path, found)
         return da.from_array(DecodedChunks(array, path), chunks=array.chunks, name=False)
     return da.from_array(read_image(path, limit))
 

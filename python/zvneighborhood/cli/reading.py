@@ -71,6 +71,16 @@ def declared(path, limit=DEFAULT_MAX_BYTES):
         yield found
 
 
+def decoded(path, found):
+    """The file's pixels, a numpy array or one that decodes on slicing,
+    refused when a decoder gave other than the header declared."""
+    pixels = found.pixels()
+    if tuple(pixels.shape) != tuple(found.shape) or pixels.dtype != found.dtype:
+        raise UsageError(f"{path}: decoded {pixels.dtype} of shape {tuple(pixels.shape)} where the "
+                         f"header declares {np.dtype(found.dtype)} of shape {tuple(found.shape)}")
+    return pixels
+
+
 def in_memory(pixels):
     """An array the file's pixels were decoded into (a mapped file read,
     a chunked store's chunks gathered)."""
@@ -90,4 +100,4 @@ def read_image(path, limit=DEFAULT_MAX_BYTES):
     zvneighborhood.cli.errors.UsageError: photo.jpg: unknown format '.jpg'; the tool reads and writes .png, .tif, .tiff, .npy, .zarr
     """
     with declared(path, limit) as found:
-        return in_memory(found.pixels())
+        return in_memory(decoded(path, found))

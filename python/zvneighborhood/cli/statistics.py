@@ -7,16 +7,16 @@ import math
 
 import numpy as np
 
-from .reading import declared
+from .reading import decoded, declared
 
 #: Elements per slab: a few MiB of float64 partial sums at most.
 SLAB_ELEMENTS = 2**20
 
 
-def _parts(found):
+def _parts(path, found):
     """The image in parts to reduce one by one: a chunked store chunk by
     chunk (each decoded once), other images in slabs along the first axis."""
-    shape, pixels = found.shape, found.pixels()
+    shape, pixels = found.shape, decoded(path, found)
     if not shape:
         yield np.asarray(pixels[()])
         return
@@ -47,7 +47,7 @@ def describe(path, limit):
             return f"{path}: {shape}, {found.dtype}, empty"
         low = high = None
         total, nonzero = 0.0, 0
-        for slab in _parts(found):
+        for slab in _parts(path, found):
             # np.minimum and np.maximum keep a NaN, as a whole-array min does.
             low = slab.min() if low is None else np.minimum(low, slab.min())
             high = slab.max() if high is None else np.maximum(high, slab.max())

@@ -3,6 +3,7 @@ type. Colour and palette images are refused, as PNG's are, and so is a file
 whose pages differ (reading its first page alone would drop the rest)."""
 
 import contextlib
+import logging
 
 from ..errors import UsageError
 from .declared import Declared
@@ -14,10 +15,22 @@ _GREY = ("MINISBLACK", "MINISWHITE")
 
 
 @contextlib.contextmanager
+def _quiet_library(tifffile):
+    """tifffile logs what it finds wrong in a file; the reading layer tells
+    the user in its one line instead."""
+    logger = logging.getLogger(tifffile.TiffFile.__module__)
+    disabled, logger.disabled = logger.disabled, True
+    try:
+        yield
+    finally:
+        logger.disabled = disabled
+
+
+@contextlib.contextmanager
 def opened(path):
     import tifffile
 
-    with tifffile.TiffFile(path) as file:
+    with _quiet_library(tifffile), tifffile.TiffFile(path) as file:
         series = file.series
         if not series:
             raise UsageError(f"{path}: the TIFF holds no image")
