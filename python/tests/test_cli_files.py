@@ -206,3 +206,20 @@ def test_a_signal_set_aside_by_the_caller_stays_aside():
             assert signal.getsignal(signal.SIGTERM) not in (signal.SIG_DFL, signal.SIG_IGN)
     finally:
         signal.signal(signal.SIGHUP, previous)
+
+
+def test_a_signal_while_the_outputs_are_renamed_waits_until_all_are_there(folder, monkeypatch):
+    from zvneighborhood.cli import writing
+
+    renamed = []
+
+    def renamed_with_a_signal(temporary, target):
+        if not renamed:
+            os.kill(os.getpid(), signal.SIGTERM)
+        renamed.append(target)
+        replace(temporary, target)
+
+    replace = writing._replace
+    monkeypatch.setattr(writing, "_replace", renamed_with_a_signal)
+    assert main(["dilate", "in.npy", "out.npy", "--preview", "preview.png"]) == 143
+    assert len(renamed) == 2 and os.path.isfile("out.npy") and os.path.isfile("preview.png")

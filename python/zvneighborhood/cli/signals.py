@@ -50,14 +50,36 @@ def terminations_raised():
 
 @contextlib.contextmanager
 def held_off():
-    """The ending signals wait until the ``with`` is done, then arrive.
+    """The ending signals wait until the ``with`` is done, then arrive. The
+    handlers record them meanwhile: a blocked mask would hold off only the
+    calling thread's, and the process's other threads (the pixel work's
+    pool, dask's) would still take them.
 
-    >>> with held_off():
-    ...     signal.SIGINT in signal.pthread_sigmask(signal.SIG_BLOCK, [])
-    True
+    >>> import os
+    >>> try:
+    ...     with held_off():
+    ...         os.kill(os.getpid(), signal.SIGINT)
+    ...         print("the with ends first")
+    ... except KeyboardInterrupt:
+    ...     print("then the interrupt arrives")
+    the with ends first
+    then the interrupt arrives
     """
-    blocked = signal.pthread_sigmask(signal.SIG_BLOCK, ENDING)
+    if threading.current_thread() is not threading.main_thread():
+        yield
+        return
+    arrived = []
+
+    def record(signum, frame):
+        arrived.append(signum)
+
+    # Only handlers Python can put back; an ignored signal stays ignored.
+    previous = {signum: signal.signal(signum, record) for signum in ENDING
+                if signal.getsignal(signum) not in (signal.SIG_IGN, None)}
     try:
         yield
     finally:
-        signal.pthread_sigmask(signal.SIG_SETMASK, blocked)
+        for signum, handler in previous.items():
+            signal.signal(signum, handler)
+        for signum in dict.fromkeys(arrived):
+            signal.raise_signal(signum)
