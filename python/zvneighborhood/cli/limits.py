@@ -26,11 +26,11 @@ def parse_size(text):
     >>> parse_size("1.5G")
     Traceback (most recent call last):
     ...
-    ValueError: 1.5G: give a whole number of bytes, with K, M, G or T for powers of 1024
+    ValueError: 1.5G: give a whole number of bytes >= 1, with K, M, G or T for powers of 1024
     """
     matched = re.fullmatch(r"([0-9]+)([KMGTPE]?)(i?B)?", text.strip(), re.IGNORECASE)
     if matched is None or int(matched.group(1)) < 1:
-        raise ValueError(f"{text}: give a whole number of bytes, with K, M, G or T for "
+        raise ValueError(f"{text}: give a whole number of bytes >= 1, with K, M, G or T for "
                          "powers of 1024")
     return int(matched.group(1)) * _UNITS[matched.group(2).upper()]
 
