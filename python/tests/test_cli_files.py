@@ -69,6 +69,7 @@ def folder(tmp_path, monkeypatch):
     (["dilate", "in.npy", "out.png", "--preview", "./out.png"],
      "the preview would overwrite the output out.png"),
     (["reconstruct", "seed.npy", "mask.npy", "mask.npy"], "would overwrite the input mask.npy"),
+    (["dilate", "in.npy", "seed.npy", "-f", "seed.npy"], "would overwrite the input seed.npy"),
     (["dilate", "in.npy", "notes.zarr"], "a folder that is not only a zarr array is there"),
     (["dilate", "in.npy", "file.zarr"], "a file is there, where the output is a zarr folder"),
     (["dilate", "in.npy", "out.npy", "--preview", "folder.npy.png/x.png"], "does not exist"),

@@ -74,6 +74,15 @@ def _from_file(path, limit):
     return footprint != 0
 
 
+def footprint_file(text):
+    """The file that a footprint's text names, or None for a named shape.
+
+    >>> footprint_file("plus.npy"), footprint_file("disk:2")
+    ('plus.npy', None)
+    """
+    return text if ":" not in text and text.endswith(".npy") else None
+
+
 def _declared(text):
     """(shape, make) for a footprint's text other than a file's."""
     kind, colon, value = text.partition(":")
@@ -108,7 +117,7 @@ def parse_footprint(text, ndim, limit=DEFAULT_MAX_BYTES):
     ...
     zvneighborhood.cli.errors.UsageError: footprint box:99999999x99999999: declares 99999999 x 99999999 bool (8.88 PiB), more than the limit of 1 GiB (raise it with --max-size)
     """
-    if ":" not in text and text.endswith(".npy"):
+    if footprint_file(text) is not None:
         footprint = _from_file(text, limit)
         shape, make = footprint.shape, lambda: footprint
     else:

@@ -16,7 +16,7 @@ from .commands import COMMANDS, default_footprint, foreground, objects, package_
 from .destinations import check_destinations
 from .errors import UsageError
 from .execution import run
-from .footprints import parse_footprint
+from .footprints import footprint_file, parse_footprint
 from .formats import is_zarr
 from .parser import build_parser
 from .preview import write_preview
@@ -47,6 +47,8 @@ def _say(text):
 
 def _destinations(arguments):
     inputs = [arguments.input] + ([arguments.mask] if arguments.command == "reconstruct" else [])
+    if arguments.footprint is not None and footprint_file(arguments.footprint) is not None:
+        inputs.append(arguments.footprint)
     outputs = [(arguments.output, "output")]
     if arguments.preview is not None:
         if not arguments.preview.lower().endswith(".png"):
