@@ -7,6 +7,7 @@
 #include "src/ops/engine/Arguments.h"
 #include "src/ops/engine/ElementDispatch.h"
 #include "src/ops/engine/Elementwise.h"
+#include "src/ops/engine/OutputOverlap.h"
 #include "src/ops/local/ExtremeFilter.h"
 
 namespace zvneighborhood::ops {
@@ -107,7 +108,9 @@ void whiteTopHat(const ConstImageView& input, const ImageView& output, const Foo
                  const FilterOptions& options) {
   checkMorphology("whiteTopHat", input, output, footprint);
   const Image opened = greyOpening(input, footprint, options);
-  subtractInto(input, opened.view(), output);
+  writeAvoidingOverlap(input, output, [&](const ImageView& target) {
+    subtractInto(input, opened.view(), target);
+  });
 }
 
 Image whiteTopHat(const ConstImageView& input, const Footprint& footprint,
@@ -121,7 +124,9 @@ void blackTopHat(const ConstImageView& input, const ImageView& output, const Foo
                  const FilterOptions& options) {
   checkMorphology("blackTopHat", input, output, footprint);
   const Image closed = greyClosing(input, footprint, options);
-  subtractInto(closed.view(), input, output);
+  writeAvoidingOverlap(input, output, [&](const ImageView& target) {
+    subtractInto(closed.view(), input, target);
+  });
 }
 
 Image blackTopHat(const ConstImageView& input, const Footprint& footprint,
