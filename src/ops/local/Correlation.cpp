@@ -93,7 +93,7 @@ class WeightedSumRows {
 
 void sumInto(const ConstImageView& input, const ImageView& output, const Footprint& footprint,
              const FilterOptions& options) {
-  const FootprintLayout layout(footprint);
+  const FootprintLayout layout(footprint, input.sizes(), options.mode);
   const RowGeometry geometry(input, layout, options.mode);
   const std::vector<double> weights =
       footprint.hasValues() ? footprint.values() : std::vector<double>(footprint.numNeighbors(), 1.0);

@@ -213,7 +213,7 @@ class ExtremeRows {
 
 void filterInto(const ConstImageView& input, const ImageView& output, const Footprint& footprint,
                 Extreme extreme, const FilterOptions& options) {
-  const FootprintLayout layout(footprint);
+  const FootprintLayout layout(footprint, input.sizes(), options.mode);
   const RowGeometry geometry(input, layout, options.mode);
   dispatchElementType(input.type(), [&](auto tag) {
     using T = decltype(tag);

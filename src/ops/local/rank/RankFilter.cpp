@@ -219,7 +219,7 @@ double vectorSteps(const ConstImageView& input, std::size_t count, std::size_t r
 
 void filterInto(const ConstImageView& input, const ImageView& output, const Footprint& footprint,
                 const RankRule& rule, std::size_t rank, const FilterOptions& options) {
-  const FootprintLayout layout(footprint);
+  const FootprintLayout layout(footprint, input.sizes(), options.mode);
   const RowGeometry geometry(input, layout, options.mode);
   dispatchElementType(input.type(), [&](auto tag) {
     using T = decltype(tag);

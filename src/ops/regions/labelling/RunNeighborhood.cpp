@@ -1,7 +1,8 @@
 #include "src/ops/regions/labelling/RunNeighborhood.h"
 
+#include "src/ops/engine/CheckedArithmetic.h"
+
 #include <algorithm>
-#include <cstdlib>
 #include <map>
 #include <stdexcept>
 #include <string>
@@ -49,7 +50,7 @@ RunNeighborhood::RunNeighborhood(const char* operation, const Footprint& footpri
   const std::vector<Neighborhood::Offsets>& offsets = footprint.offsets();
   const std::size_t numDims = sizes.size();
   for (const Neighborhood::Offsets& offset : offsets)
-    if (std::abs(offset[0]) == 1 &&
+    if (magnitude(offset[0]) == 1 &&
         std::all_of(offset.begin() + 1, offset.end(), [](std::int64_t c) { return c == 0; }))
       runsAreConnected = true;
 
@@ -57,7 +58,7 @@ RunNeighborhood::RunNeighborhood(const char* operation, const Footprint& footpri
   // leaving it out also keeps the arithmetic below far from overflow.
   const auto reachesInside = [&](const Neighborhood::Offsets& offset) {
     for (std::size_t k = 0; k < numDims; ++k)
-      if (std::abs(offset[k]) >= static_cast<std::int64_t>(sizes[k])) return false;
+      if (magnitude(offset[k]) >= sizes[k]) return false;
     return true;
   };
   Neighborhood selection = footprint.neighborhood();
