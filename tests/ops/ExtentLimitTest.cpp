@@ -23,6 +23,7 @@ namespace {
 
 constexpr std::size_t kLargest = static_cast<std::size_t>(std::numeric_limits<std::int64_t>::max());
 constexpr std::size_t k2p = std::size_t{1} << 61;
+constexpr std::ptrdiff_t kFar = std::ptrdiff_t{1} << 61;
 
 TEST(ExtentLimits, ViewsAndImagesBeyondTwoToThe63AreRefused) {
   std::uint64_t word = 0;
@@ -35,22 +36,25 @@ TEST(ExtentLimits, ViewsAndImagesBeyondTwoToThe63AreRefused) {
       {"wrapping count", [] { ConstImageView(&k2p, ElementType::uint8, {8, 8, k2p + 1, 8}); }},
       {"wrapping count, writable", [&] { ImageView(&word, ElementType::uint8, {8, 8, k2p + 1, 8}); }},
       {"wrapping count, image", [] { Image(ElementType::uint8, {8, 8, k2p + 1, 8}); }},
-      {"count 2^64, null data", [] { ConstImageView(nullptr, ElementType::uint8, {1ull << 32, 1ull << 32}); }},
+      {"count 2^64, null data",
+       [] { ConstImageView(nullptr, ElementType::uint8, {1ull << 32, 1ull << 32}); }},
       {"count 2^63", [&] { ConstImageView(&word, ElementType::boolean, {1ull << 62, 2}); }},
       {"size 2^63 beside a 0", [] { ConstImageView(nullptr, ElementType::uint8, {0, kLargest + 1}); }},
       {"bytes 2^64", [&] { ConstImageView(&word, ElementType::float64, {1ull << 61, 1}); }},
       {"image of 2^64 bytes", [] { Image(ElementType::float64, {1ull << 61}); }},
       {"strided span 2^63 + 1", [&] {
-         ConstImageView(&word, ElementType::uint8, {2, 2}, {std::ptrdiff_t{1} << 62, -(std::ptrdiff_t{1} << 62)});
+         ConstImageView(&word, ElementType::uint8, {2, 2}, {kFar << 1, -(kFar << 1)});
        }},
       {"most negative stride",
-       [&] { ConstImageView(&word, ElementType::uint8, {2}, {std::numeric_limits<std::ptrdiff_t>::min()}); }},
+       [&] {
+         ConstImageView(&word, ElementType::uint8, {2}, {std::numeric_limits<std::ptrdiff_t>::min()});
+       }},
   };
   for (const Case& c : cases) EXPECT_THROW(c.make(), std::length_error) << c.what;
 
   // At the bounds, and empty images of any sizes up to them.
   EXPECT_NO_THROW(ConstImageView(&word, ElementType::uint8, {kLargest}, {0}));
-  EXPECT_NO_THROW(ConstImageView(&word, ElementType::uint8, {2, 2}, {std::ptrdiff_t{1} << 61, -(std::ptrdiff_t{1} << 61)}));
+  EXPECT_NO_THROW(ConstImageView(&word, ElementType::uint8, {2, 2}, {kFar, -kFar}));
   EXPECT_NO_THROW(ConstImageView(nullptr, ElementType::uint8, {0, kLargest}));
   const ConstImageView empty(nullptr, ElementType::uint8, {1ull << 40, 1ull << 40, 0, 3});
   EXPECT_EQ(empty.numPixels(), 0u);

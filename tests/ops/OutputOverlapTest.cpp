@@ -53,7 +53,8 @@ TEST(OutputOverlap, EveryLayoutOverTheInputGivesTheSeparateOutputsImage) {
   for (std::size_t i = 0; i < kPixels; ++i) pixels[i] = static_cast<std::uint16_t>(i * 7919 % 1000);
   for (const auto& [name, operation] : operations) {
     std::vector<std::uint16_t> expected(kPixels);
-    operation(ConstImageView(pixels.data(), {kWidth, kHeight}), ImageView(expected.data(), {kWidth, kHeight}));
+    operation(ConstImageView(pixels.data(), {kWidth, kHeight}),
+              ImageView(expected.data(), {kWidth, kHeight}));
     for (const auto& layout : layouts) {
       // The input at element 1 of the storage, so that either neighbor fits.
       std::vector<std::uint16_t> storage(kPixels + 2, 0);
@@ -65,7 +66,8 @@ TEST(OutputOverlap, EveryLayoutOverTheInputGivesTheSeparateOutputsImage) {
         for (std::size_t x = 0; x < kWidth; ++x) {
           const std::ptrdiff_t at = layout.start + static_cast<std::ptrdiff_t>(x) * layout.strides[0] +
                                     static_cast<std::ptrdiff_t>(y) * layout.strides[1];
-          ASSERT_EQ(input[at], expected[x + y * kWidth]) << name << ", " << layout.name << ", pixel " << x << ", " << y;
+          ASSERT_EQ(input[at], expected[x + y * kWidth])
+              << name << ", " << layout.name << ", pixel " << x << ", " << y;
         }
     }
   }

@@ -41,8 +41,8 @@ void checkSameType(const char* operation, const ConstImageView& input,
 
 bool overlaps(const ConstImageView& a, const ConstImageView& b) {
   if (a.numPixels() == 0 || b.numPixels() == 0) return false;
-  // The address span bytes from the view's first element (wrapping
-  // unsigned arithmetic); the spans were checked when the views were made.
+  // The address bytes from the view's first element, in wrapping unsigned
+  // arithmetic; the spans were checked when the views were made.
   const auto at = [](const ConstImageView& view, std::ptrdiff_t bytes) {
     return reinterpret_cast<std::uintptr_t>(view.data()) + static_cast<std::uintptr_t>(bytes);
   };

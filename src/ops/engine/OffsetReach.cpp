@@ -39,14 +39,17 @@ std::int64_t boundedOffset(BoundaryMode mode, std::int64_t offset, std::size_t s
   return offset < 0 ? -static_cast<std::int64_t>(bounded) : static_cast<std::int64_t>(bounded);
 }
 
+bool reachesInside(const Neighborhood::Offsets& offset, const std::vector<std::size_t>& sizes) {
+  for (std::size_t k = 0; k < sizes.size(); ++k)
+    if (magnitude(offset[k]) >= sizes[k]) return false;
+  return true;
+}
+
 std::vector<Neighborhood::Offsets> offsetsReachingInside(
     const std::vector<Neighborhood::Offsets>& offsets, const std::vector<std::size_t>& sizes) {
   std::vector<Neighborhood::Offsets> reaching;
-  for (const Neighborhood::Offsets& offset : offsets) {
-    bool inside = true;
-    for (std::size_t k = 0; k < sizes.size() && inside; ++k) inside = magnitude(offset[k]) < sizes[k];
-    if (inside) reaching.push_back(offset);
-  }
+  for (const Neighborhood::Offsets& offset : offsets)
+    if (reachesInside(offset, sizes)) reaching.push_back(offset);
   return reaching;
 }
 

@@ -23,10 +23,13 @@ namespace zvneighborhood::ops {
 // itself when it reaches no farther.
 std::int64_t boundedOffset(BoundaryMode mode, std::int64_t offset, std::size_t size);
 
-// The offsets that lead from some pixel of an image of sizes to another,
-// in order: those shorter than the size in every dimension. Operations that
+// Whether offset leads from some pixel of an image of sizes to another:
+// whether it is shorter than the size in every dimension. Operations that
 // leave out the neighbors outside the image (labelling, reconstruction,
 // the repeats of binary passes) never use the others.
+bool reachesInside(const Neighborhood::Offsets& offset, const std::vector<std::size_t>& sizes);
+
+// The offsets that reach inside, in order.
 std::vector<Neighborhood::Offsets> offsetsReachingInside(
     const std::vector<Neighborhood::Offsets>& offsets, const std::vector<std::size_t>& sizes);
 

@@ -69,7 +69,8 @@ void BinaryPass::repeatFromChanges(Image& image, std::vector<RowPixel> changed, 
   const std::size_t numDims = sizes.size();
   const std::size_t rowLength = sizes[0];
   const std::size_t numRows = image.view().numPixels() / rowLength;
-  // Only the neighbors inside the image are fed, so the others are left out.
+  // Offsets that never lead inside the image feed nothing; leaving them out
+  // keeps the steps below in range.
   const std::vector<Neighborhood::Offsets> offsets = offsetsReachingInside(reading_.offsets(), sizes);
   const std::size_t numNeighbors = offsets.size();
   // Pixel (row, x) feeds the pixels (row, x) - e over the reading offsets e:
