@@ -89,6 +89,10 @@ def test_reconstruction_of_0d_and_empty_images():
     # scikit-image fails to take the minimum of no pixels here.
     empty = morphology.reconstruction(np.zeros((0, 3)), np.zeros((0, 3)))
     assert empty.shape == (0, 3) and empty.dtype == np.float64
+    # A long axis costs nothing either (it took a row buffer of its length).
+    for shape, dtype in [((0, 10**12), np.float64), ((0, 2 * 10**9), np.uint8), ((10**6, 0, 10**6), np.uint8)]:
+        empty = morphology.reconstruction(np.zeros(shape, dtype), np.zeros(shape, dtype), method="erosion")
+        assert empty.shape == shape and empty.dtype == np.float64
 
 
 def test_reconstruction_offset_of_a_footprint_of_two_dimensions():

@@ -20,7 +20,11 @@ namespace zvneighborhood::ops {
 /// or the weights of a weighted sum.
 ///
 /// Neighbors keep the neighborhood's order, which is the order in which an
-/// operation combines them.
+/// operation combines them. An offset may reach any distance, within
+/// [-(2^63 - 1), 2^63 - 1] so that it has a mirror image (-2^63 throws
+/// std::invalid_argument); the operations bring a reach past the image back
+/// within twice its size without changing the result, so that no reach
+/// costs memory or time in proportion to its length.
 class ZVNEIGHBORHOOD_OPS_EXPORT Footprint {
  public:
   /// Flat: no values (a weighted sum then weighs every neighbor 1).

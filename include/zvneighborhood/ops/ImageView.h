@@ -24,9 +24,16 @@ namespace zvneighborhood::ops {
 /// order; a view never owns its data. Constructors throw
 /// std::invalid_argument for a null pointer to a non-empty image or a stride
 /// list of another length than the size list.
+///
+/// Size bounds, as the core's: no size may exceed 2^63 - 1, nor, in an
+/// image with pixels, the pixel count or the bytes from the lowest- to the
+/// highest-addressed element (its last byte included); constructors throw
+/// std::length_error otherwise. An empty image (a size 0) bounds only its
+/// sizes, and its strides are never read.
 class ZVNEIGHBORHOOD_OPS_EXPORT ConstImageView {
  public:
   /// Column-major and contiguous: strides 1, size[0], size[0] * size[1], ...
+  /// (in an empty image, 0 from where the product would pass 2^63 - 1).
   ConstImageView(const void* data, ElementType type, std::vector<std::size_t> sizes);
   /// Any layout: element (i0, i1, ...) lies at data + sum of ik * strides[k]
   /// elements.
@@ -48,13 +55,14 @@ class ZVNEIGHBORHOOD_OPS_EXPORT ConstImageView {
   /// The stride of each dimension in elements, dimension 0 first.
   const std::vector<std::ptrdiff_t>& strides() const { return strides_; }
   /// The product of the sizes.
-  std::size_t numPixels() const;
+  std::size_t numPixels() const { return numPixels_; }
 
  private:
   const void* data_;
   ElementType type_;
   std::vector<std::size_t> sizes_;
   std::vector<std::ptrdiff_t> strides_;
+  std::size_t numPixels_ = 0;
 };
 
 /// \ingroup operations
@@ -100,7 +108,8 @@ class ZVNEIGHBORHOOD_OPS_EXPORT ImageView {
 /// operations return when the caller gives no output.
 class ZVNEIGHBORHOOD_OPS_EXPORT Image {
  public:
-  /// Zero-filled; std::bad_alloc when memory runs out.
+  /// Zero-filled; std::bad_alloc when memory runs out, std::length_error
+  /// beyond the views' size bounds.
   Image(ElementType type, std::vector<std::size_t> sizes);
 
   /// A writable view of the whole image.

@@ -4,6 +4,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "src/ops/engine/ViewExtent.h"
+
 namespace zvneighborhood::ops {
 namespace {
 
@@ -11,21 +13,6 @@ std::string sizesText(const std::vector<std::size_t>& sizes) {
   std::string text = "[";
   for (std::size_t k = 0; k < sizes.size(); ++k) text += (k ? ", " : "") + std::to_string(sizes[k]);
   return text + "]";
-}
-
-// First and one-past-last byte addresses the view spans.
-void spanOf(const ConstImageView& view, std::uintptr_t& first, std::uintptr_t& end) {
-  const auto size = static_cast<std::ptrdiff_t>(elementSize(view.type()));
-  std::ptrdiff_t low = 0;
-  std::ptrdiff_t high = 0;
-  for (std::size_t k = 0; k < view.numDims(); ++k) {
-    const std::ptrdiff_t reach =
-        (static_cast<std::ptrdiff_t>(view.sizes()[k]) - 1) * view.strides()[k] * size;
-    (reach < 0 ? low : high) += reach;
-  }
-  const auto base = reinterpret_cast<std::uintptr_t>(view.data());
-  first = base + static_cast<std::uintptr_t>(low);
-  end = base + static_cast<std::uintptr_t>(high + size);
 }
 
 }  // namespace
@@ -54,10 +41,14 @@ void checkSameType(const char* operation, const ConstImageView& input,
 
 bool overlaps(const ConstImageView& a, const ConstImageView& b) {
   if (a.numPixels() == 0 || b.numPixels() == 0) return false;
-  std::uintptr_t aFirst = 0, aEnd = 0, bFirst = 0, bEnd = 0;
-  spanOf(a, aFirst, aEnd);
-  spanOf(b, bFirst, bEnd);
-  return aFirst < bEnd && bFirst < aEnd;
+  // The address bytes from the view's first element, in wrapping unsigned
+  // arithmetic; the spans were checked when the views were made.
+  const auto at = [](const ConstImageView& view, std::ptrdiff_t bytes) {
+    return reinterpret_cast<std::uintptr_t>(view.data()) + static_cast<std::uintptr_t>(bytes);
+  };
+  const ByteSpan aSpan = checkedByteSpan(a.sizes(), a.strides(), elementSize(a.type()));
+  const ByteSpan bSpan = checkedByteSpan(b.sizes(), b.strides(), elementSize(b.type()));
+  return at(a, aSpan.low) < at(b, bSpan.end) && at(b, bSpan.low) < at(a, aSpan.end);
 }
 
 }  // namespace zvneighborhood::ops

@@ -1,7 +1,11 @@
 #include "src/ops/engine/BoundaryMap.h"
 
+#include "src/ops/engine/CheckedArithmetic.h"
+
 namespace zvneighborhood::ops {
 namespace {
+
+const char* const kWhat = "a dimension with the footprint's reach on both sides";
 
 // value modulo period, in [0, period).
 std::ptrdiff_t wrapped(std::ptrdiff_t value, std::ptrdiff_t period) {
@@ -36,7 +40,8 @@ std::ptrdiff_t mapCoordinate(BoundaryMode mode, std::ptrdiff_t coordinate, std::
 
 CoordinateMap::CoordinateMap(BoundaryMode mode, std::size_t size, std::size_t before,
                              std::size_t after)
-    : before_(static_cast<std::ptrdiff_t>(before)), table_(size + before + after) {
+    : before_(static_cast<std::ptrdiff_t>(before)),
+      table_(checkedSum(checkedSum(size, before, kWhat), after, kWhat)) {
   for (std::size_t i = 0; i < table_.size(); ++i)
     table_[i] = mapCoordinate(mode, static_cast<std::ptrdiff_t>(i) - before_,
                               static_cast<std::ptrdiff_t>(size));

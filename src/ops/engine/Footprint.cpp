@@ -2,6 +2,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <limits>
 #include <stdexcept>
 #include <string>
 
@@ -10,8 +11,14 @@
 namespace zvneighborhood::ops {
 namespace {
 
+// The neighborhood's offsets; -2^63 has no mirror image, so it is refused.
 std::vector<Neighborhood::Offsets> offsetsOf(const Neighborhood& neighborhood) {
-  return neighborhood.getNeighbors();
+  std::vector<Neighborhood::Offsets> offsets = neighborhood.getNeighbors();
+  for (const Neighborhood::Offsets& offset : offsets)
+    for (std::int64_t component : offset)
+      if (component == std::numeric_limits<std::int64_t>::min())
+        throw std::invalid_argument("footprint: an offset of -2^63 has no mirror image");
+  return offsets;
 }
 
 // The element at subscripts of view, as a double.
@@ -34,13 +41,16 @@ std::vector<std::int64_t> centreOf(const ConstImageView& array,
                                 "-dimensional array");
   std::vector<std::int64_t> centre(numDims);
   for (std::size_t k = 0; k < numDims; ++k) {
+    // Sizes fit in an int64 (ImageView.h); the origin is tested before it
+    // is added, so that no origin overflows.
     const auto size = static_cast<std::int64_t>(array.sizes()[k]);
-    centre[k] = size / 2 + (origin.empty() ? 0 : origin[k]);
-    if (centre[k] < 0 || centre[k] >= size)
+    const std::int64_t shift = origin.empty() ? 0 : origin[k];
+    if (shift < -(size / 2) || shift >= size - size / 2)
       throw std::invalid_argument("footprint: origin " +
                                   std::to_string(origin.empty() ? 0 : origin[k]) +
                                   " puts the centre outside dimension " + std::to_string(k) +
                                   " of size " + std::to_string(size));
+    centre[k] = size / 2 + shift;
   }
   return centre;
 }

@@ -3,17 +3,21 @@
 #include <algorithm>
 #include <map>
 
+#include "src/ops/engine/CheckedArithmetic.h"
+#include "src/ops/engine/OffsetReach.h"
+
 namespace zvneighborhood::ops {
 
-FootprintLayout::FootprintLayout(const Footprint& footprint)
+FootprintLayout::FootprintLayout(const Footprint& footprint, const std::vector<std::size_t>& sizes,
+                                 BoundaryMode mode)
     : numDims(footprint.numDims()), before(numDims, 0), after(numDims, 0) {
   std::map<std::vector<std::int64_t>, std::size_t> rowNumbers;
-  for (const Neighborhood::Offsets& offsets : footprint.offsets()) {
+  Neighborhood::Offsets offsets(numDims);
+  for (const Neighborhood::Offsets& given : footprint.offsets()) {
     for (std::size_t k = 0; k < numDims; ++k) {
-      if (offsets[k] < 0)
-        before[k] = std::max(before[k], static_cast<std::size_t>(-offsets[k]));
-      else
-        after[k] = std::max(after[k], static_cast<std::size_t>(offsets[k]));
+      offsets[k] = boundedOffset(mode, given[k], sizes[k]);
+      std::size_t& reach = offsets[k] < 0 ? before[k] : after[k];
+      reach = std::max<std::size_t>(reach, magnitude(offsets[k]));
     }
     const std::vector<std::int64_t> rowPart(offsets.begin() + 1, offsets.end());
     const auto inserted = rowNumbers.emplace(rowPart, rowOffsets.size());

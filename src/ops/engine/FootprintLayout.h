@@ -5,15 +5,19 @@
 #include <cstdint>
 #include <vector>
 
+#include "zvneighborhood/ops/BoundaryMode.h"
 #include "zvneighborhood/ops/Footprint.h"
 
 namespace zvneighborhood::ops {
 
 // A footprint cut into rows along dimension 0: the neighbors that share
 // their offsets in dimensions 1 and up read the same source row. Built once
-// per call.
+// per call, for an image with pixels of sizes under mode: offsets reaching
+// farther than twice a size are brought within it (boundedOffset), so that
+// the reach below counts in pixels of the image.
 struct FootprintLayout {
-  explicit FootprintLayout(const Footprint& footprint);
+  FootprintLayout(const Footprint& footprint, const std::vector<std::size_t>& sizes,
+                  BoundaryMode mode);
 
   std::size_t numDims;
   // Per dimension, how far the footprint reaches below 0 and above the last

@@ -3,23 +3,23 @@
 #include <stdexcept>
 #include <string>
 
+#include "src/ops/engine/CheckedArithmetic.h"
+#include "src/ops/engine/ViewExtent.h"
+
 namespace zvneighborhood::ops {
 namespace {
 
+// 1, sizes[0], sizes[0] * sizes[1], ...; an empty image's product may pass
+// kMaxExtent before it meets the size 0, and its strides from there on are
+// 0 (no element lies there).
 std::vector<std::ptrdiff_t> columnMajorStrides(const std::vector<std::size_t>& sizes) {
-  std::vector<std::ptrdiff_t> strides(sizes.size());
-  std::ptrdiff_t stride = 1;
+  std::vector<std::ptrdiff_t> strides(sizes.size(), 0);
+  std::size_t stride = 1;
   for (std::size_t k = 0; k < sizes.size(); ++k) {
-    strides[k] = stride;
-    stride *= static_cast<std::ptrdiff_t>(sizes[k]);
+    strides[k] = static_cast<std::ptrdiff_t>(stride);
+    if (!multiplyWithinExtent(stride, sizes[k], stride)) stride = 0;
   }
   return strides;
-}
-
-std::size_t productOf(const std::vector<std::size_t>& sizes) {
-  std::size_t total = 1;
-  for (std::size_t size : sizes) total *= size;
-  return total;
 }
 
 }  // namespace
@@ -33,11 +33,11 @@ ConstImageView::ConstImageView(const void* data, ElementType type, std::vector<s
   if (strides_.size() != sizes_.size())
     throw std::invalid_argument("image view: " + std::to_string(strides_.size()) +
                                 " strides for " + std::to_string(sizes_.size()) + " dimensions");
-  if (data_ == nullptr && numPixels() != 0)
-    throw std::invalid_argument("image view: null data for a non-empty image");
+  numPixels_ = checkedPixelCount(sizes_);
+  if (numPixels_ == 0) return;
+  checkedByteSpan(sizes_, strides_, elementSize(type_));
+  if (data_ == nullptr) throw std::invalid_argument("image view: null data for a non-empty image");
 }
-
-std::size_t ConstImageView::numPixels() const { return productOf(sizes_); }
 
 ImageView::ImageView(void* data, ElementType type, std::vector<std::size_t> sizes)
     : data_(data), view_(data, type, std::move(sizes)) {}
@@ -55,7 +55,8 @@ ImageView::ImageView(void* data, ElementType type, std::vector<std::size_t> size
 Image::Image(ElementType type, std::vector<std::size_t> sizes)
     : type_(type),
       sizes_(std::move(sizes)),
-      storage_((productOf(sizes_) * elementSize(type) + sizeof(std::uint64_t) - 1) /
+      storage_((checkedProduct(checkedPixelCount(sizes_), elementSize(type), "image: the bytes") +
+                sizeof(std::uint64_t) - 1) /
                sizeof(std::uint64_t)) {}
 
 }  // namespace zvneighborhood::ops

@@ -8,7 +8,7 @@
 #include "src/ops/engine/Arguments.h"
 #include "src/ops/engine/CastFromDouble.h"
 #include "src/ops/engine/ElementDispatch.h"
-#include "src/ops/engine/Elementwise.h"
+#include "src/ops/engine/OutputOverlap.h"
 #include "src/ops/engine/FootprintLayout.h"
 #include "src/ops/engine/RowEngine.h"
 #include "src/ops/local/RowKernels.h"
@@ -93,7 +93,7 @@ class WeightedSumRows {
 
 void sumInto(const ConstImageView& input, const ImageView& output, const Footprint& footprint,
              const FilterOptions& options) {
-  const FootprintLayout layout(footprint);
+  const FootprintLayout layout(footprint, input.sizes(), options.mode);
   const RowGeometry geometry(input, layout, options.mode);
   const std::vector<double> weights =
       footprint.hasValues() ? footprint.values() : std::vector<double>(footprint.numNeighbors(), 1.0);
@@ -119,16 +119,8 @@ void weightedSum(const char* operation, const ConstImageView& input, const Image
   if (output.type() == ElementType::boolean)
     throw std::invalid_argument(std::string(operation) + ": a bool output cannot hold a sum");
   if (input.numPixels() == 0) return;
-  if (!overlaps(input, output)) {
-    sumInto(input, output, footprint, options);
-    return;
-  }
-  Image result(output.type(), output.sizes());
-  sumInto(input, result.view(), footprint, options);
-  dispatchElementType(output.type(), [&](auto tag) {
-    using T = decltype(tag);
-    forEachElementOf<T, T, T>(result.view(), result.view(), output,
-                              [](const T& value, const T&, T& out) { out = value; });
+  writeAvoidingOverlap(input, output, [&](const ImageView& target) {
+    sumInto(input, target, footprint, options);
   });
 }
 

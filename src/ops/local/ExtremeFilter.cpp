@@ -7,7 +7,7 @@
 #include "src/ops/engine/Arguments.h"
 #include "src/ops/engine/CastFromDouble.h"
 #include "src/ops/engine/ElementDispatch.h"
-#include "src/ops/engine/Elementwise.h"
+#include "src/ops/engine/OutputOverlap.h"
 #include "src/ops/engine/FootprintLayout.h"
 #include "src/ops/local/GroupedExtreme.h"
 #include "src/ops/engine/RowBuffer.h"
@@ -213,7 +213,7 @@ class ExtremeRows {
 
 void filterInto(const ConstImageView& input, const ImageView& output, const Footprint& footprint,
                 Extreme extreme, const FilterOptions& options) {
-  const FootprintLayout layout(footprint);
+  const FootprintLayout layout(footprint, input.sizes(), options.mode);
   const RowGeometry geometry(input, layout, options.mode);
   dispatchElementType(input.type(), [&](auto tag) {
     using T = decltype(tag);
@@ -233,16 +233,8 @@ void filterInto(const ConstImageView& input, const ImageView& output, const Foot
 void extremeFilter(const ConstImageView& input, const ImageView& output,
                    const Footprint& footprint, Extreme extreme, const FilterOptions& options) {
   if (input.numPixels() == 0) return;
-  if (!overlaps(input, output)) {
-    filterInto(input, output, footprint, extreme, options);
-    return;
-  }
-  Image result(input.type(), input.sizes());
-  filterInto(input, result.view(), footprint, extreme, options);
-  dispatchElementType(input.type(), [&](auto tag) {
-    using T = decltype(tag);
-    forEachElementOf<T, T, T>(result.view(), result.view(), output,
-                              [](const T& value, const T&, T& out) { out = value; });
+  writeAvoidingOverlap(input, output, [&](const ImageView& target) {
+    filterInto(input, target, footprint, extreme, options);
   });
 }
 

@@ -7,6 +7,7 @@
 #include "src/ops/engine/Arguments.h"
 #include "src/ops/engine/ElementDispatch.h"
 #include "src/ops/engine/Elementwise.h"
+#include "src/ops/engine/OutputOverlap.h"
 #include "src/ops/local/ExtremeFilter.h"
 #include "src/ops/local/IntermediateImage.h"
 
@@ -115,7 +116,9 @@ void whiteTopHat(const ConstImageView& input, const ImageView& output, const Foo
   checkMorphology("whiteTopHat", input, output, footprint);
   const IntermediateImage opened = intermediateLike(input);
   greyOpening(input, opened.view(), footprint, options);
-  subtractInto(input, opened.view(), output);
+  writeAvoidingOverlap(input, output, [&](const ImageView& target) {
+    subtractInto(input, opened.view(), target);
+  });
 }
 
 Image whiteTopHat(const ConstImageView& input, const Footprint& footprint,
@@ -130,7 +133,9 @@ void blackTopHat(const ConstImageView& input, const ImageView& output, const Foo
   checkMorphology("blackTopHat", input, output, footprint);
   const IntermediateImage closed = intermediateLike(input);
   greyClosing(input, closed.view(), footprint, options);
-  subtractInto(closed.view(), input, output);
+  writeAvoidingOverlap(input, output, [&](const ImageView& target) {
+    subtractInto(closed.view(), input, target);
+  });
 }
 
 Image blackTopHat(const ConstImageView& input, const Footprint& footprint,

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <utility>
 
+#include "src/ops/engine/OffsetReach.h"
 #include "src/ops/local/ExtremeFilter.h"
 #include "src/ops/engine/StopCheck.h"
 #include "src/ops/local/binary/BinarySweeps.h"
@@ -68,16 +69,19 @@ void BinaryPass::repeatFromChanges(Image& image, std::vector<RowPixel> changed, 
   const std::size_t numDims = sizes.size();
   const std::size_t rowLength = sizes[0];
   const std::size_t numRows = image.view().numPixels() / rowLength;
-  const std::size_t numNeighbors = reading_.numNeighbors();
+  // Offsets that never lead inside the image feed nothing; leaving them out
+  // keeps the steps below in range.
+  const std::vector<Neighborhood::Offsets> offsets = offsetsReachingInside(reading_.offsets(), sizes);
+  const std::size_t numNeighbors = offsets.size();
   // Pixel (row, x) feeds the pixels (row, x) - e over the reading offsets e:
   // as a row number and a dimension-0 shift, and as a linear step.
   std::vector<std::ptrdiff_t> feedRow(numNeighbors, 0), feedX(numNeighbors, 0);
   std::vector<std::int64_t> reachBefore(numDims, 0), reachAfter(numDims, 0);
   for (std::size_t j = 0; j < numNeighbors; ++j) {
     std::ptrdiff_t rowStride = 1;
-    feedX[j] = -static_cast<std::ptrdiff_t>(reading_.offsets()[j][0]);
+    feedX[j] = -static_cast<std::ptrdiff_t>(offsets[j][0]);
     for (std::size_t k = 0; k < numDims; ++k) {
-      const std::int64_t e = reading_.offsets()[j][k];
+      const std::int64_t e = offsets[j][k];
       if (k > 0) {
         feedRow[j] -= static_cast<std::ptrdiff_t>(e) * rowStride;
         rowStride *= static_cast<std::ptrdiff_t>(sizes[k]);
@@ -126,7 +130,7 @@ void BinaryPass::repeatFromChanges(Image& image, std::vector<RowPixel> changed, 
         if (!interior) {
           bool within = true;
           for (std::size_t k = 0; k < numDims && within; ++k) {
-            const std::int64_t c = coords[k] - reading_.offsets()[j][k];
+            const std::int64_t c = coords[k] - offsets[j][k];
             within = c >= 0 && c < static_cast<std::int64_t>(sizes[k]);
           }
           if (!within) continue;

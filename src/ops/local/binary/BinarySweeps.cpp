@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "src/ops/engine/OffsetReach.h"
 #include "src/ops/engine/StopCheck.h"
 
 namespace zvneighborhood::ops {
@@ -15,16 +16,17 @@ struct SweepTables {
       : numDims(sizes.size()),
         rowLength(sizes[0]),
         numRows(0),
-        delta(reading.numNeighbors(), 0),
+        offsets(offsetsReachingInside(reading.offsets(), sizes)),
+        delta(offsets.size(), 0),
         low(numDims, 0),
         high(numDims, 0) {
     std::size_t total = 1;
     for (std::size_t size : sizes) total *= size;
     numRows = total / rowLength;
-    for (std::size_t j = 0; j < reading.numNeighbors(); ++j) {
+    for (std::size_t j = 0; j < offsets.size(); ++j) {
       std::ptrdiff_t stride = 1;
       for (std::size_t k = 0; k < numDims; ++k) {
-        const std::int64_t e = reading.offsets()[j][k];
+        const std::int64_t e = offsets[j][k];
         delta[j] += static_cast<std::ptrdiff_t>(e) * stride;
         stride *= static_cast<std::ptrdiff_t>(sizes[k]);
         low[k] = std::min(low[k], e);
@@ -36,7 +38,10 @@ struct SweepTables {
   std::size_t numDims;
   std::size_t rowLength;
   std::size_t numRows;
-  std::vector<std::ptrdiff_t> delta;    // per neighbor, its linear step
+  // The neighbors a pixel inside the image can read (the others are never
+  // read), each with its linear step.
+  std::vector<Neighborhood::Offsets> offsets;
+  std::vector<std::ptrdiff_t> delta;
   std::vector<std::int64_t> low, high;  // per dimension, the extreme offsets
 };
 
@@ -44,7 +49,6 @@ class Sweeper {
  public:
   Sweeper(Image& image, const Footprint& reading, bool from, const Image* mask)
       : sizes_(image.sizes()),
-        reading_(reading),
         tables_(sizes_, reading),
         pixels_(image.data<bool>()),
         inside_(mask == nullptr ? nullptr : mask->data<bool>()),
@@ -96,7 +100,7 @@ class Sweeper {
       if (!interior) {
         bool within = true;
         for (std::size_t k = 0; k < tables_.numDims && within; ++k) {
-          const std::int64_t c = coords_[k] + reading_.offsets()[j][k];
+          const std::int64_t c = coords_[k] + tables_.offsets[j][k];
           within = c >= 0 && c < static_cast<std::int64_t>(sizes_[k]);
         }
         if (!within) continue;
@@ -109,7 +113,6 @@ class Sweeper {
   }
 
   const std::vector<std::size_t>& sizes_;
-  const Footprint& reading_;
   SweepTables tables_;
   bool* pixels_;
   const bool* inside_;

@@ -10,7 +10,7 @@
 #include "src/ops/engine/Arguments.h"
 #include "src/ops/engine/CastFromDouble.h"
 #include "src/ops/engine/ElementDispatch.h"
-#include "src/ops/engine/Elementwise.h"
+#include "src/ops/engine/OutputOverlap.h"
 #include "src/ops/engine/FootprintLayout.h"
 #include "src/ops/engine/RowBuffer.h"
 #include "src/ops/engine/RowEngine.h"
@@ -219,7 +219,7 @@ double vectorSteps(const ConstImageView& input, std::size_t count, std::size_t r
 
 void filterInto(const ConstImageView& input, const ImageView& output, const Footprint& footprint,
                 const RankRule& rule, std::size_t rank, const FilterOptions& options) {
-  const FootprintLayout layout(footprint);
+  const FootprintLayout layout(footprint, input.sizes(), options.mode);
   const RowGeometry geometry(input, layout, options.mode);
   dispatchElementType(input.type(), [&](auto tag) {
     using T = decltype(tag);
@@ -246,21 +246,9 @@ void rankInto(const char* operation, const ConstImageView& input, const ImageVie
   // Skip mode leaves each pixel the extreme of its in-image neighbors,
   // which cval then competes with.
   if (unconvertedCval) filterOptions.mode = BoundaryMode::skip;
-  const auto finish = [&](const ImageView& result) {
-    if (unconvertedCval) applyUnconvertedCval(result, footprint, rank == 0, options.cval);
-  };
-  if (!overlaps(input, output)) {
-    filterInto(input, output, footprint, rule, rank, filterOptions);
-    finish(output);
-    return;
-  }
-  Image result(input.type(), input.sizes());
-  filterInto(input, result.view(), footprint, rule, rank, filterOptions);
-  finish(result.view());
-  dispatchElementType(input.type(), [&](auto tag) {
-    using T = decltype(tag);
-    forEachElementOf<T, T, T>(result.view(), result.view(), output,
-                              [](const T& value, const T&, T& out) { out = value; });
+  writeAvoidingOverlap(input, output, [&](const ImageView& target) {
+    filterInto(input, target, footprint, rule, rank, filterOptions);
+    if (unconvertedCval) applyUnconvertedCval(target, footprint, rank == 0, options.cval);
   });
 }
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "src/ops/engine/CastFromDouble.h"
+#include "src/ops/engine/CheckedArithmetic.h"
 #include "src/ops/engine/ElementDispatch.h"
 
 namespace zvneighborhood::ops {
@@ -33,7 +34,9 @@ bool fillsBox(const Footprint& footprint, const Reach& reach) {
   std::size_t cells = 1;
   for (std::size_t k = 0; k < footprint.numDims(); ++k) {
     if (reach.low[k] > 0 || reach.high[k] < 0) return false;
-    cells *= static_cast<std::size_t>(reach.high[k] - reach.low[k] + 1);
+    // A box too large to count has more cells than any footprint neighbors.
+    const std::size_t extent = magnitude(reach.low[k]) + magnitude(reach.high[k]);
+    if (extent >= kMaxExtent || !multiplyWithinExtent(cells, extent + 1, cells)) return false;
   }
   if (cells != footprint.numNeighbors()) return false;
   // A neighborhood may repeat an offset, leaving a cell of the box out.
@@ -70,8 +73,8 @@ void applyUnconvertedCval(const ImageView& output, const Footprint& footprint, b
       std::ptrdiff_t at = 0;
       for (std::size_t k = 0; k < numDims; ++k) {
         const auto c = static_cast<std::int64_t>(subscripts[k]);
-        outside = outside || c + reach.low[k] < 0 ||
-                  c + reach.high[k] >= static_cast<std::int64_t>(sizes[k]);
+        outside = outside || reach.low[k] < -c ||
+                  reach.high[k] >= static_cast<std::int64_t>(sizes[k]) - c;
         at += static_cast<std::ptrdiff_t>(subscripts[k]) * output.strides()[k];
       }
       if (outside) {

@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "src/ops/engine/CheckedArithmetic.h"
 #include "src/ops/engine/ElementDispatch.h"
 #include "src/ops/regions/labelling/RowRuns.h"
 #include "src/ops/regions/labelling/RunNeighborhood.h"
@@ -72,6 +73,17 @@ std::vector<std::pair<std::int64_t, std::int64_t>> equivalences(
   region[dimension] = static_cast<std::size_t>(
       std::min<std::int64_t>(reach, static_cast<std::int64_t>(region[dimension])));
 
+  // The offsets that can lead from the region into the lower block; the
+  // sums below stay far from overflow with these alone.
+  std::vector<Neighborhood::Offsets> crossing;
+  for (const Neighborhood::Offsets& d : connectivity.offsets()) {
+    bool lands = d[dimension] < 0 &&
+                 magnitude(d[dimension]) <= lowerLabels.sizes()[dimension] + region[dimension];
+    for (std::size_t k = 0; k < numDims; ++k)
+      lands = lands && (k == dimension || magnitude(d[k]) < region[k]);
+    if (lands) crossing.push_back(d);
+  }
+
   std::vector<std::pair<std::int64_t, std::int64_t>> pairs;
   std::size_t total = 1;
   for (std::size_t size : region) total *= size;
@@ -82,7 +94,7 @@ std::vector<std::pair<std::int64_t, std::int64_t>> equivalences(
     if (upperLabel != 0) {
       // Offsets d with p + d in the lower block: the coordinate along the
       // face's dimension falls below 0, to lowerSize + p + d there.
-      for (const Neighborhood::Offsets& d : connectivity.offsets()) {
+      for (const Neighborhood::Offsets& d : crossing) {
         bool inside = true;
         for (std::size_t k = 0; k < numDims && inside; ++k) {
           q[k] = p[k] + d[k];

@@ -1,10 +1,12 @@
 #include "src/ops/regions/labelling/RunNeighborhood.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <map>
 #include <stdexcept>
 #include <string>
+
+#include "src/ops/engine/CheckedArithmetic.h"
+#include "src/ops/engine/OffsetReach.h"
 
 namespace zvneighborhood::ops {
 namespace {
@@ -49,22 +51,17 @@ RunNeighborhood::RunNeighborhood(const char* operation, const Footprint& footpri
   const std::vector<Neighborhood::Offsets>& offsets = footprint.offsets();
   const std::size_t numDims = sizes.size();
   for (const Neighborhood::Offsets& offset : offsets)
-    if (std::abs(offset[0]) == 1 &&
+    if (magnitude(offset[0]) == 1 &&
         std::all_of(offset.begin() + 1, offset.end(), [](std::int64_t c) { return c == 0; }))
       runsAreConnected = true;
 
-  // An offset reaching as far as a whole size never leads inside the image:
-  // leaving it out also keeps the arithmetic below far from overflow.
-  const auto reachesInside = [&](const Neighborhood::Offsets& offset) {
-    for (std::size_t k = 0; k < numDims; ++k)
-      if (std::abs(offset[k]) >= static_cast<std::int64_t>(sizes[k])) return false;
-    return true;
-  };
   Neighborhood selection = footprint.neighborhood();
   std::map<std::vector<std::int64_t>, std::vector<std::int64_t>> byRow;
   for (std::size_t n : selection.findTrailingNeighbors()) {
     const Neighborhood::Offsets& offset = offsets[n];
-    if (!reachesInside(offset)) continue;
+    // An offset reaching as far as a whole size never leads inside the
+    // image: leaving it out also keeps the arithmetic below far from overflow.
+    if (!reachesInside(offset, sizes)) continue;
     const std::vector<std::int64_t> rowOffsets(offset.begin() + 1, offset.end());
     const bool sameRow =
         std::all_of(rowOffsets.begin(), rowOffsets.end(), [](std::int64_t c) { return c == 0; });

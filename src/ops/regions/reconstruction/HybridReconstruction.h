@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "src/ops/engine/OffsetReach.h"
 #include "src/ops/engine/RowBuffer.h"
 #include "src/ops/engine/StopCheck.h"
 #include "src/ops/regions/reconstruction/PixelNeighbors.h"
@@ -52,10 +53,13 @@ class HybridReconstruction {
                        const Footprint& footprint, StopCheck& stop)
       : work_(work), mask_(mask), sizes_(sizes), numPixels_(1), stop_(stop) {
     for (std::size_t size : sizes) numPixels_ *= size;
-    Neighborhood spread = footprint.neighborhood();
-    spread.removeNeighborAtOrigin();
+    Neighborhood withoutCentre = footprint.neighborhood();
+    withoutCentre.removeNeighborAtOrigin();
+    // Offsets that never lead inside the image spread nothing.
+    offsets_ = offsetsReachingInside(withoutCentre.getNeighbors(), sizes);
+    Neighborhood spread(sizes.size());
+    for (const Neighborhood::Offsets& offset : offsets_) spread.addNeighbor(offset);
     spread_ = spread;
-    for (const Neighborhood::Offsets& offset : spread.getNeighbors()) offsets_.push_back(offset);
     std::vector<Neighborhood::Offsets> sorted = offsets_;
     std::vector<Neighborhood::Offsets> mirrored = offsets_;
     for (Neighborhood::Offsets& offset : mirrored)

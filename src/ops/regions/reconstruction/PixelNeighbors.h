@@ -5,12 +5,14 @@
 // contiguous column-major image. A pixel far enough from every border has
 // all its neighbors inside: one division (its row) and a table lookup tell
 // so, and its neighbors are then p + linear offset. Only pixels near a
-// border work out their subscripts and test each neighbor.
+// border work out their subscripts and test each neighbor. Offsets that
+// never lead inside are left out, which keeps the linear offsets in range.
 
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
+#include "src/ops/engine/OffsetReach.h"
 #include "zvneighborhood/Neighborhood.h"
 
 namespace zvneighborhood::ops {
@@ -19,11 +21,11 @@ class PixelNeighbors {
  public:
   PixelNeighbors(const std::vector<Neighborhood::Offsets>& offsets,
                  const std::vector<std::size_t>& sizes)
-      : offsets_(offsets), sizes_(sizes), coords_(sizes.size()) {
+      : offsets_(offsetsReachingInside(offsets, sizes)), sizes_(sizes), coords_(sizes.size()) {
     const std::size_t numDims = sizes.size();
     std::vector<std::int64_t> low(numDims, 0);
     std::vector<std::int64_t> high(numDims, 0);
-    for (const Neighborhood::Offsets& offset : offsets) {
+    for (const Neighborhood::Offsets& offset : offsets_) {
       std::int64_t linear = 0;
       std::int64_t stride = 1;
       for (std::size_t k = 0; k < numDims; ++k) {

@@ -115,6 +115,7 @@ void reconstruction(const ConstImageView& seed, const ConstImageView& mask,
   if (overlaps(output, seed) && !sameView(output, seed))
     throw std::invalid_argument(std::string(kOperation) +
                                 ": the output overlaps the seed without being the seed");
+  if (seed.numPixels() == 0) return;
   dispatchElementType(seed.type(), [&](auto element) {
     using T = decltype(element);
     if (method == ReconstructionMethod::dilation)
