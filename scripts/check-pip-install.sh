@@ -17,11 +17,14 @@ cd "$scratch"
 smoke() {
   local venv="$1"
   "$venv/bin/python" - "$venv" <<'PY'
+import pathlib
 import sys
 import numpy as np
 import zvneighborhood
 from zvneighborhood import morphology, ndimage
-assert zvneighborhood.__file__.startswith(sys.argv[1]), zvneighborhood.__file__
+package = pathlib.Path(zvneighborhood.__file__).parent
+assert str(package).startswith(sys.argv[1]), package
+assert (package / "py.typed").is_file() and (package / "_core.pyi").is_file()
 assert ndimage.grey_dilation(np.arange(4), size=2).tolist() == [1, 2, 3, 3]
 assert morphology.binary_erosion(np.ones((3, 3), bool), morphology.square(3)).all()
 print(f"{sys.argv[1]}: zvneighborhood {zvneighborhood.__version__}, numpy {np.__version__}")
@@ -32,10 +35,10 @@ PY
 rm -rf offline builder installed wheels
 /usr/bin/python3 -m venv --system-site-packages offline
 offline/bin/pip install -q --no-index --no-build-isolation "$root"
-smoke offline
+smoke "$scratch/offline"
 
 /usr/bin/python3 -m venv builder
 builder/bin/pip wheel -q --no-deps -w wheels "$root"
 /usr/bin/python3 -m venv installed
 installed/bin/pip install -q wheels/zvneighborhood-*.whl
-smoke installed
+smoke "$scratch/installed"

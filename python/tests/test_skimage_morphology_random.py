@@ -97,13 +97,14 @@ def test_binary_morphology_equals_scikit_images(rng, name):
         _assert_same(*_expected_and_ours(name, image.astype(np.uint8)), f"{name} of uint8")
 
 
-@pytest.mark.parametrize("name", GREY + BINARY)
+@pytest.mark.parametrize("name", GREY + BINARY + ["reconstruction"])
 def test_selem_is_footprint_with_scikit_images_warning(name):
     image = np.arange(20).reshape(4, 5) % 3 == 0
+    images = (image * 0, image) if name == "reconstruction" else (image,)
     with pytest.warns(FutureWarning, match=f"`selem` is a deprecated argument name for `{name}`") as caught:
-        ours = getattr(morphology, name)(image, selem=np.ones((3, 2)))
+        ours = getattr(morphology, name)(*images, selem=np.ones((3, 1)))
     assert caught[0].filename == __file__  # the warning points at the caller
-    np.testing.assert_array_equal(ours, getattr(morphology, name)(image, np.ones((3, 2))))
+    np.testing.assert_array_equal(ours, getattr(morphology, name)(*images, footprint=np.ones((3, 1))))
 
 
 @pytest.mark.parametrize("name, args", [

@@ -9,7 +9,7 @@ from ._renamed_keywords import selem_renamed
 
 
 def _bool_output(image, out):
-    return np.empty(np.shape(image), dtype=bool) if out is None else out
+    return np.empty(image.shape, dtype=bool) if out is None else out
 
 
 @selem_renamed

@@ -79,7 +79,8 @@ def _composed(first, second, image, footprint, out, threads):
                     out=out if padded is image else None, shift_x=True, shift_y=True,
                     threads=threads)
     if padded is not image:
-        out[...] = result[tuple(slice(w, w + extent) for (w, _), extent in zip(widths, image.shape))]
+        out[...] = result[tuple(slice(w, w + extent)
+                                for (w, _), extent in zip(widths, np.shape(image)))]
     return out
 
 
@@ -138,4 +139,5 @@ def black_tophat(image, footprint=None, out=None, *, threads=1):
     out = closing(image, footprint, out=out, threads=threads)
     if out.dtype == bool:
         return np.logical_xor(out, original, out=out)
-    return np.subtract(out, original, out=out)
+    out -= original  # in place, as the output's own type subtracts (masks of masked arrays)
+    return out
