@@ -12,6 +12,10 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 scratch="$(mkdir -p "${1:-$(mktemp -d)}" && cd "${1:-$(mktemp -d)}" && pwd)"
 "$root/scripts/install-deps.sh" python3-venv
 export CMAKE_BUILD_PARALLEL_LEVEL="${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
+# One Highway target rather than one per instruction set: what is checked is
+# the packaging, and each build then takes a fraction of the time. Both
+# backends add CMAKE_ARGS to their configure step.
+export CMAKE_ARGS="${CMAKE_ARGS:--DCMAKE_CXX_FLAGS=-DHWY_COMPILE_ONLY_STATIC=1}"
 unset PYTHONPATH
 cd "$scratch"
 

@@ -15,6 +15,7 @@ import hashlib
 import os
 import pathlib
 import re
+import shlex
 import shutil
 import subprocess
 import sys
@@ -74,6 +75,7 @@ except ImportError:
         if shutil.which("ninja"):
             configure += ["-G", "Ninja"]
         configure += [f"-D{name}={value}" for name, value in build["cmake"]["define"].items()]
+        configure += shlex.split(os.environ.get("CMAKE_ARGS", ""))  # as scikit-build-core takes them
         subprocess.run(configure, check=True)
         subprocess.run(["cmake", "--build", str(build_dir)], check=True)
         for component in build["install"]["components"]:

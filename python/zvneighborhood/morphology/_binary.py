@@ -8,8 +8,12 @@ from ._grey import _footprint
 from ._renamed_keywords import selem_renamed
 
 
-def _bool_output(image, out):
-    return np.empty(image.shape, dtype=bool) if out is None else out
+def _into_bool(operation, image, footprint, out, threads, **options):
+    """operation (scipy's form) of image by footprint into out, a new bool
+    array when None."""
+    out = np.empty(image.shape, dtype=bool) if out is None else out
+    operation(image, structure=_footprint(image, footprint), output=out, threads=threads, **options)
+    return out
 
 
 @selem_renamed
@@ -20,10 +24,7 @@ def binary_erosion(image, footprint=None, out=None, *, threads=1):
     >>> binary_erosion(np.array([1, 1, 1, 0, 1, 1]))
     array([ True,  True, False, False, False,  True])
     """
-    out = _bool_output(image, out)
-    ndimage.binary_erosion(image, structure=_footprint(image, footprint), output=out,
-                           border_value=True, threads=threads)
-    return out
+    return _into_bool(ndimage.binary_erosion, image, footprint, out, threads, border_value=True)
 
 
 @selem_renamed
@@ -34,10 +35,7 @@ def binary_dilation(image, footprint=None, out=None, *, threads=1):
     >>> binary_dilation(np.array([0, 0, 1, 0, 0, 0]))
     array([False,  True,  True,  True, False, False])
     """
-    out = _bool_output(image, out)
-    ndimage.binary_dilation(image, structure=_footprint(image, footprint), output=out,
-                            threads=threads)
-    return out
+    return _into_bool(ndimage.binary_dilation, image, footprint, out, threads)
 
 
 @selem_renamed
