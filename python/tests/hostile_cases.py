@@ -51,6 +51,10 @@ FUNCTIONS = dict([
     ("morphology.reconstruction",
      Row("morphology", "reconstruction", "skimage.morphology",
          {"mask": lambda seed: seed}, image="seed")),
+    *((f"morphology.{name}",
+       Row("morphology", name, "skimage.morphology", {"footprint": FOOTPRINT}, image="image"))
+      for name in ["erosion", "dilation", "opening", "closing", "white_tophat", "black_tophat",
+                   "binary_erosion", "binary_dilation", "binary_opening", "binary_closing"]),
 ])
 
 
@@ -346,6 +350,26 @@ DEPARTURES = {
        for case in ["NaN", "NaN and infinities", "float32 NaN", "NaN cval"]},
     **{(name, "uint64 extremes"): "scipy takes uint64 through double: 2**64 - 1 comes back as 0"
        for name in ["ndimage.median_filter", "ndimage.percentile_filter"]},
+    **{(f"ndimage.{name}", case): "NaN: scipy's minimum and maximum depend on the visiting order"
+       for name in ["minimum_filter", "maximum_filter", "grey_erosion", "grey_dilation",
+                    "grey_opening", "grey_closing", "white_tophat", "black_tophat",
+                    "morphological_gradient"]
+       for case in ["NaN", "NaN and infinities", "float32 NaN", "NaN cval",
+                    "structure of NaN and infinities"]},
+    **{(f"morphology.{name}", "0-d footprint"):
+       "scipy indexes a 0-d structure (IndexError); ours refuses it as of another dimension"
+       for name in ["binary_erosion", "binary_dilation", "binary_opening", "binary_closing"]},
+    **{(f"morphology.{name}", case): "NaN: scipy's minimum and maximum depend on the visiting order"
+       for name in ["erosion", "dilation", "opening", "closing", "white_tophat", "black_tophat"]
+       for case in ["NaN", "NaN and infinities", "float32 NaN"]},
+    **{(f"morphology.{name}", "uint64 extremes"):
+       "scipy takes uint64 through double: 2**64 - 1 comes back as 0"
+       for name in ["dilation", "closing", "black_tophat"]},
+    ("morphology.white_tophat", "list input"):
+        "scipy's top-hat reads input.dtype before making an array of it",
+    ("morphology.white_tophat", "string"):
+        "scipy's top-hat into a string output raises TypeError, its opening of strings "
+        "RuntimeError; ours raises RuntimeError as every grey function does",
     **{("morphology.reconstruction", case): "scikit-image fails on empty images; ours returns them"
        for case in ["empty input", "a size-0 axis", "size-0 axes of huge extents"]},
 }

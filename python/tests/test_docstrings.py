@@ -13,6 +13,8 @@ MODULES = ["zvneighborhood", "zvneighborhood._errors", "zvneighborhood._neighbor
            "zvneighborhood.ndimage._measurements", "zvneighborhood.ndimage._rank",
            "zvneighborhood.measure", "zvneighborhood.measure._label",
            "zvneighborhood.morphology", "zvneighborhood.morphology._reconstruction",
+           "zvneighborhood.morphology._grey", "zvneighborhood.morphology._binary",
+           "zvneighborhood.morphology._footprints",
            "zvneighborhood.cli", "zvneighborhood.cli.tool", "zvneighborhood.cli.footprints",
            "zvneighborhood.cli.execution", "zvneighborhood.cli.formats",
            "zvneighborhood.cli.formats.declared", "zvneighborhood.cli.reading",

@@ -3,6 +3,8 @@ interpreter's local binding, calls this module's allocators and raiser, and
 its errors arrive as NeighborhoodError subclasses."""
 
 import os
+import pathlib
+import re
 import subprocess
 import sys
 
@@ -52,6 +54,9 @@ def test_a_fresh_interpreter_binds_the_core_to_this_module():
                                              "False True"]
 
 
-def test_the_package_reports_the_cores_version():
-    assert zvneighborhood.__version__ == _core.library_version
-    assert zvneighborhood.__version__.startswith("1.")
+def test_the_package_reports_the_projects_version():
+    cmake_lists = (pathlib.Path(__file__).parents[2] / "CMakeLists.txt").read_text()
+    project_version = re.search(r"project\(zvneighborhood VERSION ([0-9.]+)", cmake_lists).group(1)
+    assert zvneighborhood.__version__ == project_version
+    # The core's text adds the build number.
+    assert _core.library_version.startswith(project_version + ".")

@@ -18,9 +18,7 @@ from ._errors import (
 )
 from ._neighborhood import Neighborhood, check_domain, neighbor_table, runs
 from . import _core, measure, morphology, ndimage
-
-#: The core library's version text (libzvneighborhood_version).
-__version__ = _core.library_version
+from ._version import __version__
 
 __all__ = [
     "Neighborhood",

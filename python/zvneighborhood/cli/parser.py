@@ -3,7 +3,7 @@
 import argparse
 import sys
 
-from .. import _core
+from .._version import __version__
 from .commands import COMMANDS
 from .footprints import FORMS
 from .limits import DEFAULT_MAX_BYTES, parse_size, size_text
@@ -74,7 +74,7 @@ def build_parser():
     parser = _OneLineParser(prog="zvnh", description="N-dimensional morphology, filters and "
                             "labelling on PNG, TIFF, NPY and zarr images, by zvneighborhood.")
     parser.add_argument("--version", action="version",
-                        version=f"zvnh {_core.library_version}")
+                        version=f"zvnh {__version__}")
     subcommands = parser.add_subparsers(dest="command", required=True, metavar="COMMAND",
                                         parser_class=_OneLineParser)
     common = _common()

@@ -5,6 +5,7 @@ import numpy as np
 
 from .. import _core
 from ..ndimage import _support
+from ._renamed_keywords import selem_renamed
 
 _BEYOND_MASK = {
     "dilation": ("Intensity of seed image must be less than that of the mask image for "
@@ -34,6 +35,7 @@ def _footprint_and_origin(footprint, offset, ndim):
     return np.ascontiguousarray(footprint), origin
 
 
+@selem_renamed
 def reconstruction(seed, mask, method="dilation", footprint=None, offset=None):
     """Morphological reconstruction: the values of ``seed`` spread from each
     pixel to its neighbors under ``footprint`` (centred at ``offset``) as far

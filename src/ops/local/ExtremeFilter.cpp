@@ -9,6 +9,7 @@
 #include "src/ops/engine/ElementDispatch.h"
 #include "src/ops/engine/OutputOverlap.h"
 #include "src/ops/engine/FootprintLayout.h"
+#include "src/ops/local/ExtremeOrder.h"
 #include "src/ops/local/GroupedExtreme.h"
 #include "src/ops/engine/RowBuffer.h"
 #include "src/ops/engine/RowEngine.h"
@@ -41,10 +42,6 @@ T wrappingAdd(T a, T b) {
   } else {
     return a + b;
   }
-}
-
-bool beats(Extreme extreme, double candidate, double best) {
-  return extreme == Extreme::maximum ? candidate > best : candidate < best;
 }
 
 // One thread's rows of a filter over elements of type T.
@@ -153,7 +150,7 @@ class ExtremeRows {
       bool any = false;
       T best = neutralValue<T>(extreme_);
       rows.forEachBorderTerm(x, [&](std::size_t, T value) {
-        if (!any || (extreme_ == Extreme::maximum ? value > best : value < best)) best = value;
+        if (!any || replacesExtreme(extreme_, value, best)) best = value;
         any = true;
       });
       destination[x] = best;
@@ -173,7 +170,7 @@ class ExtremeRows {
       for (std::size_t x = rows.interiorBegin; x < rows.interiorEnd; ++x) {
         double best =
             static_cast<double>(firstRow[static_cast<std::ptrdiff_t>(x) + firstShift]) + firstValue;
-        if (rows.count > 1 && beats(extreme_, static_cast<double>(extremes_[x]), best))
+        if (rows.count > 1 && replacesExtreme(extreme_, static_cast<double>(extremes_[x]), best))
           best = static_cast<double>(extremes_[x]);
         destination[x] = castFromDouble<T>(best);
       }
@@ -188,7 +185,7 @@ class ExtremeRows {
           return;
         }
         const double term = static_cast<double>(wrappingAdd(value, listedAddends_[i]));
-        if (beats(extreme_, term, best)) best = term;
+        if (replacesExtreme(extreme_, term, best)) best = term;
       });
       destination[x] = any ? castFromDouble<T>(best) : neutralValue<T>(extreme_);
     });

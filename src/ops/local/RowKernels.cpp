@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <type_traits>
 
+#include "src/ops/local/ExtremeOrder.h"
 #include "src/ops/local/RowKernels.h"
 
 HWY_BEFORE_NAMESPACE();
@@ -55,11 +56,16 @@ void extremeBlock(const T* const* rows, const std::ptrdiff_t* shifts, const T* a
     if constexpr (kAdd) v = hn::Add(v, hn::Set(d, addends[i]));
     return v;
   };
-  auto combine = [](auto a, auto b) {
-    if constexpr (kMaximum) {
-      return hn::Max(a, b);
+  // best and a new term, under ExtremeOrder.h's order (NaN above every number).
+  auto combine = [](auto best, auto term) {
+    if constexpr (std::is_floating_point_v<T>) {
+      const auto replaced = kMaximum ? hn::Or(hn::Lt(best, term), hn::IsNaN(term))
+                                     : hn::Or(hn::Lt(term, best), hn::IsNaN(best));
+      return hn::IfThenElse(replaced, term, best);
+    } else if constexpr (kMaximum) {
+      return hn::Max(best, term);
     } else {
-      return hn::Min(a, b);
+      return hn::Min(best, term);
     }
   };
   if (end - begin < lanes) {
@@ -67,7 +73,7 @@ void extremeBlock(const T* const* rows, const std::ptrdiff_t* shifts, const T* a
       T best = kAdd ? wrappingAdd(*at(0, x), addends[0]) : *at(0, x);
       for (std::size_t i = 1; i < count; ++i) {
         const T value = kAdd ? wrappingAdd(*at(i, x), addends[i]) : *at(i, x);
-        best = (kMaximum ? value > best : value < best) ? value : best;
+        if (replacesExtreme<kMaximum>(value, best)) best = value;
       }
       out[x] = best;
     }
