@@ -101,7 +101,7 @@ std::vector<T> model(Pixels<T>& input, std::size_t size, std::size_t dimension,
       if (!any || (maximum ? value > best : value < best)) best = value;
       any = true;
     }
-    result[p] = convertLineValue<T>(best);
+    result[p] = convertElement<T>(best);
   }
   return result;
 }

@@ -16,9 +16,8 @@
 //     output line the kernel writes, of Line elements (double, or the element
 //     type where the kernel works in it);
 //   - writes out to the output line, converted to the output's element type
-//     as scipy's line buffers convert (castFromDouble from floating point,
-//     modular between integers), in place when Line is the output's type and
-//     the output line is contiguous.
+//     as scipy's line buffers convert (convertElement), in place when Line is
+//     the output's type and the output line is contiguous.
 // Lines are numbered column-major over the other dimensions, so that a
 // slab of consecutive lines is a block of the image; runSlabs splits them
 // among workers, each with a kernel of its own from makeKernel() and its own
@@ -123,26 +122,6 @@ class LineWalk {
   std::vector<std::size_t> coords_;
 };
 
-// The conversion a line's result takes into the output, as scipy's C casts
-// make it: from floating point castFromDouble's (to bool as to a byte, 0.5
-// giving false), between integers modular.
-template <class Out, class Line>
-Out convertLineValue(Line value) {
-  if constexpr (std::is_same_v<Out, Line>) {
-    return value;
-  } else if constexpr (std::is_same_v<Out, bool> && std::is_floating_point_v<Line>) {
-    return castFromDouble<std::uint8_t>(static_cast<double>(value)) != 0;
-  } else if constexpr (std::is_same_v<Out, bool>) {
-    return value != Line(0);
-  } else if constexpr (std::is_floating_point_v<Line>) {
-    return castFromDouble<Out>(static_cast<double>(value));
-  } else if constexpr (std::is_integral_v<Out>) {
-    return static_cast<Out>(static_cast<std::make_unsigned_t<Out>>(value));
-  } else {
-    return static_cast<Out>(value);
-  }
-}
-
 namespace line_filter_detail {
 
 // Whether output is input itself, element for element.
@@ -190,7 +169,7 @@ void runTyped(const ConstImageView& input, const ImageView& output,
       }
       kernel(static_cast<const Buffer*>(line), result.data(), length);
       for (std::ptrdiff_t x = 0; x < end; ++x)
-        target[x * outStride] = convertLineValue<Out>(result[static_cast<std::size_t>(x)]);
+        target[x * outStride] = convertElement<Out>(result[static_cast<std::size_t>(x)]);
     }
   });
 }
@@ -209,14 +188,6 @@ void dispatchLineType(ElementType type, Visit&& visit) {
   }
 }
 
-// Copies source into target, both of type T.
-inline void copyImage(const ConstImageView& source, const ImageView& target) {
-  dispatchElementType(target.type(), [&](auto tag) {
-    using T = decltype(tag);
-    forEachElementOf<T, T, T>(source, source, target, [](const T& v, const T&, T& out) { out = v; });
-  });
-}
-
 }  // namespace line_filter_detail
 
 // Runs pass over every line of input into output (equal sizes); a
@@ -231,7 +202,7 @@ void runLinePass(const ConstImageView& input, const ImageView& output,
   if (overlaps(input, output) && !line_filter_detail::sameElements(input, output)) {
     Image result(output.type(), output.sizes());
     runLinePass(input, result.view(), pass, options, makeKernel);
-    line_filter_detail::copyImage(result.view(), output);
+    copyElements(result.view(), output);
     return;
   }
   line_filter_detail::dispatchLineType<Buffer>(input.type(), [&](auto inTag) {

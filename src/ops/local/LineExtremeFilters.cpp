@@ -55,11 +55,11 @@ void extremeAlong(const ConstImageView& input, const ImageView& output, std::siz
   const bool cvalWins = options.mode == BoundaryMode::constant &&
                         place == (kMaximum ? CvalPlace::above : CvalPlace::below);
   if (place == CvalPlace::inRange)
-    pass.cval = convertLineValue<T>(options.cval);
+    pass.cval = convertElement<T>(options.cval);
   else
     pass.cval = place == CvalPlace::below ? std::numeric_limits<T>::lowest()
                                           : std::numeric_limits<T>::max();
-  const T winner = convertLineValue<T>(options.cval);
+  const T winner = convertElement<T>(options.cval);
   const std::size_t length = input.sizes()[dimension];
   const std::size_t before = pass.before;
   const std::size_t after = pass.after;
