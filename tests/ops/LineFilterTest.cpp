@@ -11,6 +11,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "RandomCases.h"
 #include "src/ops/engine/BoundaryMap.h"
 #include "src/ops/engine/ElementDispatch.h"
 #include "src/ops/engine/LineFilter.h"
@@ -18,15 +19,6 @@
 
 namespace zvneighborhood::ops {
 namespace {
-
-using Random = std::mt19937_64;
-
-std::size_t below(Random& random, std::size_t n) {
-  return std::uniform_int_distribution<std::size_t>(0, n - 1)(random);
-}
-
-const BoundaryMode kModes[] = {BoundaryMode::skip,    BoundaryMode::constant, BoundaryMode::reflect,
-                               BoundaryMode::nearest, BoundaryMode::mirror,   BoundaryMode::wrap};
 
 // Column-major pixels of T, viewed contiguous or with every stride tripled
 // and dimension 0 backwards.
@@ -142,10 +134,7 @@ void checkRandomCases(Random& random) {
 
 TEST(LineExtremeFilters, MatchTheModelOnRandomCases) {
   Random random(17);
-  for (ElementType type :
-       {ElementType::boolean, ElementType::int8, ElementType::uint8, ElementType::int16,
-        ElementType::uint16, ElementType::int32, ElementType::uint32, ElementType::int64,
-        ElementType::uint64, ElementType::float32, ElementType::float64})
+  for (ElementType type : kTypes)
     dispatchElementType(type, [&](auto tag) { checkRandomCases<decltype(tag)>(random); });
 }
 
