@@ -57,6 +57,7 @@
 // Arguments are the caller's to check (sizes equal, axis below the rank);
 // the framework works for any rank of at least 1 and any sizes.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <stdexcept>
@@ -156,7 +157,10 @@ void runTyped(const ConstImageView& input, const ImageView& output,
     for (std::size_t n = first; n < last; ++n, walk.next()) {
       stop.checkpoint(ownerThread, length);
       const In* const source = static_cast<const In*>(input.data()) + walk.offset(input.strides());
-      for (std::ptrdiff_t x = 0; x < end; ++x) line[x] = static_cast<Buffer>(source[x * inStride]);
+      if (inStride == 1)  // a copy the compiler turns into memmove or vector loads
+        std::copy(source, source + end, line);
+      else
+        for (std::ptrdiff_t x = 0; x < end; ++x) line[x] = static_cast<Buffer>(source[x * inStride]);
       for (std::ptrdiff_t x = -before; x < 0; ++x) line[x] = map[x] >= 0 ? line[map[x]] : outside;
       for (std::ptrdiff_t x = end; x < end + static_cast<std::ptrdiff_t>(pass.after); ++x)
         line[x] = map[x] >= 0 ? line[map[x]] : outside;
