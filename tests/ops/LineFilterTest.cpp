@@ -189,6 +189,11 @@ TEST(LineExtremeFilters, RefusesBadArguments) {
   EXPECT_THROW(minimumFilter1d(input, 3, 0, 2), std::invalid_argument);
   EXPECT_THROW(minimumFilter1d(input, 4, 0, -3), std::invalid_argument);
   EXPECT_THROW(maximumFilter1d(input, 3, 0, 0, nanCval), std::invalid_argument);
+  // Windows past memory: refused as exhausted memory, nothing written out
+  // of bounds.
+  for (std::size_t huge : {std::size_t{1} << 62, (std::size_t{1} << 60) + 5, ~std::size_t{0},
+                           ~std::size_t{0} / 2 + 1})
+    EXPECT_THROW(maximumFilter1d(input, huge, 1), std::bad_alloc) << huge;
   EXPECT_NO_THROW(maximumFilter1d(input, 4, 0, -2));
   EXPECT_NO_THROW(maximumFilter1d(input, 4, 0, 1));
 }

@@ -13,7 +13,8 @@
 /// -(size / 2) <= origin <= (size - 1) / 2 keeps pixel i inside it. The
 /// output has the input's sizes and element type, and may be or overlap the
 /// input (through a temporary image unless it is the input itself). Bad
-/// arguments throw std::invalid_argument.
+/// arguments throw std::invalid_argument; a window beyond memory
+/// std::bad_alloc.
 ///
 /// Constant mode compares the image with cval as a double and converts only
 /// the winner, as scipy does: a cval beyond an integer type's range wins

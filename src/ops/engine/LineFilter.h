@@ -55,11 +55,14 @@
 //                [](std::size_t /*pass number*/) { return MaxOfThree(); });
 //
 // Arguments are the caller's to check (sizes equal, axis below the rank);
-// the framework works for any rank of at least 1 and any sizes.
+// the framework works for any rank of at least 1 and any sizes, and throws
+// std::bad_alloc for a reach beyond memory.
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
+#include <new>
 #include <stdexcept>
 #include <type_traits>
 #include <vector>
@@ -203,6 +206,12 @@ void runLinePass(const ConstImageView& input, const ImageView& output,
                  const LinePass<Buffer, Line>& pass, const FilterOptions& options,
                  MakeKernel&& makeKernel) {
   if (input.numPixels() == 0) return;
+  // An extended line whose tables (8 bytes an element) would pass the
+  // address space cannot be held: the request fails as one past memory does.
+  const std::size_t most = std::numeric_limits<std::size_t>::max() / 32;
+  if (pass.before > most || pass.after > most ||
+      input.sizes()[pass.axis] > 2 * most - pass.before - pass.after)
+    throw std::bad_alloc();
   if (overlaps(input, output) && !line_filter_detail::sameElements(input, output)) {
     Image result(output.type(), output.sizes());
     runLinePass(input, result.view(), pass, options, makeKernel);

@@ -1,5 +1,6 @@
 #include <cmath>
 #include <limits>
+#include <new>
 #include <stdexcept>
 #include <string>
 #include <type_traits>
@@ -90,6 +91,9 @@ void filter1d(const char* operation, Extreme extreme, const ConstImageView& inpu
   if (output.type() != input.type())
     throw std::invalid_argument(name + ": the output's element type differs from the input's");
   if (size == 0) throw std::invalid_argument(name + ": the window size is 0");
+  // A window past the address space cannot be held (scipy: MemoryError).
+  if (size > static_cast<std::size_t>(std::numeric_limits<std::ptrdiff_t>::max()))
+    throw std::bad_alloc();
   const auto half = static_cast<std::ptrdiff_t>(size / 2);
   if (origin < -half || origin > static_cast<std::ptrdiff_t>(size - 1) - half)
     throw std::invalid_argument(name + ": origin " + std::to_string(origin) +
