@@ -18,6 +18,7 @@ from ._errors import (
 )
 from ._neighborhood import Neighborhood, check_domain, neighbor_table, runs
 from . import _core, measure, morphology, ndimage
+from . import segmentation
 
 #: The core library's version text (libzvneighborhood_version).
 __version__ = _core.library_version
@@ -30,6 +31,7 @@ __all__ = [
     "ndimage",
     "measure",
     "morphology",
+    "segmentation",
     "NeighborhoodError",
     "DimMismatchError",
     "UnsupportedDataTypeError",

@@ -9,5 +9,8 @@ array([2., 2., 0., 0.])
 """
 
 from ._reconstruction import reconstruction
+from ._extrema import h_maxima, h_minima, local_maxima, local_minima
+from ._flood_fill import flood, flood_fill
 
 __all__ = ["reconstruction"]
+__all__ += ["local_maxima", "local_minima", "h_maxima", "h_minima", "flood", "flood_fill"]

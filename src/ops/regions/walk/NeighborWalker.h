@@ -1,11 +1,15 @@
-#ifndef ZVNEIGHBORHOOD_SRC_OPS_RECONSTRUCTION_PIXELNEIGHBORS_H
-#define ZVNEIGHBORHOOD_SRC_OPS_RECONSTRUCTION_PIXELNEIGHBORS_H
+#ifndef ZVNEIGHBORHOOD_SRC_OPS_REGIONS_WALK_NEIGHBORWALKER_H
+#define ZVNEIGHBORHOOD_SRC_OPS_REGIONS_WALK_NEIGHBORWALKER_H
 
-// The in-bounds neighbors of pixels taken in any order (a queue's), for a
-// contiguous column-major image. A pixel far enough from every border has
-// all its neighbors inside: one division (its row) and a table lookup tell
-// so, and its neighbors are then p + linear offset. Only pixels near a
-// border work out their subscripts and test each neighbor.
+// The neighbour walker of the region-growing algorithms (reconstruction,
+// flooding, watershed, extrema): the in-bounds neighbours of pixels taken in
+// any order (a queue's), for a contiguous column-major image, under a list
+// of offsets visited in the list's order. A pixel far enough from every
+// border has all its neighbours inside: one division (its row) and a table
+// lookup tell so, and its neighbours are then p + precomputed linear offset.
+// Only pixels near a border work out their subscripts and test each
+// neighbour. The offsets come from the core's neighborhoods (or their
+// leading and trailing halves), in the order the algorithm visits them.
 
 #include <cstddef>
 #include <cstdint>
@@ -15,9 +19,9 @@
 
 namespace zvneighborhood::ops {
 
-class PixelNeighbors {
+class NeighborWalker {
  public:
-  PixelNeighbors(const std::vector<Neighborhood::Offsets>& offsets,
+  NeighborWalker(const std::vector<Neighborhood::Offsets>& offsets,
                  const std::vector<std::size_t>& sizes)
       : offsets_(offsets), sizes_(sizes), coords_(sizes.size()) {
     const std::size_t numDims = sizes.size();
@@ -34,7 +38,7 @@ class PixelNeighbors {
       }
       linear_.push_back(linear);
     }
-    rowLength_ = sizes[0];
+    rowLength_ = numDims == 0 ? 1 : sizes[0];
     const auto inside = [&](std::size_t k, std::size_t c) {
       return static_cast<std::int64_t>(c) >= low[k] &&
              static_cast<std::int64_t>(c) + high[k] < static_cast<std::int64_t>(sizes[k]);
@@ -52,44 +56,78 @@ class PixelNeighbors {
         coords[k] = 0;
       }
     }
+    if (numDims == 0) return;
     interiorBegin_ = static_cast<std::size_t>(low[0]);
     interiorEnd_ = high[0] < static_cast<std::int64_t>(rowLength_)
                        ? rowLength_ - static_cast<std::size_t>(high[0])
                        : 0;
   }
 
-  // visit(q) for each neighbor q of pixel p inside the image, in footprint
-  // order.
+  std::size_t numOffsets() const { return linear_.size(); }
+
+  // visit(q) for each neighbour q of pixel p inside the image, in the
+  // offsets' order.
   template <class Visit>
   void forEach(std::size_t p, Visit&& visit) {
+    forEachUntil(p, [&](std::size_t q) {
+      visit(q);
+      return false;
+    });
+  }
+
+  // visit(q) as forEach, until a visit returns true; whether one did.
+  template <class Visit>
+  bool forEachUntil(std::size_t p, Visit&& visit) {
     const std::size_t row = p / rowLength_;
     const std::size_t x = p - row * rowLength_;
     if (x >= interiorBegin_ && x < interiorEnd_ && interiorRows_[row]) {
       for (std::int64_t linear : linear_)
-        visit(static_cast<std::size_t>(static_cast<std::int64_t>(p) + linear));
-      return;
+        if (visit(static_cast<std::size_t>(static_cast<std::int64_t>(p) + linear))) return true;
+      return false;
     }
+    locate(x, row);
+    for (std::size_t j = 0; j < offsets_.size(); ++j)
+      if (insideAt(j) &&
+          visit(static_cast<std::size_t>(static_cast<std::int64_t>(p) + linear_[j])))
+        return true;
+    return false;
+  }
+
+  // Whether some offset leads pixel p out of the image.
+  bool reachesOutside(std::size_t p) {
+    const std::size_t row = p / rowLength_;
+    const std::size_t x = p - row * rowLength_;
+    if (x >= interiorBegin_ && x < interiorEnd_ && interiorRows_[row]) return false;
+    locate(x, row);
+    for (std::size_t j = 0; j < offsets_.size(); ++j)
+      if (!insideAt(j)) return true;
+    return false;
+  }
+
+ private:
+  void locate(std::size_t x, std::size_t row) {
+    if (coords_.empty()) return;
     coords_[0] = x;
     std::size_t rest = row;
     for (std::size_t k = 1; k < sizes_.size(); ++k) {
       coords_[k] = rest % sizes_[k];
       rest /= sizes_[k];
     }
-    for (std::size_t j = 0; j < offsets_.size(); ++j) {
-      bool inside = true;
-      for (std::size_t k = 0; k < sizes_.size() && inside; ++k) {
-        const std::int64_t c = static_cast<std::int64_t>(coords_[k]) + offsets_[j][k];
-        inside = c >= 0 && c < static_cast<std::int64_t>(sizes_[k]);
-      }
-      if (inside) visit(static_cast<std::size_t>(static_cast<std::int64_t>(p) + linear_[j]));
-    }
   }
 
- private:
+  // Whether offset j leads the located pixel to a pixel of the image.
+  bool insideAt(std::size_t j) const {
+    for (std::size_t k = 0; k < sizes_.size(); ++k) {
+      const std::int64_t c = static_cast<std::int64_t>(coords_[k]) + offsets_[j][k];
+      if (c < 0 || c >= static_cast<std::int64_t>(sizes_[k])) return false;
+    }
+    return true;
+  }
+
   std::vector<Neighborhood::Offsets> offsets_;
   std::vector<std::int64_t> linear_;
   std::vector<std::size_t> sizes_;
-  std::size_t rowLength_ = 0;
+  std::size_t rowLength_ = 1;
   std::size_t interiorBegin_ = 0;
   std::size_t interiorEnd_ = 0;
   std::vector<unsigned char> interiorRows_;

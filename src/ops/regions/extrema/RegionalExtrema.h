@@ -1,0 +1,135 @@
+#ifndef ZVNEIGHBORHOOD_SRC_OPS_REGIONS_EXTREMA_REGIONALEXTREMA_H
+#define ZVNEIGHBORHOOD_SRC_OPS_REGIONS_EXTREMA_REGIONALEXTREMA_H
+
+// Regional extrema in two passes:
+//   1. run by run, in loops the compiler vectorizes, whether each pixel has
+//      a neighbour beyond it (such a pixel spoils its whole plateau);
+//   2. from each pixel not yet seen without such a neighbour, a flood over
+//      its plateau (equal neighbours, by the walker) that marks the plateau
+//      an extremum when none of its pixels has one and the edge rule holds.
+
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <type_traits>
+#include <vector>
+
+#include "src/ops/engine/StopCheck.h"
+#include "src/ops/regions/walk/NeighborWalker.h"
+#include "zvneighborhood/NeighborhoodProcessor.h"
+#include "zvneighborhood/ops/Extrema.h"
+
+namespace zvneighborhood::ops {
+
+template <class T, bool maxima>
+class RegionalExtrema {
+ public:
+  RegionalExtrema(const T* image, unsigned char* flags, const std::vector<std::size_t>& sizes,
+                  const std::vector<Neighborhood::Offsets>& offsets, ImageEdge edge,
+                  StopCheck& stop)
+      : image_(image), flags_(flags), sizes_(sizes), offsets_(offsets), walker_(offsets, sizes),
+        edges_(unitOffsets(sizes.size()), sizes), edge_(edge), stop_(stop) {
+    for (std::size_t size : sizes) numPixels_ *= size;
+  }
+
+  void run() {
+    if (numPixels_ == 0) return;
+    markPixelsBelowANeighbor();
+    const T frame = leastExtreme();
+    std::vector<unsigned char> seen(numPixels_, 0);
+    std::vector<std::size_t> plateau;
+    for (std::size_t p = 0; p < numPixels_; ++p) {
+      if (seen[p] || flags_[p] || isNan(image_[p])) continue;
+      stop_.checkpoint(1);
+      const T value = image_[p];
+      plateau.assign(1, p);
+      seen[p] = 1;
+      bool extremum = true;
+      for (std::size_t i = 0; i < plateau.size(); ++i) {
+        const std::size_t x = plateau[i];
+        stop_.checkpoint(walker_.numOffsets());
+        extremum = extremum && !flags_[x] && !spoiledByEdge(x, value, frame);
+        walker_.forEach(x, [&](std::size_t q) {
+          if (image_[q] == value && !seen[q]) {
+            seen[q] = 1;
+            plateau.push_back(q);
+          }
+        });
+      }
+      if (extremum)
+        for (std::size_t x : plateau) flags_[x] = 2;
+    }
+    for (std::size_t p = 0; p < numPixels_; ++p) flags_[p] = flags_[p] == 2;
+  }
+
+ private:
+  static bool isNan(T value) {
+    if constexpr (std::is_floating_point_v<T>)
+      return std::isnan(value);
+    else
+      return false;
+  }
+  static bool beyond(T a, T b) {
+    if constexpr (maxima)
+      return a > b;
+    else
+      return a < b;
+  }
+
+  static std::vector<Neighborhood::Offsets> unitOffsets(std::size_t numDims) {
+    std::vector<Neighborhood::Offsets> units;
+    for (std::size_t k = 0; k < numDims; ++k)
+      for (std::int64_t step : {-1, 1}) {
+        Neighborhood::Offsets offset(numDims, 0);
+        offset[k] = step;
+        units.push_back(offset);
+      }
+    return units;
+  }
+
+  // The value an allowed edge is framed with: the image's least extreme.
+  T leastExtreme() const {
+    T value = image_[0];
+    for (std::size_t p = 1; p < numPixels_; ++p)
+      if (beyond(value, image_[p]) || isNan(value)) value = image_[p];
+    return value;
+  }
+
+  bool spoiledByEdge(std::size_t x, T value, T frame) {
+    if (edge_ == ImageEdge::excluded) return edges_.reachesOutside(x);
+    return value == frame && walker_.reachesOutside(x);
+  }
+
+  // flags_[p] = 1 where a neighbour inside the image is beyond pixel p.
+  void markPixelsBelowANeighbor() {
+    Neighborhood neighbors(sizes_.size());
+    for (const Neighborhood::Offsets& offset : offsets_) neighbors.addNeighbor(offset);
+    LinearTraversalNeighborhoodProcessor processor(neighbors, sizes_.data(), sizes_.size());
+    processor.forEachRun([this](std::size_t first, std::size_t length,
+                                const std::int64_t* offsets, std::size_t count) {
+      stop_.checkpoint(length * (count + 1));
+      unsigned char* const flags = flags_ + first;
+      const T* const pixels = image_ + first;
+      for (std::size_t x = 0; x < length; ++x) flags[x] = 0;
+      for (std::size_t j = 0; j < count; ++j) {
+        const T* const others = pixels + offsets[j];
+        for (std::size_t x = 0; x < length; ++x)
+          flags[x] |= static_cast<unsigned char>(beyond(others[x], pixels[x]));
+      }
+    });
+  }
+
+  const T* image_;
+  unsigned char* flags_;
+  std::vector<std::size_t> sizes_;
+  std::vector<Neighborhood::Offsets> offsets_;
+  std::size_t numPixels_ = 1;
+  NeighborWalker walker_;
+  NeighborWalker edges_;  // one step along each dimension: which pixels lie on the edge
+  ImageEdge edge_;
+  StopCheck& stop_;
+};
+
+}  // namespace zvneighborhood::ops
+
+#endif
