@@ -18,7 +18,7 @@ from ._errors import (
 )
 from ._neighborhood import Neighborhood, check_domain, neighbor_table, runs
 from . import _core, measure, morphology, ndimage
-from . import segmentation
+from . import feature, segmentation
 
 #: The core library's version text (libzvneighborhood_version).
 __version__ = _core.library_version
@@ -32,6 +32,7 @@ __all__ = [
     "measure",
     "morphology",
     "segmentation",
+    "feature",
     "NeighborhoodError",
     "DimMismatchError",
     "UnsupportedDataTypeError",

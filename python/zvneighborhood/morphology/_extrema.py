@@ -18,20 +18,25 @@ def resolve_footprint(footprint, connectivity, ndim):
         return generate_binary_structure(ndim, ndim if connectivity is None else connectivity)
     footprint = np.asarray(footprint, dtype=bool)
     if footprint.ndim != ndim:
-        raise ValueError("number of dimensions in image shape, footprint and its"
-                         "center index does not match")
+        raise ValueError("number of dimensions in image and footprint do not match")
+    if any(s != 3 for s in footprint.shape):
+        raise ValueError("dimension size in footprint is not 3")
     return footprint
+
+
+def check_dtype(dtype):
+    """The TypeError scikit-image raises for element types it lacks."""
+    if dtype == np.float16:
+        raise TypeError("dtype of `image` is float16 which is not supported, try upcasting "
+                        "to float32")
+    if dtype.kind not in "iuf":
+        raise TypeError(f"No matching signature found for dtype {dtype}")
 
 
 def _regional_extrema(image, footprint, connectivity, indices, allow_borders, maxima):
     image = np.asarray(image)
     if image.size == 0:
         return np.nonzero(image) if indices else np.zeros(image.shape, dtype=bool)
-    if image.dtype == np.float16:
-        raise TypeError("dtype of `image` is float16 which is not supported, try upcasting "
-                        "to float32")
-    if image.dtype.kind not in "biuf":
-        raise TypeError(f"No matching signature found for dtype {image.dtype}")
     flags = np.zeros(image.shape, np.uint8)
     shape = image.shape if not allow_borders else tuple(s + 2 for s in image.shape)
     if any(s < 3 for s in shape):
@@ -39,6 +44,7 @@ def _regional_extrema(image, footprint, connectivity, indices, allow_borders, ma
                       "borders aren't allowed", stacklevel=3)
     elif image.ndim > 0:
         footprint = resolve_footprint(footprint, connectivity, image.ndim)
+        check_dtype(image.dtype)
         offsets = visiting_offsets(footprint, (1,) * image.ndim)
         _core.regional_extrema(native_contiguous(image), flags, offsets, maxima, allow_borders)
     if indices:

@@ -4,7 +4,7 @@ import numpy as np
 
 from .. import _core
 from .._visiting_order import native_contiguous, visiting_offsets
-from ._extrema import resolve_footprint
+from ._extrema import check_dtype, resolve_footprint
 
 
 def _tolerance_bounds(image, seed_value, tolerance):
@@ -35,11 +35,7 @@ def flood(image, seed_point, *, footprint=None, connectivity=None, tolerance=Non
     seed_value = image[seed_point]
     seed_point = tuple(np.asarray(seed_point) % image.shape)
     footprint = resolve_footprint(footprint, connectivity, image.ndim)
-    if image.dtype == np.float16:
-        raise TypeError("dtype of `image` is float16 which is not supported, try upcasting "
-                        "to float32")
-    if image.dtype.kind not in "iuf":
-        raise TypeError(f"No matching signature found for dtype {image.dtype}")
+    check_dtype(image.dtype)
     high, low = _tolerance_bounds(image, seed_value, tolerance)
     source = native_contiguous(image)
     bounds = np.array([low, high]).astype(source.dtype)
