@@ -16,5 +16,7 @@ def visiting_offsets(footprint, center):
 
 
 def native_contiguous(array):
-    """array in C order and native byte order, copied only when needed."""
-    return np.ascontiguousarray(array, dtype=array.dtype.newbyteorder("="))
+    """array in C order, aligned and of native byte order, copied only when
+    needed."""
+    result = np.ascontiguousarray(array, dtype=array.dtype.newbyteorder("="))
+    return result if result.flags.aligned else result.copy()

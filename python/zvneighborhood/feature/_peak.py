@@ -130,6 +130,8 @@ def _peaks(image, min_distance, threshold_abs, threshold_rel, exclude_border, nu
                       "image > max(threshold_abs, threshold_rel * max(image)).",
                       RuntimeWarning, stacklevel=3)
     border_width = _border_width(image, min_distance, exclude_border)
+    # The peak mask's memory first: an image past memory fails here.
+    np.empty(np.shape(image), bool)
     threshold = _threshold(image, threshold_abs, threshold_rel)
     if footprint is None:
         footprint = np.ones((2 * min_distance + 1,) * image.ndim, dtype=bool)

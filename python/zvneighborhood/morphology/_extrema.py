@@ -29,7 +29,7 @@ def check_dtype(dtype):
     if dtype == np.float16:
         raise TypeError("dtype of `image` is float16 which is not supported, try upcasting "
                         "to float32")
-    if dtype.kind not in "iuf":
+    if dtype.kind not in "biuf":
         raise TypeError(f"No matching signature found for dtype {dtype}")
 
 
@@ -75,17 +75,22 @@ def local_minima(image, footprint=None, connectivity=None, indices=False, allow_
 
 
 def _limits(dtype):
+    """scikit-image's dtype_limits (KeyError for a type it lacks)."""
     if dtype == np.bool_:
         return False, True
     if dtype.kind == "f":
         return -1, 1
+    if dtype.kind not in "iu":
+        raise KeyError(dtype.type)
     info = np.iinfo(dtype)
     return info.min, info.max
 
 
 def _h_extrema(image, h, footprint, maxima):
+    # The result first: an image past memory fails here, before its range.
+    nothing = np.zeros(image.shape, dtype=np.uint8)
     if h > np.ptp(image):
-        return np.zeros(image.shape, dtype=np.uint8)
+        return nothing
     if np.issubdtype(type(h), np.floating) and np.issubdtype(image.dtype, np.integer):
         if (h % 1) != 0:
             warnings.warn("possible precision loss converting image to floating point. To "

@@ -35,8 +35,8 @@ def flood(image, seed_point, *, footprint=None, connectivity=None, tolerance=Non
     seed_value = image[seed_point]
     seed_point = tuple(np.asarray(seed_point) % image.shape)
     footprint = resolve_footprint(footprint, connectivity, image.ndim)
-    check_dtype(image.dtype)
     high, low = _tolerance_bounds(image, seed_value, tolerance)
+    check_dtype(image.dtype)
     source = native_contiguous(image)
     bounds = np.array([low, high]).astype(source.dtype)
     flags = np.zeros(image.shape, np.uint8)

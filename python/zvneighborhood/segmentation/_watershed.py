@@ -7,6 +7,7 @@ from .. import _core
 from .._visiting_order import native_contiguous, visiting_offsets
 from ..morphology import local_minima
 from ..ndimage import generate_binary_structure, label
+from ..ndimage._support import IMAGE_DTYPES
 
 
 def _regular_seeds(shape, count):
@@ -89,16 +90,17 @@ def watershed(image, markers=None, connectivity=1, offset=None, mask=None, compa
     >>> watershed(np.array([0, 1, 2, 1, 0]), np.array([1, 0, 0, 0, 2]))
     array([1, 1, 1, 2, 2], dtype=int32)
     """
-    image = np.asanyarray(image)
     markers, mask = _markers_and_mask(image, markers, mask, connectivity)
+    # scikit-image floods float64; the library compares every type as that.
+    image = image.astype(np.float64) if image.dtype not in IMAGE_DTYPES else np.asarray(image)
     footprint, center = _footprint_and_center(image.ndim, connectivity, offset)
-    if image.dtype.kind not in "biuf":
-        image = image.astype(np.float64)
     if image.ndim == 0 or image.size == 0:
         return (markers * mask).astype(np.int32)
     labels = np.ascontiguousarray(markers, dtype=np.int32)
     inside = None if mask.all() else np.ascontiguousarray(mask, dtype=np.uint8)
-    source = native_contiguous(image if image.dtype != np.float16 else image.astype(np.float32))
-    _core.watershed(source, labels, visiting_offsets(footprint, center), inside,
-                    float(compactness), bool(watershed_line))
+    source = native_contiguous(image)
+    # As scikit-image: only a compactness above 0 (not NaN) makes it compact.
+    compact = float(compactness) if compactness > 0 else 0.0
+    _core.watershed(source, labels, visiting_offsets(footprint, center), inside, compact,
+                    bool(watershed_line))
     return labels
