@@ -1,12 +1,23 @@
 #ifndef ZVNEIGHBORHOOD_SRC_OPS_REGIONS_EXTREMA_REGIONALEXTREMA_H
 #define ZVNEIGHBORHOOD_SRC_OPS_REGIONS_EXTREMA_REGIONALEXTREMA_H
 
-// Regional extrema in two passes:
+// Regional extrema in three passes:
 //   1. run by run, in loops the compiler vectorizes, whether each pixel has
 //      a neighbour beyond it (such a pixel spoils its whole plateau);
-//   2. from each pixel not yet seen without such a neighbour, a flood over
-//      its plateau (equal neighbours, by the walker) that marks the plateau
-//      an extremum when none of its pixels has one and the edge rule holds.
+//   2. row by row, the candidates scikit-image starts from: when both
+//      neighbours along dimension 0 are in the footprint, the runs of equal
+//      values beyond the pixels before and after them (the edge, when
+//      allowed, counting as the least extreme value), else every pixel off
+//      the excluded edge;
+//   3. from each candidate not yet seen without a neighbour beyond it, a
+//      flood over its plateau (equal neighbours, by the walker) that marks
+//      the plateau an extremum when none of its pixels has one and the edge
+//      rule holds.
+// Without NaN the candidates change nothing (each extremum holds one); with
+// NaN, which equals nothing and is beyond nothing, they decide as
+// scikit-image's do: a NaN candidate is an extremum of its own, and a NaN
+// frame (the image's least extreme value when it holds a NaN) frames
+// nothing.
 
 #include <cmath>
 #include <cstddef>
@@ -37,21 +48,22 @@ class RegionalExtrema {
     markPixelsBelowANeighbor();
     const T frame = leastExtreme();
     std::vector<unsigned char> seen(numPixels_, 0);
+    markCandidates(seen, frame);
     std::vector<std::size_t> plateau;
     for (std::size_t p = 0; p < numPixels_; ++p) {
-      if (seen[p] || flags_[p] || isNan(image_[p])) continue;
+      if (seen[p] != kCandidate || flags_[p]) continue;
       stop_.checkpoint(1);
       const T value = image_[p];
       plateau.assign(1, p);
-      seen[p] = 1;
+      seen[p] = kSeen;
       bool extremum = true;
       for (std::size_t i = 0; i < plateau.size(); ++i) {
         const std::size_t x = plateau[i];
         stop_.checkpoint(walker_.numOffsets());
         extremum = extremum && !flags_[x] && !spoiledByEdge(x, value, frame);
         walker_.forEach(x, [&](std::size_t q) {
-          if (image_[q] == value && !seen[q]) {
-            seen[q] = 1;
+          if (image_[q] == value && seen[q] != kSeen) {
+            seen[q] = kSeen;
             plateau.push_back(q);
           }
         });
@@ -87,12 +99,60 @@ class RegionalExtrema {
     return units;
   }
 
-  // The value an allowed edge is framed with: the image's least extreme.
+  static constexpr unsigned char kCandidate = 1;
+  static constexpr unsigned char kSeen = 2;
+
+  // The value an allowed edge is framed with: the image's least extreme,
+  // NaN when it holds one (numpy's minimum).
   T leastExtreme() const {
     T value = image_[0];
-    for (std::size_t p = 1; p < numPixels_; ++p)
-      if (beyond(value, image_[p]) || isNan(value)) value = image_[p];
+    for (std::size_t p = 1; p < numPixels_ && !isNan(value); ++p)
+      if (beyond(value, image_[p]) || isNan(image_[p])) value = image_[p];
     return value;
+  }
+
+  bool alongDimension0(std::int64_t step) const {
+    for (const Neighborhood::Offsets& offset : offsets_) {
+      bool unit = offset[0] == step;
+      for (std::size_t k = 1; k < offset.size(); ++k) unit = unit && offset[k] == 0;
+      if (unit) return true;
+    }
+    return false;
+  }
+
+  // marks[p] = kCandidate for the pixels the floods start from.
+  void markCandidates(std::vector<unsigned char>& marks, T frame) {
+    const std::size_t rowLength = sizes_[0];
+    const bool excluded = edge_ == ImageEdge::excluded;
+    const bool runs = alongDimension0(-1) && alongDimension0(1);
+    for (std::size_t first = 0; first < numPixels_; first += rowLength) {
+      stop_.checkpoint(rowLength);
+      // A row on the edge along another dimension holds no candidates.
+      if (excluded && rowLength > 2 && edges_.reachesOutside(first + 1)) continue;
+      // The row as scikit-image sees it: framed when the edge is allowed,
+      // its ends (edge pixels) only compared with when excluded.
+      const std::size_t begin = excluded ? 1 : 0;
+      const std::size_t end = excluded ? (rowLength > 0 ? rowLength - 1 : 0) : rowLength;
+      const T* const row = image_ + first;
+      const auto at = [&](std::size_t x) {  // x - 1 of the framed row
+        return x == 0 || x == rowLength + 1 ? frame : row[x - 1];
+      };
+      if (!runs) {
+        for (std::size_t x = begin; x < end; ++x) marks[first + x] = kCandidate;
+        continue;
+      }
+      for (std::size_t i = begin + 1; i < end + 1;) {
+        if (!beyond(at(i), at(i - 1))) {
+          ++i;
+          continue;
+        }
+        std::size_t ahead = i + 1;
+        while (ahead < end + 1 && at(ahead) == at(i)) ++ahead;
+        if (beyond(at(i), at(ahead)))
+          for (std::size_t x = i; x < ahead; ++x) marks[first + x - 1] = kCandidate;
+        i = ahead;
+      }
+    }
   }
 
   bool spoiledByEdge(std::size_t x, T value, T frame) {

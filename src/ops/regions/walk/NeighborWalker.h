@@ -6,7 +6,9 @@
 // any order (a queue's), for a contiguous column-major image, under a list
 // of offsets visited in the list's order. A pixel far enough from every
 // border has all its neighbours inside: one division (its row) and a table
-// lookup tell so, and its neighbours are then p + precomputed linear offset.
+// lookup tell so, and its neighbours are then p + precomputed linear offset
+// (the division is a multiplication by the row length's reciprocal, set
+// right by at most one step).
 // Only pixels near a border work out their subscripts and test each
 // neighbour. The offsets come from the core's neighborhoods (or their
 // leading and trailing halves), in the order the algorithm visits them.
@@ -38,7 +40,8 @@ class NeighborWalker {
       }
       linear_.push_back(linear);
     }
-    rowLength_ = numDims == 0 ? 1 : sizes[0];
+    rowLength_ = numDims == 0 || sizes[0] == 0 ? 1 : sizes[0];
+    reciprocal_ = 1.0 / static_cast<double>(rowLength_);
     const auto inside = [&](std::size_t k, std::size_t c) {
       return static_cast<std::int64_t>(c) >= low[k] &&
              static_cast<std::int64_t>(c) + high[k] < static_cast<std::int64_t>(sizes[k]);
@@ -78,7 +81,7 @@ class NeighborWalker {
   // visit(q) as forEach, until a visit returns true; whether one did.
   template <class Visit>
   bool forEachUntil(std::size_t p, Visit&& visit) {
-    const std::size_t row = p / rowLength_;
+    const std::size_t row = rowOf(p);
     const std::size_t x = p - row * rowLength_;
     if (x >= interiorBegin_ && x < interiorEnd_ && interiorRows_[row]) {
       for (std::int64_t linear : linear_)
@@ -95,7 +98,7 @@ class NeighborWalker {
 
   // Whether some offset leads pixel p out of the image.
   bool reachesOutside(std::size_t p) {
-    const std::size_t row = p / rowLength_;
+    const std::size_t row = rowOf(p);
     const std::size_t x = p - row * rowLength_;
     if (x >= interiorBegin_ && x < interiorEnd_ && interiorRows_[row]) return false;
     locate(x, row);
@@ -105,6 +108,16 @@ class NeighborWalker {
   }
 
  private:
+  // p / rowLength_, exact for pixels below 2^52.
+  std::size_t rowOf(std::size_t p) const {
+    std::size_t row = static_cast<std::size_t>(static_cast<double>(p) * reciprocal_);
+    if (row * rowLength_ > p)
+      --row;
+    else if (p - row * rowLength_ >= rowLength_)
+      ++row;
+    return row;
+  }
+
   void locate(std::size_t x, std::size_t row) {
     if (coords_.empty()) return;
     coords_[0] = x;
@@ -128,6 +141,7 @@ class NeighborWalker {
   std::vector<std::int64_t> linear_;
   std::vector<std::size_t> sizes_;
   std::size_t rowLength_ = 1;
+  double reciprocal_ = 1;
   std::size_t interiorBegin_ = 0;
   std::size_t interiorEnd_ = 0;
   std::vector<unsigned char> interiorRows_;

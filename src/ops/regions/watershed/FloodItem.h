@@ -17,10 +17,10 @@ struct FloodItem {
 };
 
 // scikit-image's order: by value, then by age. NaN is never before anything
-// nor anything before it, as in its heap.
+// nor anything before it, as in its heap. Without branches: the heap's
+// comparisons are as likely one way as the other.
 inline bool floodsBefore(const FloodItem& a, const FloodItem& b) {
-  if (a.value != b.value) return a.value < b.value;
-  return a.age < b.age;
+  return (a.value < b.value) | ((a.value == b.value) & (a.age < b.age));
 }
 
 }  // namespace zvneighborhood::ops

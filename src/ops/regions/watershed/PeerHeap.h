@@ -43,9 +43,10 @@ class PeerHeap {
     for (;;) {
       const std::size_t left = 2 * i + 1;
       if (left >= count) break;
-      std::size_t smallest = floodsBefore(items_[left], last) ? left : i;
-      const FloodItem& best = smallest == i ? last : items_[left];
-      if (left + 1 < count && floodsBefore(items_[left + 1], best)) smallest = left + 1;
+      const bool leftFirst = floodsBefore(items_[left], last);
+      const FloodItem& best = leftFirst ? items_[left] : last;
+      const bool rightFirst = (left + 1 < count) & floodsBefore(items_[left + 1 < count ? left + 1 : left], best);
+      const std::size_t smallest = rightFirst ? left + 1 : (leftFirst ? left : i);
       if (smallest == i) break;
       items_[i] = items_[smallest];
       i = smallest;
