@@ -41,6 +41,12 @@ def numbered(coordinates, shape):
     return markers
 
 
+def raster(module):
+    """Our keyword marker_ties="raster", which scikit-image lacks (its time
+    is then that of its own order)."""
+    return {"marker_ties": "raster"} if module is segmentation else {}
+
+
 def median_seconds(call, rounds):
     times = []
     for _ in range(rounds):
@@ -73,6 +79,8 @@ def cases(skip_3d):
            lambda m: m.watershed(-distance, markers, mask=foreground), "segmentation", image.size)
     yield ("watershed 2-D, gradient (uint8), the same markers",
            lambda m: m.watershed(gradient, markers), "segmentation", image.size)
+    yield ("watershed 2-D, gradient (uint8), the same markers, raster ties",
+           lambda m: m.watershed(gradient, markers, **raster(m)), "segmentation", image.size)
     yield ("watershed 2-D, uint16, 145 markers of distinct values",
            lambda m: m.watershed(wide, distinct), "segmentation", image.size)
     yield ("peak_local_max 2-D, distance, min_distance 10",
@@ -89,6 +97,9 @@ def cases(skip_3d):
     inverted = 255 - volume
     yield (f"watershed 3-D, 255 - blobs (uint8), {len(maxima)} peaks",
            lambda m: m.watershed(inverted, volume_markers), "segmentation", volume.size)
+    yield (f"watershed 3-D, 255 - blobs (uint8), {len(maxima)} peaks, raster ties",
+           lambda m: m.watershed(inverted, volume_markers, **raster(m)), "segmentation",
+           volume.size)
     yield ("peak_local_max 3-D, blobs, min_distance 3",
            lambda m: m.peak_local_max(volume, min_distance=3), "feature", volume.size)
     yield ("local_maxima 3-D, blobs", lambda m: m.local_maxima(volume), "morphology", volume.size)
@@ -103,7 +114,7 @@ def main():
              "morphology": skimage.morphology}
     ours = {"segmentation": segmentation, "feature": feature, "morphology": morphology}
     print(f"load before: {os.getloadavg()[0]:.1f}")
-    print("| case | scikit-image ns/px | ours ns/px | speed-up | identical |")
+    print("| case | scikit-image ns/px | ours ns/px | speed-up | identical to scikit-image |")
     print("|---|---|---|---|---|")
     for name, call, module, pixels in cases(options.skip_3d):
         peer_time, expected = median_seconds(lambda: call(peers[module]), options.rounds)

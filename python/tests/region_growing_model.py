@@ -53,15 +53,16 @@ def neighbours(index, shape, offsets):
             yield q
 
 
-def model_watershed(image, markers, offsets, mask, compactness, watershed_line):
-    """Labels of the flood from markers, neighbours in the order of offsets."""
+def model_watershed(image, markers, offsets, mask, compactness, watershed_line, raster=False):
+    """Labels of the flood from markers, neighbours in the order of offsets;
+    markers of one value tie (age 0), or leave in raster order."""
     image = image.astype(np.float64)
     labels = (markers * mask).astype(np.int32)
     mask = mask.copy()
     heap = ModelHeap()
-    for index in zip(*np.nonzero(labels)):
-        heap.push((image[index], 0, index, index))
     age = 1
+    for order, index in enumerate(zip(*np.nonzero(labels))):
+        heap.push((image[index], order - len(labels.ravel()) if raster else 0, index, index))
     while heap.items:
         value, _, index, source = heap.pop()
         if compactness > 0 or watershed_line:

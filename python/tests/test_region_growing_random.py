@@ -56,6 +56,20 @@ def test_watershed_equals_the_model_and_scikit_image(round_, rng):
         np.testing.assert_array_equal(actual, modelled, err_msg=case)
 
 
+def test_watershed_with_raster_ties_equals_the_model(rng):
+    for _ in range(200):
+        image = random_case(rng)
+        markers, kwargs = watershed_arguments(rng, image)
+        actual = segmentation.watershed(image, markers, marker_ties="raster", **kwargs)
+        footprint = scipy_ndimage.generate_binary_structure(image.ndim, kwargs["connectivity"])
+        modelled = model_watershed(image, markers, visiting_offsets(footprint, [1] * image.ndim),
+                                   kwargs.get("mask", np.ones(image.shape, bool)),
+                                   kwargs["compactness"], kwargs["watershed_line"], raster=True)
+        np.testing.assert_array_equal(actual, modelled, err_msg=reproducer(
+            "segmentation", "watershed", image, dict(markers=markers, marker_ties="raster",
+                                                     **kwargs)))
+
+
 def test_watershed_of_larger_plateaus_with_many_tied_markers(rng):
     """The markers' ties decide plateaus: 8- and 16-bit images leave the
     heap for the bucket queue once no markers tie."""

@@ -15,6 +15,17 @@
 namespace zvneighborhood::ops {
 
 /// \ingroup operations
+/// The order in which markers of one value leave the queue.
+enum class MarkerTies {
+  /// scikit-image's: its binary heap's order, reproduced step by step.
+  peerHeap,
+  /// Linear (raster) order: the same flooding rules with a strict order
+  /// throughout, so that 8- and 16-bit images flood through the bucket
+  /// queue from the start.
+  raster,
+};
+
+/// \ingroup operations
 /// How a watershed floods, beside the image and its markers.
 struct WatershedOptions {
   /// Only pixels where the mask (uint8, the image's sizes, contiguous) is
@@ -26,6 +37,8 @@ struct WatershedOptions {
   double compactness = 0;
   /// Whether pixels that would touch two labels stay 0 between them.
   bool watershedLine = false;
+  /// How markers of one value are ordered.
+  MarkerTies markerTies = MarkerTies::peerHeap;
 };
 
 /// \name Watershed
@@ -47,7 +60,9 @@ struct WatershedOptions {
 /// enters the queue, otherwise when it leaves it. 8- and 16-bit integer
 /// images go, once no two markers left in the queue share a value, through
 /// a bucket queue (a first-in first-out list per value: linear time), in
-/// the same order. NaN compares as scikit-image's heap compares it.
+/// the same order. NaN compares as scikit-image's heap compares it. With
+/// MarkerTies::raster, markers of one value leave in linear order instead,
+/// and 8- and 16-bit images take the bucket queue from the start.
 ///
 /// Memory beyond the labels: the queue (16 to 32 bytes per queued pixel)
 /// and a byte per pixel of mask. Bad sizes, types or layouts throw

@@ -78,8 +78,11 @@ def _footprint_and_center(ndim, connectivity, offset):
     return footprint, offset
 
 
+MARKER_TIES = ("scikit-image", "raster")
+
+
 def watershed(image, markers=None, connectivity=1, offset=None, mask=None, compactness=0,
-              watershed_line=False):
+              watershed_line=False, *, marker_ties="scikit-image"):
     """Labels image's basins flooded from markers (an array of labels, 0 for
     none; a count of markers on a regular grid; or None, the local minima),
     pixels leaving the queue by value then age, neighbours under
@@ -87,9 +90,18 @@ def watershed(image, markers=None, connectivity=1, offset=None, mask=None, compa
     compactness above 0 adds that times the distance from the marker;
     watershed_line leaves 0 between basins. int32 labels.
 
+    marker_ties is ours: markers of one value leave the queue in
+    scikit-image's order ("scikit-image", the order of its binary heap,
+    reproduced step by step, so the labels are scikit-image's) or in raster
+    order ("raster": a strict order throughout, so that 8- and 16-bit images
+    flood through a bucket queue in linear time; labels may then differ
+    from scikit-image's on plateaus between markers of one value).
+
     >>> watershed(np.array([0, 1, 2, 1, 0]), np.array([1, 0, 0, 0, 2]))
     array([1, 1, 1, 2, 2], dtype=int32)
     """
+    if marker_ties not in MARKER_TIES:
+        raise ValueError(f"marker_ties must be one of {MARKER_TIES}, not {marker_ties!r}")
     markers, mask = _markers_and_mask(image, markers, mask, connectivity)
     # scikit-image floods float64; the library compares every type as that.
     image = image.astype(np.float64) if image.dtype not in IMAGE_DTYPES else np.asarray(image)
@@ -102,5 +114,5 @@ def watershed(image, markers=None, connectivity=1, offset=None, mask=None, compa
     # As scikit-image: only a compactness above 0 (not NaN) makes it compact.
     compact = float(compactness) if compactness > 0 else 0.0
     _core.watershed(source, labels, visiting_offsets(footprint, center), inside, compact,
-                    bool(watershed_line))
+                    bool(watershed_line), marker_ties == "raster")
     return labels

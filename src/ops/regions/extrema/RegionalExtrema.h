@@ -19,6 +19,7 @@
 // frame (the image's least extreme value when it holds a NaN) frames
 // nothing.
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -168,13 +169,20 @@ class RegionalExtrema {
     processor.forEachRun([this](std::size_t first, std::size_t length,
                                 const std::int64_t* offsets, std::size_t count) {
       stop_.checkpoint(length * (count + 1));
-      unsigned char* const flags = flags_ + first;
-      const T* const pixels = image_ + first;
-      for (std::size_t x = 0; x < length; ++x) flags[x] = 0;
-      for (std::size_t j = 0; j < count; ++j) {
-        const T* const others = pixels + offsets[j];
-        for (std::size_t x = 0; x < length; ++x)
-          flags[x] |= static_cast<unsigned char>(beyond(others[x], pixels[x]));
+      // Blocks of a local array, which aliases neither image nor flags, so
+      // that the compiler vectorizes the comparisons.
+      constexpr std::size_t kBlock = 256;
+      unsigned char block[kBlock];
+      for (std::size_t start = 0; start < length; start += kBlock) {
+        const std::size_t n = std::min(kBlock, length - start);
+        const T* const pixels = image_ + first + start;
+        std::fill(block, block + n, static_cast<unsigned char>(0));
+        for (std::size_t j = 0; j < count; ++j) {
+          const T* const others = pixels + offsets[j];
+          for (std::size_t x = 0; x < n; ++x)
+            block[x] |= static_cast<unsigned char>(beyond(others[x], pixels[x]));
+        }
+        std::copy(block, block + n, flags_ + first + start);
       }
     });
   }

@@ -40,10 +40,10 @@ class MarkerFlood {
   MarkerFlood(const T* image, std::int32_t* labels, unsigned char* mask,
               const std::vector<std::size_t>& sizes,
               const std::vector<Neighborhood::Offsets>& offsets, double compactness,
-              bool watershedLine, StopCheck& stop)
+              bool watershedLine, MarkerTies ties, StopCheck& stop)
       : image_(image), labels_(labels), mask_(mask), sizes_(sizes), walker_(offsets, sizes),
         compactness_(compactness), watershedLine_(watershedLine),
-        labelsAsTaken_(compactness > 0 || watershedLine), stop_(stop) {
+        labelsAsTaken_(compactness > 0 || watershedLine), ties_(ties), stop_(stop) {
     for (std::size_t size : sizes) numPixels_ *= size;
   }
 
@@ -53,19 +53,23 @@ class MarkerFlood {
     std::size_t tiedBuckets = 0;
     const bool bucketed = kBucketed && compactness_ <= 0;
     if (bucketed) markersPerBucket.assign(kNumBuckets, 0);
+    // In raster order, markers of one value take ages 0, 1, ... by position.
+    const bool raster = ties_ == MarkerTies::raster;
     for (std::size_t p = 0; p < numPixels_; ++p) {
       if (labels_[p] == 0) continue;
       if (mask_ && !mask_[p]) {
         labels_[p] = 0;
         continue;
       }
-      heap.push(FloodItem{static_cast<double>(image_[p]), 0, p, p});
+      heap.push(FloodItem{static_cast<double>(image_[p]), raster ? age_++ : 0, p, p});
       if (bucketed && ++markersPerBucket[bucketOf(image_[p])] == 2) ++tiedBuckets;
     }
+    if (raster) tiedBuckets = 0;
     const auto pushToHeap = [&heap](const FloodItem& item) { heap.push(item); };
     while (!heap.empty() && (!bucketed || tiedBuckets > 0)) {
       const FloodItem item = heap.pop();
-      if (bucketed && item.age == 0 && --markersPerBucket[bucketOf(image_[item.index])] == 1)
+      if (bucketed && !raster && item.age == 0 &&
+          --markersPerBucket[bucketOf(image_[item.index])] == 1)
         --tiedBuckets;
       take(item, pushToHeap);
     }
@@ -158,6 +162,7 @@ class MarkerFlood {
   double compactness_;
   bool watershedLine_;
   bool labelsAsTaken_;
+  MarkerTies ties_;
   std::uint64_t age_ = 0;
   StopCheck& stop_;
 };

@@ -42,7 +42,8 @@ void watershed(const ConstImageView& image, const ImageView& labels, const Footp
   dispatchElementType(image.type(), [&](auto element) {
     using T = decltype(element);
     MarkerFlood<T>(static_cast<const T*>(image.data()), static_cast<std::int32_t*>(labels.data()),
-                   mask, image.sizes(), offsets, options.compactness, options.watershedLine, stop)
+                   mask, image.sizes(), offsets, options.compactness, options.watershedLine,
+                   options.markerTies, stop)
         .run();
   });
 }
