@@ -6,6 +6,7 @@ import warnings
 import numpy as np
 
 from ..ndimage import binary_opening, maximum_filter
+from ..ndimage._support import check_threads
 from ._spacing import thin_peaks
 
 
@@ -23,10 +24,10 @@ def _high_intensity_peaks(image, mask, num_peaks, min_distance, p_norm):
     return coordinates
 
 
-def _peak_mask(image, footprint, threshold, mask=None):
+def _peak_mask(image, footprint, threshold, threads, mask=None):
     if footprint.size == 1 or image.size == 1:
         return image > threshold
-    image_max = maximum_filter(image, footprint=footprint, mode="constant")
+    image_max = maximum_filter(image, footprint=footprint, mode="constant", threads=threads)
     out = image == image_max
     trivial = np.all(out) if mask is None else np.all(out[mask])
     if trivial:
@@ -97,25 +98,27 @@ _UNSET = object()
 
 def peak_local_max(image, min_distance=1, threshold_abs=None, threshold_rel=None,
                    exclude_border=True, indices=_UNSET, num_peaks=np.inf, footprint=None,
-                   labels=None, num_peaks_per_label=np.inf, p_norm=np.inf):
+                   labels=None, num_peaks_per_label=np.inf, p_norm=np.inf, *, threads=1):
     """Coordinates (one row per peak, highest first) of the pixels equal to
     the maximum over footprint (by default a box of 2 * min_distance + 1)
     above the threshold, at least min_distance apart under the p_norm, away
     from the border by exclude_border, per label of labels when given;
     indices False (deprecated in scikit-image 0.19, and so here) gives a
-    bool image of the peaks instead.
+    bool image of the peaks instead. threads (ours) runs the maximum filter
+    on that many threads (0: every core); the peaks do not depend on it.
 
     >>> peak_local_max(np.array([[0, 0, 0, 0], [0, 3, 0, 0], [0, 0, 0, 4]]), exclude_border=False)
     array([[2, 3],
            [1, 1]])
     """
+    check_threads(threads)
     if indices is not _UNSET:
         warnings.warn("indices argument is deprecated and will be removed in version 0.20. To "
                       "avoid this warning, please do not use the indices argument. Please see "
                       "peak_local_max documentation for more details.", FutureWarning,
                       stacklevel=2)
     coordinates = _peaks(image, min_distance, threshold_abs, threshold_rel, exclude_border,
-                         num_peaks, footprint, labels, num_peaks_per_label, p_norm)
+                         num_peaks, footprint, labels, num_peaks_per_label, p_norm, threads)
     if indices is _UNSET or indices:
         return coordinates
     out = np.zeros_like(image, dtype=bool)
@@ -124,7 +127,7 @@ def peak_local_max(image, min_distance=1, threshold_abs=None, threshold_rel=None
 
 
 def _peaks(image, min_distance, threshold_abs, threshold_rel, exclude_border, num_peaks,
-           footprint, labels, num_peaks_per_label, p_norm):
+           footprint, labels, num_peaks_per_label, p_norm, threads):
     if (footprint is None or footprint.size == 1) and min_distance < 1:
         warnings.warn("When min_distance < 1, peak_local_max acts as finding "
                       "image > max(threshold_abs, threshold_rel * max(image)).",
@@ -138,7 +141,7 @@ def _peaks(image, min_distance, threshold_abs, threshold_rel, exclude_border, nu
     else:
         footprint = np.asarray(footprint)
     if labels is None:
-        mask = _exclude_border(_peak_mask(image, footprint, threshold), border_width)
+        mask = _exclude_border(_peak_mask(image, footprint, threshold, threads), border_width)
         return _high_intensity_peaks(image, mask, num_peaks, min_distance, p_norm)
     excluded = _exclude_border(labels.astype(int, casting="safe"), border_width)
     if np.issubdtype(image.dtype, np.floating):
@@ -152,7 +155,7 @@ def _peaks(image, min_distance, threshold_abs, threshold_rel, exclude_border, nu
         label_mask = labels[box] == index + 1
         piece = image[box].copy()
         piece[np.logical_not(label_mask)] = background
-        mask = _peak_mask(piece, footprint, threshold, label_mask)
+        mask = _peak_mask(piece, footprint, threshold, threads, label_mask)
         coordinates = _high_intensity_peaks(piece, mask, num_peaks_per_label, min_distance,
                                             p_norm)
         for axis, part in enumerate(box):

@@ -12,7 +12,7 @@
 //   3. from each candidate not yet seen without a neighbour beyond it, a
 //      flood over its plateau (equal neighbours, by the walker) that marks
 //      the plateau an extremum when none of its pixels has one and the edge
-//      rule holds.
+//      rule holds, and stops as soon as one has.
 // Without NaN the candidates change nothing (each extremum holds one); with
 // NaN, which equals nothing and is beyond nothing, they decide as
 // scikit-image's do: a NaN candidate is an extremum of its own, and a NaN
@@ -48,29 +48,37 @@ class RegionalExtrema {
     if (numPixels_ == 0) return;
     markPixelsBelowANeighbor();
     const T frame = leastExtreme();
-    std::vector<unsigned char> seen(numPixels_, 0);
-    markCandidates(seen, frame);
+    std::vector<unsigned char> marks(numPixels_, 0);
+    markCandidates(marks, frame);
     std::vector<std::size_t> plateau;
     for (std::size_t p = 0; p < numPixels_; ++p) {
-      if (seen[p] != kCandidate || flags_[p]) continue;
+      if (marks[p] != kCandidate || flags_[p]) continue;
       stop_.checkpoint(1);
       const T value = image_[p];
       plateau.assign(1, p);
-      seen[p] = kSeen;
+      marks[p] = kSeen;
       bool extremum = true;
-      for (std::size_t i = 0; i < plateau.size(); ++i) {
+      // The flood stops at the first sign of a plateau that is none: what
+      // it has seen is marked spoiled, and a later flood of the same
+      // plateau stops where it meets that.
+      for (std::size_t i = 0; i < plateau.size() && extremum; ++i) {
         const std::size_t x = plateau[i];
         stop_.checkpoint(walker_.numOffsets());
-        extremum = extremum && !flags_[x] && !spoiledByEdge(x, value, frame);
-        walker_.forEach(x, [&](std::size_t q) {
-          if (image_[q] == value && seen[q] != kSeen) {
-            seen[q] = kSeen;
-            plateau.push_back(q);
-          }
+        extremum = !flags_[x] && !spoiledByEdge(x, value, frame);
+        extremum = extremum && !walker_.forEachUntil(x, [&](std::size_t q) {
+          if (image_[q] != value || marks[q] == kSeen) return false;
+          if (marks[q] == kSpoiled) return true;
+          marks[q] = kSeen;
+          plateau.push_back(q);
+          return false;
         });
       }
-      if (extremum)
-        for (std::size_t x : plateau) flags_[x] = 2;
+      for (std::size_t x : plateau) {
+        if (extremum)
+          flags_[x] = 2;
+        else
+          marks[x] = kSpoiled;
+      }
     }
     for (std::size_t p = 0; p < numPixels_; ++p) flags_[p] = flags_[p] == 2;
   }
@@ -102,6 +110,7 @@ class RegionalExtrema {
 
   static constexpr unsigned char kCandidate = 1;
   static constexpr unsigned char kSeen = 2;
+  static constexpr unsigned char kSpoiled = 3;
 
   // The value an allowed edge is framed with: the image's least extreme,
   // NaN when it holds one (numpy's minimum).

@@ -4,6 +4,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "src/ops/engine/Arguments.h"
+
 namespace zvneighborhood::ops {
 
 bool isContiguous(const ConstImageView& view) {
@@ -17,15 +19,10 @@ bool isContiguous(const ConstImageView& view) {
 
 void checkRegionImage(const char* operation, const ConstImageView& image,
                       const Footprint& footprint) {
-  const std::string name = operation;
-  if (image.numDims() == 0)
-    throw std::invalid_argument(name + ": the image needs at least one dimension");
-  if (footprint.numDims() != image.numDims())
-    throw std::invalid_argument(name + ": the footprint has " +
-                                std::to_string(footprint.numDims()) +
-                                " dimensions, the image " + std::to_string(image.numDims()));
+  checkLocalOperation(operation, image, image, footprint);
   if (!isContiguous(image))
-    throw std::invalid_argument(name + ": the image must be contiguous and column-major");
+    throw std::invalid_argument(std::string(operation) +
+                                ": the image must be contiguous and column-major");
 }
 
 void checkRegionCompanion(const char* operation, const char* what, const ConstImageView& image,
