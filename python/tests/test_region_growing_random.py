@@ -18,7 +18,7 @@ from zvneighborhood._visiting_order import visiting_offsets
 from conftest import reproducer
 from region_growing_model import model_extrema, model_watershed
 
-DTYPES = [np.uint8, np.int16, np.uint16, np.int32, np.float32, np.float64]
+DTYPES = [np.uint8, np.int8, np.int16, np.uint16, np.int32, np.int64, np.float32, np.float64]
 
 
 def random_case(rng, max_dims=4, levels=4):

@@ -35,6 +35,9 @@ def flood(image, seed_point, *, footprint=None, connectivity=None, tolerance=Non
     seed_value = image[seed_point]
     seed_point = tuple(np.asarray(seed_point) % image.shape)
     footprint = resolve_footprint(footprint, connectivity, image.ndim)
+    # scikit-image frames the image with its minimum first, which fails on
+    # types without one (strings).
+    image.min()
     high, low = _tolerance_bounds(image, seed_value, tolerance)
     check_dtype(image.dtype)
     source = native_contiguous(image)

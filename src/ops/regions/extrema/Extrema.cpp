@@ -46,9 +46,11 @@ void regionalExtrema(const ConstImageView& image, const ImageView& flags,
     const T* const pixels = static_cast<const T*>(image.data());
     unsigned char* const marks = static_cast<unsigned char*>(flags.data());
     if (kind == ExtremumKind::maxima)
-      RegionalExtrema<T, true>(pixels, marks, image.sizes(), offsets, edge, stop).run();
+      RegionalExtrema<T, true>(pixels, marks, image.sizes(), offsets, edge, cancellation, stop)
+          .run();
     else
-      RegionalExtrema<T, false>(pixels, marks, image.sizes(), offsets, edge, stop).run();
+      RegionalExtrema<T, false>(pixels, marks, image.sizes(), offsets, edge, cancellation, stop)
+          .run();
   });
 }
 

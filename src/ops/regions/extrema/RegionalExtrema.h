@@ -2,8 +2,8 @@
 #define ZVNEIGHBORHOOD_SRC_OPS_REGIONS_EXTREMA_REGIONALEXTREMA_H
 
 // Regional extrema in three passes:
-//   1. run by run, in loops the compiler vectorizes, whether each pixel has
-//      a neighbour beyond it (such a pixel spoils its whole plateau);
+//   1. whether each pixel has a neighbour beyond it (such a pixel spoils its
+//      whole plateau), from the library's grey dilation or erosion;
 //   2. row by row, the candidates scikit-image starts from: when both
 //      neighbours along dimension 0 are in the footprint, the runs of equal
 //      values beyond the pixels before and after them (the edge, when
@@ -23,6 +23,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <type_traits>
 #include <vector>
 
@@ -30,6 +31,7 @@
 #include "src/ops/regions/walk/NeighborWalker.h"
 #include "zvneighborhood/NeighborhoodProcessor.h"
 #include "zvneighborhood/ops/Extrema.h"
+#include "zvneighborhood/ops/Morphology.h"
 
 namespace zvneighborhood::ops {
 
@@ -38,9 +40,10 @@ class RegionalExtrema {
  public:
   RegionalExtrema(const T* image, unsigned char* flags, const std::vector<std::size_t>& sizes,
                   const std::vector<Neighborhood::Offsets>& offsets, ImageEdge edge,
-                  StopCheck& stop)
+                  const Cancellation& cancellation, StopCheck& stop)
       : image_(image), flags_(flags), sizes_(sizes), offsets_(offsets), walker_(offsets, sizes),
-        edges_(unitOffsets(sizes.size()), sizes), edge_(edge), stop_(stop) {
+        edges_(unitOffsets(sizes.size()), sizes), edge_(edge), cancellation_(cancellation),
+        stop_(stop) {
     for (std::size_t size : sizes) numPixels_ *= size;
   }
 
@@ -170,28 +173,62 @@ class RegionalExtrema {
     return value == frame && walker_.reachesOutside(x);
   }
 
-  // flags_[p] = 1 where a neighbour inside the image is beyond pixel p.
+  // flags_[p] = 1 where a neighbour inside the image is beyond pixel p: the
+  // library's grey dilation (erosion for minima) over the neighbours and
+  // the pixel, framed by a value beyond none, is beyond the pixel. A NaN,
+  // which the filter's maximum may return where a comparison would not,
+  // takes the comparisons neighbour by neighbour instead.
   void markPixelsBelowANeighbor() {
+    bool anyNan = false;
+    for (std::size_t p = 0; p < numPixels_ && !anyNan; ++p) anyNan = isNan(image_[p]);
+    // 64-bit integers' extremes do not pass through the filter's double cval.
+    if (anyNan || (sizeof(T) == 8 && std::is_integral_v<T>)) return compareWithEachNeighbor();
+    Neighborhood neighbors(sizes_.size());
+    neighbors.addNeighbor(Neighborhood::Offsets(sizes_.size(), 0));
+    for (const Neighborhood::Offsets& offset : offsets_) neighbors.addNeighbor(offset);
+    FilterOptions options;
+    options.mode = BoundaryMode::constant;
+    options.cval = frameBeyondNone();
+    options.cancellation = cancellation_;
+    const ConstImageView view(image_, ElementTypeOf<T>::value, sizes_);
+    const Footprint reach = Footprint(neighbors).reflected();
+    const Image extreme =
+        maxima ? greyDilation(view, reach, options) : greyErosion(view, reach, options);
+    const T* const values = extreme.data<T>();
+    constexpr std::size_t kBlock = 256;
+    unsigned char block[kBlock];
+    for (std::size_t start = 0; start < numPixels_; start += kBlock) {
+      const std::size_t n = std::min(kBlock, numPixels_ - start);
+      for (std::size_t x = 0; x < n; ++x)
+        block[x] = static_cast<unsigned char>(beyond(values[start + x], image_[start + x]));
+      std::copy(block, block + n, flags_ + start);
+    }
+  }
+
+  // The lowest value (for maxima) or the highest, infinite for floats.
+  static double frameBeyondNone() {
+    if constexpr (std::is_floating_point_v<T>)
+      return maxima ? -std::numeric_limits<double>::infinity()
+                    : std::numeric_limits<double>::infinity();
+    else
+      return static_cast<double>(maxima ? std::numeric_limits<T>::lowest()
+                                        : std::numeric_limits<T>::max());
+  }
+
+  void compareWithEachNeighbor() {
     Neighborhood neighbors(sizes_.size());
     for (const Neighborhood::Offsets& offset : offsets_) neighbors.addNeighbor(offset);
     LinearTraversalNeighborhoodProcessor processor(neighbors, sizes_.data(), sizes_.size());
     processor.forEachRun([this](std::size_t first, std::size_t length,
                                 const std::int64_t* offsets, std::size_t count) {
       stop_.checkpoint(length * (count + 1));
-      // Blocks of a local array, which aliases neither image nor flags, so
-      // that the compiler vectorizes the comparisons.
-      constexpr std::size_t kBlock = 256;
-      unsigned char block[kBlock];
-      for (std::size_t start = 0; start < length; start += kBlock) {
-        const std::size_t n = std::min(kBlock, length - start);
-        const T* const pixels = image_ + first + start;
-        std::fill(block, block + n, static_cast<unsigned char>(0));
-        for (std::size_t j = 0; j < count; ++j) {
-          const T* const others = pixels + offsets[j];
-          for (std::size_t x = 0; x < n; ++x)
-            block[x] |= static_cast<unsigned char>(beyond(others[x], pixels[x]));
-        }
-        std::copy(block, block + n, flags_ + first + start);
+      unsigned char* const flags = flags_ + first;
+      const T* const pixels = image_ + first;
+      for (std::size_t x = 0; x < length; ++x) {
+        unsigned char spoiled = 0;
+        for (std::size_t j = 0; j < count; ++j)
+          spoiled |= static_cast<unsigned char>(beyond(pixels[x + offsets[j]], pixels[x]));
+        flags[x] = spoiled;
       }
     });
   }
@@ -204,6 +241,7 @@ class RegionalExtrema {
   NeighborWalker walker_;
   NeighborWalker edges_;  // one step along each dimension: which pixels lie on the edge
   ImageEdge edge_;
+  Cancellation cancellation_;
   StopCheck& stop_;
 };
 
