@@ -26,6 +26,9 @@ def flood(image, seed_point, *, footprint=None, connectivity=None, tolerance=Non
     array([ True,  True, False, False])
     """
     image = np.asarray(image)
+    if not (image.flags.c_contiguous or image.flags.f_contiguous):
+        # scikit-image's copy first: an image past memory fails here.
+        image = np.ascontiguousarray(image)
     if 0 in image.shape:
         return np.zeros(image.shape, dtype=bool)
     try:
