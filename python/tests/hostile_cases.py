@@ -55,12 +55,33 @@ FUNCTIONS = dict([
        Row("morphology", name, "skimage.morphology", {"footprint": FOOTPRINT}, image="image"))
       for name in ["erosion", "dilation", "opening", "closing", "white_tophat", "black_tophat",
                    "binary_erosion", "binary_dilation", "binary_opening", "binary_closing"]),
+    ("segmentation.watershed",
+     Row("segmentation", "watershed", "skimage.segmentation",
+         {"markers": lambda image: _markers(image)}, image="image")),
+    *((f"morphology.{name}", Row("morphology", name, "skimage.morphology", {}, image="image"))
+      for name in ["local_maxima", "local_minima"]),
+    *((f"morphology.{name}", Row("morphology", name, "skimage.morphology", {"h": 5},
+                                 image="image"))
+      for name in ["h_maxima", "h_minima"]),
+    ("morphology.flood", Row("morphology", "flood", "skimage.morphology",
+                             {"seed_point": (1, 1), "tolerance": 10}, image="image")),
+    ("morphology.flood_fill", Row("morphology", "flood_fill", "skimage.morphology",
+                                  {"seed_point": (1, 1), "new_value": 3}, image="image")),
+    ("feature.peak_local_max", Row("feature", "peak_local_max", "skimage.feature", {},
+                                   image="image")),
 ])
 
 
 def _image(dtype=np.float64, shape=(5, 6)):
     values = np.random.default_rng(7).integers(-50, 50, shape)
     return values.astype(dtype)
+
+
+def _markers(image):
+    """Every seventh pixel a marker of its own, for images small enough."""
+    shape = np.shape(image) if np.size(image) < 10**6 else (5, 6)
+    numbers = np.arange(int(np.prod(shape))).reshape(shape)
+    return (numbers % 7 == 0) * numbers
 
 
 def _with_specials(*specials):
@@ -260,6 +281,22 @@ HOSTILE = [
     ("output is the input", {"output"}, _output_is_input, 1),
     ("output overlaps the input", {"output"}, _output_overlaps_input, 1),
     ("output is a list", {"output"}, _changed(output=_Fresh(lambda _: [[0.0] * 6] * 5)), 1),
+    ("markers of the wrong shape", {"markers"}, _changed(markers=np.ones((2, 2), int)), 1),
+    ("negative markers", {"markers"},
+     _changed(markers=_Fresh(lambda image: -(np.arange(image.size).reshape(image.shape) % 3))),
+     1),
+    ("markers past int32", {"markers"},
+     _changed(markers=_Fresh(lambda image: np.arange(image.size).reshape(image.shape)
+                             * 2**31)), 1),
+    ("markers as a count", {"markers"}, _changed(markers=4), 1),
+    ("markers found as minima", {"markers"}, _changed(markers=None), 1),
+    ("empty mask", {"mask", "markers"}, _changed(mask=np.zeros((5, 6), bool)), 1),
+    ("seed outside", {"seed_point"}, _changed(seed_point=(7, 1)), 1),
+    ("negative seed", {"seed_point"}, _changed(seed_point=(-1, -2)), 1),
+    ("seed of the wrong rank", {"seed_point"}, _changed(seed_point=(1, 1, 1)), 1),
+    ("NaN tolerance", {"tolerance"}, _changed(tolerance=np.nan), 1),
+    ("h 0", {"h"}, _changed(h=0), 1),
+    ("negative min_distance", {"min_distance"}, _changed(min_distance=-1), 1),
     ("threads 0", {"input"}, _changed(), 0),
     ("threads 1", {"input"}, _changed(), 1),
     ("threads 64", {"input"}, _changed(), 64),
@@ -326,9 +363,21 @@ PEER_CRASHES = frozenset([
       for name in ["ndimage.binary_propagation", "ndimage.binary_fill_holes",
                    "ndimage.iterate_structure"]
       for case in ["0-d input", "0-d integer input", "Python float input"]),
-    # scikit-image corrupts the heap on NaN
-    *(("morphology.reconstruction", case)
-      for case in ["NaN", "NaN and infinities", "all NaN", "float32 NaN"]),
+    # scikit-image takes the range of 2**62 pixels first (for hours)
+    *((f"morphology.{name}", case) for name in ["h_maxima", "h_minima"]
+      for case in ["as_strided shape past memory", "broadcast shape past memory"]),
+    # scikit-image's reconstruction of a masked array's shifted image writes
+    # outside its buffers
+    *((f"morphology.{name}", "masked array input") for name in ["h_maxima", "h_minima"]),
+    # scikit-image takes the minimum of 2**62 pixels first (for hours)
+    *(("feature.peak_local_max", case)
+      for case in ["as_strided shape past memory", "broadcast shape past memory"]),
+    # scikit-image corrupts the heap on NaN (h-extrema reconstruct, and make
+    # NaN of infinities)
+    *((name, case)
+      for name in ["morphology.reconstruction", "morphology.h_maxima", "morphology.h_minima"]
+      for case in ["NaN", "NaN and infinities", "all NaN", "float32 NaN", "infinities"]
+      if name != "morphology.reconstruction" or case != "infinities"),
 ])
 
 # (function, case) -> why our answer departs from the peer's.
@@ -372,4 +421,14 @@ DEPARTURES = {
         "RuntimeError; ours raises RuntimeError as every grey function does",
     **{("morphology.reconstruction", case): "scikit-image fails on empty images; ours returns them"
        for case in ["empty input", "a size-0 axis", "size-0 axes of huge extents"]},
+    ("segmentation.watershed", "size-0 axes of huge extents"):
+        "scikit-image pads an empty image into memory it cannot have; ours returns it",
+    **{(f"morphology.{name}", case): "scikit-image's Cython fails on 0-d and big-endian "
+       "arrays (and local_minima on lists); ours computes them"
+       for name in ["local_maxima", "local_minima"]
+       for case in ["0-d input", "0-d integer input", "Python float input", "big-endian float64",
+                    "big-endian int32"] + (["list input"] if name == "local_minima" else [])},
+    **{(f"morphology.{name}", case): "scikit-image's Cython refuses big-endian arrays; ours "
+       "computes them"
+       for name in ["flood", "flood_fill"] for case in ["big-endian float64", "big-endian int32"]},
 }

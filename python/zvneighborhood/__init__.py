@@ -18,6 +18,7 @@ from ._errors import (
 )
 from ._neighborhood import Neighborhood, check_domain, neighbor_table, runs
 from . import _core, measure, morphology, ndimage
+from . import feature, segmentation
 from ._version import __version__
 
 __all__ = [
@@ -28,6 +29,8 @@ __all__ = [
     "ndimage",
     "measure",
     "morphology",
+    "segmentation",
+    "feature",
     "NeighborhoodError",
     "DimMismatchError",
     "UnsupportedDataTypeError",

@@ -53,6 +53,12 @@ class Command:
     compute: Callable
     binary_input: bool = False
     labels_output: bool = False
+    #: The help line, for the commands defined in their own files.
+    help: Optional[str] = None
+    #: Adds the command's own options to its parser.
+    add_arguments: Optional[Callable] = None
+    #: The files its own options name that it reads (refused as outputs).
+    input_files: Optional[Callable] = None
 
     def reach(self, footprint):
         """How many planes before and after a slab its work reads, or None.
@@ -131,3 +137,8 @@ def foreground(image, threshold):
     (array([False,  True,  True]), array([False, False,  True]))
     """
     return image > threshold if threshold is not None else image != 0
+
+
+from .watershed_command import WATERSHED  # noqa: E402 (it builds on Command)
+
+COMMANDS["watershed"] = WATERSHED

@@ -79,8 +79,9 @@ def build_parser():
                                         parser_class=_OneLineParser)
     common = _common()
     for name, command in COMMANDS.items():
-        sub = subcommands.add_parser(name, parents=[common], help=_HELP[name],
-                                     description=_HELP[name])
+        help_line = command.help or _HELP[name]
+        sub = subcommands.add_parser(name, parents=[common], help=help_line,
+                                     description=help_line)
         if name == "reconstruct":
             sub.add_argument("input", metavar="SEED")
             sub.add_argument("mask", metavar="MASK")
@@ -88,6 +89,8 @@ def build_parser():
         else:
             sub.add_argument("input", metavar="INPUT")
         sub.add_argument("output", metavar="OUTPUT")
+        if command.add_arguments:
+            command.add_arguments(sub)
         if command.binary_input:
             sub.add_argument("--threshold", type=float, metavar="T",
                              help="foreground: pixels above T (default: nonzero pixels)")

@@ -49,6 +49,9 @@ def _destinations(arguments):
     inputs = [arguments.input] + ([arguments.mask] if arguments.command == "reconstruct" else [])
     if arguments.footprint is not None and footprint_file(arguments.footprint) is not None:
         inputs.append(arguments.footprint)
+    command = COMMANDS[arguments.command]
+    if command.input_files is not None:
+        inputs += command.input_files(arguments)
     outputs = [(arguments.output, "output")]
     if arguments.preview is not None:
         if not arguments.preview.lower().endswith(".png"):
@@ -132,7 +135,8 @@ def _compute(arguments, command, read, module, execute):
     the image ``read`` returns, run by ``execute``; a labelling's count in
     options.count."""
     image = read(arguments.input, arguments.max_size)
-    options = SimpleNamespace(threads=arguments.threads, mask=None, count=None,
+    options = SimpleNamespace(arguments=arguments, threads=arguments.threads, mask=None,
+                              count=None,
                               method=getattr(arguments, "method", None),
                               report=(lambda text: None) if arguments.quiet else
                               (lambda text: _say(f"{arguments.input}: {text}")))

@@ -18,10 +18,13 @@ from ._binary import binary_closing, binary_dilation, binary_erosion, binary_ope
 from ._footprints import ball, cube, diamond, disk, ellipse, octahedron, rectangle, square, star
 from ._grey import black_tophat, closing, dilation, erosion, opening, white_tophat
 from ._reconstruction import reconstruction
+from ._extrema import h_maxima, h_minima, local_maxima, local_minima
+from ._flood_fill import flood, flood_fill
 
 __all__ = [
     "erosion", "dilation", "opening", "closing", "white_tophat", "black_tophat",
     "binary_erosion", "binary_dilation", "binary_opening", "binary_closing",
     "square", "rectangle", "cube", "diamond", "disk", "octahedron", "ball", "ellipse", "star",
     "reconstruction",
+    "local_maxima", "local_minima", "h_maxima", "h_minima", "flood", "flood_fill",
 ]

@@ -22,7 +22,7 @@
 #include "src/ops/engine/OffsetReach.h"
 #include "src/ops/engine/RowBuffer.h"
 #include "src/ops/engine/StopCheck.h"
-#include "src/ops/regions/reconstruction/PixelNeighbors.h"
+#include "src/ops/regions/walk/NeighborWalker.h"
 #include "zvneighborhood/NeighborhoodProcessor.h"
 #include "zvneighborhood/ops/Footprint.h"
 
@@ -207,7 +207,7 @@ class HybridReconstruction {
   // Level by level: the pixels raised from one level form the next, which
   // is the order a first-in first-out queue takes them in.
   void propagate() {
-    PixelNeighbors neighbors(offsets_, sizes_);
+    NeighborWalker neighbors(offsets_, sizes_);
     std::vector<std::size_t> next;
     while (!queue_.empty()) {
       for (std::size_t p : queue_) {

@@ -7,20 +7,12 @@
 #include "src/ops/engine/ElementDispatch.h"
 #include "src/ops/engine/RowBuffer.h"
 #include "src/ops/regions/reconstruction/HybridReconstruction.h"
+#include "src/ops/regions/walk/RegionArguments.h"
 
 namespace zvneighborhood::ops {
 namespace {
 
 const char* const kOperation = "reconstruction";
-
-bool isContiguous(const ConstImageView& view) {
-  std::ptrdiff_t stride = 1;
-  for (std::size_t k = 0; k < view.numDims(); ++k) {
-    if (view.sizes()[k] != 1 && view.strides()[k] != stride) return false;
-    stride *= static_cast<std::ptrdiff_t>(view.sizes()[k]);
-  }
-  return true;
-}
 
 bool sameView(const ConstImageView& a, const ConstImageView& b) {
   return a.data() == b.data() && a.strides() == b.strides();

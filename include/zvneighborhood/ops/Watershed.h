@@ -1,0 +1,79 @@
+#ifndef ZVNEIGHBORHOOD_OPS_WATERSHED_H
+#define ZVNEIGHBORHOOD_OPS_WATERSHED_H
+
+/// \file
+/// \ingroup operations
+/// The watershed by flooding from markers, in scikit-image's order.
+
+#include <optional>
+
+#include "zvneighborhood/ops/Cancellation.h"
+#include "zvneighborhood/ops/Footprint.h"
+#include "zvneighborhood/ops/ImageView.h"
+#include "zvneighborhood/ops/export.h"
+
+namespace zvneighborhood::ops {
+
+/// \ingroup operations
+/// The order in which markers of one value leave the queue.
+enum class MarkerTies {
+  /// scikit-image's: its binary heap's order, reproduced step by step.
+  peerHeap,
+  /// Linear (raster) order: the same flooding rules with a strict order
+  /// throughout, so that 8- and 16-bit images flood through the bucket
+  /// queue from the start.
+  raster,
+};
+
+/// \ingroup operations
+/// How a watershed floods, beside the image and its markers.
+struct WatershedOptions {
+  /// Only pixels where the mask (uint8, the image's sizes, contiguous) is
+  /// nonzero are flooded; markers outside it are dropped. None: all are.
+  std::optional<ConstImageView> mask;
+  /// Above 0, a pixel's priority is its value plus compactness times its
+  /// Euclidean distance from the marker pixel its flood started at (the
+  /// compact watershed).
+  double compactness = 0;
+  /// Whether pixels that would touch two labels stay 0 between them.
+  bool watershedLine = false;
+  /// How markers of one value are ordered.
+  MarkerTies markerTies = MarkerTies::peerHeap;
+};
+
+/// \name Watershed
+///@{
+
+/// Floods image (contiguous, column-major, any element type, compared as
+/// float64 as scikit-image compares it) from the markers: labels (int32, the
+/// image's sizes, contiguous) holds the markers (nonzero) and receives the
+/// labels, every pixel reachable from a marker through the mask taking the
+/// label of the marker whose flood reaches it first. Neighbours are the
+/// footprint's offsets (those that are zero are ignored; none leads outside
+/// the image), visited in the footprint's order, which decides ties.
+///
+/// The order is scikit-image 0.19's exactly: pixels leave a priority queue
+/// by (value, age), age 0 for the markers and one more for each pixel put
+/// in; the markers, of age 0 all, leave among equal values in the order of
+/// scikit-image's binary heap, which this flood reproduces step for step.
+/// Without compactness and watershed line a pixel takes its label when it
+/// enters the queue, otherwise when it leaves it. 8- and 16-bit integer
+/// images go, once no two markers left in the queue share a value, through
+/// a bucket queue (a first-in first-out list per value: linear time), in
+/// the same order. NaN compares as scikit-image's heap compares it. With
+/// MarkerTies::raster, markers of one value leave in linear order instead,
+/// and 8- and 16-bit images take the bucket queue from the start.
+///
+/// Memory beyond the labels: the queue (16 to 32 bytes per queued pixel)
+/// and a byte per pixel of mask. Bad sizes, types or layouts throw
+/// std::invalid_argument; cancellation, when it asks for a stop, throws
+/// OperationCancelled with the labels partly written.
+ZVNEIGHBORHOOD_OPS_EXPORT void watershed(const ConstImageView& image, const ImageView& labels,
+                                         const Footprint& footprint,
+                                         const WatershedOptions& options = {},
+                                         const Cancellation& cancellation = {});
+///@}
+
+}  // namespace zvneighborhood::ops
+
+#endif

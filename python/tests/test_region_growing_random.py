@@ -1,0 +1,147 @@
+"""watershed, the regional extrema, h-extrema, flood and peak_local_max on
+random small images of 1 to 4 dimensions with plateaus, ties and masks:
+against the brute-force models (region_growing_model.py) and against
+scikit-image."""
+
+import warnings
+
+import numpy as np
+import pytest
+import skimage.feature
+import skimage.morphology
+import skimage.segmentation
+from scipy import ndimage as scipy_ndimage
+
+from zvneighborhood import feature, morphology, segmentation
+from zvneighborhood._visiting_order import visiting_offsets
+
+from conftest import reproducer
+from region_growing_model import model_extrema, model_watershed
+
+DTYPES = [np.uint8, np.int8, np.int16, np.uint16, np.int32, np.int64, np.float32, np.float64]
+
+
+def random_case(rng, max_dims=4, levels=4):
+    ndim = int(rng.integers(1, max_dims + 1))
+    shape = tuple(int(s) for s in rng.integers(1, 7 if ndim < 4 else 4, ndim))
+    dtype = DTYPES[rng.integers(len(DTYPES))]
+    # Few levels: plateaus and ties everywhere.
+    return rng.integers(0, levels, shape).astype(dtype)
+
+
+def watershed_arguments(rng, image):
+    markers = (rng.random(image.shape) < 0.2) * rng.integers(-2, 4, image.shape)
+    kwargs = {"connectivity": int(rng.integers(1, image.ndim + 1)),
+              "watershed_line": bool(rng.random() < 0.3),
+              "compactness": float(rng.choice([0, 0, 0.7]))}
+    if rng.random() < 0.4:
+        kwargs["mask"] = rng.random(image.shape) < 0.8
+    return markers, kwargs
+
+
+@pytest.mark.parametrize("round_", range(4))
+def test_watershed_equals_the_model_and_scikit_image(round_, rng):
+    for _ in range(150):
+        image = random_case(rng)
+        markers, kwargs = watershed_arguments(rng, image)
+        actual = segmentation.watershed(image, markers, **kwargs)
+        expected = skimage.segmentation.watershed(image, markers, **kwargs)
+        case = reproducer("segmentation", "watershed", image, dict(markers=markers, **kwargs))
+        assert actual.dtype == expected.dtype, case
+        np.testing.assert_array_equal(actual, expected, err_msg=case)
+        footprint = scipy_ndimage.generate_binary_structure(image.ndim, kwargs["connectivity"])
+        mask = kwargs.get("mask", np.ones(image.shape, bool))
+        modelled = model_watershed(image, markers, visiting_offsets(footprint, [1] * image.ndim),
+                                   mask, kwargs["compactness"], kwargs["watershed_line"])
+        np.testing.assert_array_equal(actual, modelled, err_msg=case)
+
+
+def test_watershed_with_raster_ties_equals_the_model(rng):
+    for _ in range(200):
+        image = random_case(rng)
+        markers, kwargs = watershed_arguments(rng, image)
+        actual = segmentation.watershed(image, markers, marker_ties="raster", **kwargs)
+        footprint = scipy_ndimage.generate_binary_structure(image.ndim, kwargs["connectivity"])
+        modelled = model_watershed(image, markers, visiting_offsets(footprint, [1] * image.ndim),
+                                   kwargs.get("mask", np.ones(image.shape, bool)),
+                                   kwargs["compactness"], kwargs["watershed_line"], raster=True)
+        np.testing.assert_array_equal(actual, modelled, err_msg=reproducer(
+            "segmentation", "watershed", image, dict(markers=markers, marker_ties="raster",
+                                                     **kwargs)))
+
+
+def test_watershed_of_larger_plateaus_with_many_tied_markers(rng):
+    """The markers' ties decide plateaus: 8- and 16-bit images leave the
+    heap for the bucket queue once no markers tie."""
+    for dtype in (np.uint8, np.uint16, np.int8, np.float64):
+        image = (rng.integers(0, 3, (40, 50)) * rng.integers(1, 3, (40, 50))).astype(dtype)
+        markers = (rng.random(image.shape) < 0.02) * rng.integers(1, 9, image.shape)
+        for kwargs in ({}, {"watershed_line": True}, {"connectivity": 2}):
+            np.testing.assert_array_equal(
+                segmentation.watershed(image, markers, **kwargs),
+                skimage.segmentation.watershed(image, markers, **kwargs), err_msg=str(dtype))
+
+
+@pytest.mark.parametrize("markers", [None, 5])
+def test_watershed_finds_or_places_its_markers(markers, rng):
+    image = random_case(rng, max_dims=3, levels=6)
+    mask = rng.random(image.shape) < 0.7
+    for kwargs in ({}, {"mask": mask}):
+        np.testing.assert_array_equal(
+            segmentation.watershed(image, markers, **kwargs),
+            skimage.segmentation.watershed(image, markers, **kwargs))
+
+
+@pytest.mark.parametrize("allow_borders", [True, False])
+def test_regional_extrema_equal_the_definition_and_scikit_image(allow_borders, rng):
+    warnings.simplefilter("ignore")
+    for _ in range(200):
+        image = random_case(rng, levels=3)
+        connectivity = int(rng.integers(1, image.ndim + 1))
+        footprint = scipy_ndimage.generate_binary_structure(image.ndim, connectivity)
+        for ours, theirs, maxima in ((morphology.local_maxima, skimage.morphology.local_maxima,
+                                      True),
+                                     (morphology.local_minima, skimage.morphology.local_minima,
+                                      False)):
+            actual = ours(image, connectivity=connectivity, allow_borders=allow_borders)
+            case = reproducer("morphology", ours.__name__, image,
+                              {"connectivity": connectivity, "allow_borders": allow_borders})
+            np.testing.assert_array_equal(
+                actual, theirs(image, connectivity=connectivity, allow_borders=allow_borders),
+                err_msg=case)
+            if allow_borders or min(image.shape) >= 3:
+                np.testing.assert_array_equal(
+                    actual, model_extrema(image, visiting_offsets(footprint, [1] * image.ndim),
+                                          maxima, allow_borders), err_msg=case)
+
+
+def test_h_extrema_and_flood_equal_scikit_image(rng):
+    for _ in range(200):
+        image = random_case(rng, levels=5)
+        if image.size > 1:
+            h = image.dtype.type(rng.integers(1, 3))
+            for name in ("h_maxima", "h_minima"):
+                np.testing.assert_array_equal(getattr(morphology, name)(image, h),
+                                              getattr(skimage.morphology, name)(image, h))
+        seed = tuple(int(rng.integers(0, s)) for s in image.shape)
+        for kwargs in ({}, {"tolerance": 1}, {"connectivity": image.ndim}):
+            np.testing.assert_array_equal(morphology.flood(image, seed, **kwargs),
+                                          skimage.morphology.flood(image, seed, **kwargs))
+
+
+def test_peak_local_max_gives_scikit_image_peaks_in_its_order(rng):
+    for _ in range(150):
+        image = random_case(rng, max_dims=3, levels=6)
+        kwargs = {"min_distance": int(rng.integers(1, 4)),
+                  "exclude_border": bool(rng.random() < 0.5),
+                  "p_norm": float(rng.choice([1, 2, np.inf]))}
+        if rng.random() < 0.3:
+            kwargs["num_peaks"] = int(rng.integers(1, 4))
+        if rng.random() < 0.3:
+            kwargs["labels"] = rng.integers(0, 3, image.shape)
+        if rng.random() < 0.3:
+            kwargs["threshold_rel"] = 0.5
+        np.testing.assert_array_equal(feature.peak_local_max(image, **kwargs),
+                                      skimage.feature.peak_local_max(image, **kwargs),
+                                      err_msg=reproducer("feature", "peak_local_max", image,
+                                                         kwargs))

@@ -1,0 +1,250 @@
+#ifndef ZVNEIGHBORHOOD_SRC_OPS_REGIONS_EXTREMA_REGIONALEXTREMA_H
+#define ZVNEIGHBORHOOD_SRC_OPS_REGIONS_EXTREMA_REGIONALEXTREMA_H
+
+// Regional extrema in three passes:
+//   1. whether each pixel has a neighbour beyond it (such a pixel spoils its
+//      whole plateau), from the library's grey dilation or erosion;
+//   2. row by row, the candidates scikit-image starts from: when both
+//      neighbours along dimension 0 are in the footprint, the runs of equal
+//      values beyond the pixels before and after them (the edge, when
+//      allowed, counting as the least extreme value), else every pixel off
+//      the excluded edge;
+//   3. from each candidate not yet seen without a neighbour beyond it, a
+//      flood over its plateau (equal neighbours, by the walker) that marks
+//      the plateau an extremum when none of its pixels has one and the edge
+//      rule holds, and stops as soon as one has.
+// Without NaN the candidates change nothing (each extremum holds one); with
+// NaN, which equals nothing and is beyond nothing, they decide as
+// scikit-image's do: a NaN candidate is an extremum of its own, and a NaN
+// frame (the image's least extreme value when it holds a NaN) frames
+// nothing.
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <type_traits>
+#include <vector>
+
+#include "src/ops/engine/StopCheck.h"
+#include "src/ops/regions/walk/NeighborWalker.h"
+#include "zvneighborhood/NeighborhoodProcessor.h"
+#include "zvneighborhood/ops/Extrema.h"
+#include "zvneighborhood/ops/Morphology.h"
+
+namespace zvneighborhood::ops {
+
+template <class T, bool maxima>
+class RegionalExtrema {
+ public:
+  RegionalExtrema(const T* image, unsigned char* flags, const std::vector<std::size_t>& sizes,
+                  const std::vector<Neighborhood::Offsets>& offsets, ImageEdge edge,
+                  const Cancellation& cancellation, StopCheck& stop)
+      : image_(image), flags_(flags), sizes_(sizes), offsets_(offsets), walker_(offsets, sizes),
+        edges_(unitOffsets(sizes.size()), sizes), edge_(edge), cancellation_(cancellation),
+        stop_(stop) {
+    for (std::size_t size : sizes) numPixels_ *= size;
+  }
+
+  void run() {
+    if (numPixels_ == 0) return;
+    markPixelsBelowANeighbor();
+    const T frame = leastExtreme();
+    std::vector<unsigned char> marks(numPixels_, 0);
+    markCandidates(marks, frame);
+    std::vector<std::size_t> plateau;
+    for (std::size_t p = 0; p < numPixels_; ++p) {
+      if (marks[p] != kCandidate || flags_[p]) continue;
+      stop_.checkpoint(1);
+      const T value = image_[p];
+      plateau.assign(1, p);
+      marks[p] = kSeen;
+      bool extremum = true;
+      // The flood stops at the first sign of a plateau that is none: what
+      // it has seen is marked spoiled, and a later flood of the same
+      // plateau stops where it meets that.
+      for (std::size_t i = 0; i < plateau.size() && extremum; ++i) {
+        const std::size_t x = plateau[i];
+        stop_.checkpoint(walker_.numOffsets());
+        extremum = !flags_[x] && !spoiledByEdge(x, value, frame);
+        extremum = extremum && !walker_.forEachUntil(x, [&](std::size_t q) {
+          if (image_[q] != value || marks[q] == kSeen) return false;
+          if (marks[q] == kSpoiled) return true;
+          marks[q] = kSeen;
+          plateau.push_back(q);
+          return false;
+        });
+      }
+      for (std::size_t x : plateau) {
+        if (extremum)
+          flags_[x] = 2;
+        else
+          marks[x] = kSpoiled;
+      }
+    }
+    for (std::size_t p = 0; p < numPixels_; ++p) flags_[p] = flags_[p] == 2;
+  }
+
+ private:
+  static bool isNan(T value) {
+    if constexpr (std::is_floating_point_v<T>)
+      return std::isnan(value);
+    else
+      return false;
+  }
+  static bool beyond(T a, T b) {
+    if constexpr (maxima)
+      return a > b;
+    else
+      return a < b;
+  }
+
+  static std::vector<Neighborhood::Offsets> unitOffsets(std::size_t numDims) {
+    std::vector<Neighborhood::Offsets> units;
+    for (std::size_t k = 0; k < numDims; ++k)
+      for (std::int64_t step : {-1, 1}) {
+        Neighborhood::Offsets offset(numDims, 0);
+        offset[k] = step;
+        units.push_back(offset);
+      }
+    return units;
+  }
+
+  static constexpr unsigned char kCandidate = 1;
+  static constexpr unsigned char kSeen = 2;
+  static constexpr unsigned char kSpoiled = 3;
+
+  // The value an allowed edge is framed with: the image's least extreme,
+  // NaN when it holds one (numpy's minimum).
+  T leastExtreme() const {
+    T value = image_[0];
+    for (std::size_t p = 1; p < numPixels_ && !isNan(value); ++p)
+      if (beyond(value, image_[p]) || isNan(image_[p])) value = image_[p];
+    return value;
+  }
+
+  bool alongDimension0(std::int64_t step) const {
+    for (const Neighborhood::Offsets& offset : offsets_) {
+      bool unit = offset[0] == step;
+      for (std::size_t k = 1; k < offset.size(); ++k) unit = unit && offset[k] == 0;
+      if (unit) return true;
+    }
+    return false;
+  }
+
+  // marks[p] = kCandidate for the pixels the floods start from.
+  void markCandidates(std::vector<unsigned char>& marks, T frame) {
+    const std::size_t rowLength = sizes_[0];
+    const bool excluded = edge_ == ImageEdge::excluded;
+    const bool runs = alongDimension0(-1) && alongDimension0(1);
+    for (std::size_t first = 0; first < numPixels_; first += rowLength) {
+      stop_.checkpoint(rowLength);
+      // A row on the edge along another dimension holds no candidates.
+      if (excluded && rowLength > 2 && edges_.reachesOutside(first + 1)) continue;
+      // The row as scikit-image sees it: framed when the edge is allowed,
+      // its ends (edge pixels) only compared with when excluded.
+      const std::size_t begin = excluded ? 1 : 0;
+      const std::size_t end = excluded ? (rowLength > 0 ? rowLength - 1 : 0) : rowLength;
+      const T* const row = image_ + first;
+      const auto at = [&](std::size_t x) {  // x - 1 of the framed row
+        return x == 0 || x == rowLength + 1 ? frame : row[x - 1];
+      };
+      if (!runs) {
+        for (std::size_t x = begin; x < end; ++x) marks[first + x] = kCandidate;
+        continue;
+      }
+      for (std::size_t i = begin + 1; i < end + 1;) {
+        if (!beyond(at(i), at(i - 1))) {
+          ++i;
+          continue;
+        }
+        std::size_t ahead = i + 1;
+        while (ahead < end + 1 && at(ahead) == at(i)) ++ahead;
+        if (beyond(at(i), at(ahead)))
+          for (std::size_t x = i; x < ahead; ++x) marks[first + x - 1] = kCandidate;
+        i = ahead;
+      }
+    }
+  }
+
+  bool spoiledByEdge(std::size_t x, T value, T frame) {
+    if (edge_ == ImageEdge::excluded) return edges_.reachesOutside(x);
+    return value == frame && walker_.reachesOutside(x);
+  }
+
+  // flags_[p] = 1 where a neighbour inside the image is beyond pixel p: the
+  // library's grey dilation (erosion for minima) over the neighbours and
+  // the pixel, framed by a value beyond none, is beyond the pixel. A NaN,
+  // which the filter's maximum may return where a comparison would not,
+  // takes the comparisons neighbour by neighbour instead.
+  void markPixelsBelowANeighbor() {
+    bool anyNan = false;
+    for (std::size_t p = 0; p < numPixels_ && !anyNan; ++p) anyNan = isNan(image_[p]);
+    // 64-bit integers' extremes do not pass through the filter's double cval.
+    if (anyNan || (sizeof(T) == 8 && std::is_integral_v<T>)) return compareWithEachNeighbor();
+    Neighborhood neighbors(sizes_.size());
+    neighbors.addNeighbor(Neighborhood::Offsets(sizes_.size(), 0));
+    for (const Neighborhood::Offsets& offset : offsets_) neighbors.addNeighbor(offset);
+    FilterOptions options;
+    options.mode = BoundaryMode::constant;
+    options.cval = frameBeyondNone();
+    options.cancellation = cancellation_;
+    const ConstImageView view(image_, ElementTypeOf<T>::value, sizes_);
+    const Footprint reach = Footprint(neighbors).reflected();
+    const Image extreme =
+        maxima ? greyDilation(view, reach, options) : greyErosion(view, reach, options);
+    const T* const values = extreme.data<T>();
+    constexpr std::size_t kBlock = 256;
+    unsigned char block[kBlock];
+    for (std::size_t start = 0; start < numPixels_; start += kBlock) {
+      const std::size_t n = std::min(kBlock, numPixels_ - start);
+      for (std::size_t x = 0; x < n; ++x)
+        block[x] = static_cast<unsigned char>(beyond(values[start + x], image_[start + x]));
+      std::copy(block, block + n, flags_ + start);
+    }
+  }
+
+  // The lowest value (for maxima) or the highest, infinite for floats.
+  static double frameBeyondNone() {
+    if constexpr (std::is_floating_point_v<T>)
+      return maxima ? -std::numeric_limits<double>::infinity()
+                    : std::numeric_limits<double>::infinity();
+    else
+      return static_cast<double>(maxima ? std::numeric_limits<T>::lowest()
+                                        : std::numeric_limits<T>::max());
+  }
+
+  void compareWithEachNeighbor() {
+    Neighborhood neighbors(sizes_.size());
+    for (const Neighborhood::Offsets& offset : offsets_) neighbors.addNeighbor(offset);
+    LinearTraversalNeighborhoodProcessor processor(neighbors, sizes_.data(), sizes_.size());
+    processor.forEachRun([this](std::size_t first, std::size_t length,
+                                const std::int64_t* offsets, std::size_t count) {
+      stop_.checkpoint(length * (count + 1));
+      unsigned char* const flags = flags_ + first;
+      const T* const pixels = image_ + first;
+      for (std::size_t x = 0; x < length; ++x) {
+        unsigned char spoiled = 0;
+        for (std::size_t j = 0; j < count; ++j)
+          spoiled |= static_cast<unsigned char>(beyond(pixels[x + offsets[j]], pixels[x]));
+        flags[x] = spoiled;
+      }
+    });
+  }
+
+  const T* image_;
+  unsigned char* flags_;
+  std::vector<std::size_t> sizes_;
+  std::vector<Neighborhood::Offsets> offsets_;
+  std::size_t numPixels_ = 1;
+  NeighborWalker walker_;
+  NeighborWalker edges_;  // one step along each dimension: which pixels lie on the edge
+  ImageEdge edge_;
+  Cancellation cancellation_;
+  StopCheck& stop_;
+};
+
+}  // namespace zvneighborhood::ops
+
+#endif

@@ -1,0 +1,28 @@
+#ifndef ZVNEIGHBORHOOD_SRC_OPS_REGIONS_WATERSHED_FLOODITEM_H
+#define ZVNEIGHBORHOOD_SRC_OPS_REGIONS_WATERSHED_FLOODITEM_H
+
+#include <cstddef>
+#include <cstdint>
+
+namespace zvneighborhood::ops {
+
+// A pixel waiting in a flooding's queue: its priority (value, then age: the
+// markers 0, then one more for each pixel put in), and the marker pixel its
+// flood started from.
+struct FloodItem {
+  double value;
+  std::uint64_t age;
+  std::size_t index;
+  std::size_t source;
+};
+
+// scikit-image's order: by value, then by age. NaN is never before anything
+// nor anything before it, as in its heap. Without branches: the heap's
+// comparisons are as likely one way as the other.
+inline bool floodsBefore(const FloodItem& a, const FloodItem& b) {
+  return (a.value < b.value) | ((a.value == b.value) & (a.age < b.age));
+}
+
+}  // namespace zvneighborhood::ops
+
+#endif
