@@ -82,7 +82,7 @@ class WeightedSumRows {
     for (std::size_t x = rightBegin; x < rowLength_; ++x) border(x);
   }
 
-  const ImageView& output_;
+  const ImageView output_;  // a copy, as the engine's tables
   const std::vector<double>& weights_;
   RowEngine<In, double> engine_;
   std::size_t rowLength_;

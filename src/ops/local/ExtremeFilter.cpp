@@ -194,7 +194,7 @@ class ExtremeRows {
     });
   }
 
-  const ImageView& output_;
+  const ImageView output_;  // a copy, as the engine's tables
   Extreme extreme_;
   ElementType kernelType_;
   GroupedExtreme<T> grouped_;

@@ -187,8 +187,8 @@ class RankRows {
     return numRuns;
   }
 
-  const ImageView& output_;
-  const FootprintLayout& layout_;
+  const ImageView output_;  // a copy, as the engine's tables
+  const FootprintLayout layout_;
   const RankRule& rule_;
   std::size_t fullCount_;
   std::size_t fullRank_;
