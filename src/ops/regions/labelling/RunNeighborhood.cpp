@@ -7,7 +7,6 @@
 #include <string>
 
 namespace zvneighborhood::ops {
-namespace {
 
 bool isSymmetric(std::vector<Neighborhood::Offsets> offsets) {
   std::sort(offsets.begin(), offsets.end());
@@ -18,6 +17,8 @@ bool isSymmetric(std::vector<Neighborhood::Offsets> offsets) {
   }
   return true;
 }
+
+namespace {
 
 // Sorted, distinct offsets into maximal intervals of consecutive values.
 std::vector<OffsetInterval> intervalsOf(std::vector<std::int64_t> offsets) {
