@@ -9,6 +9,9 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#if __has_include(<valgrind/valgrind.h>)
+#include <valgrind/valgrind.h>
+#endif
 
 #include <atomic>
 #include <climits>
@@ -98,6 +101,10 @@ TEST(SlabThreads, NoCountStartsMoreThreadsThanTheCores) {
 // address-space limit.
 #ifndef ZVNEIGHBORHOOD_SANITIZED
 TEST(SlabThreads, AForkedChildWorksWithAndWithoutRoomForThreads) {
+#ifdef RUNNING_ON_VALGRIND
+  // In the child, valgrind reports what only the parent's threads held as lost.
+  if (RUNNING_ON_VALGRIND) GTEST_SKIP() << "under valgrind";
+#endif
   ASSERT_TRUE(runAndRecord(1000, 4).everyRowOnce);  // the parent's pool exists
   for (const bool limited : {false, true}) {
     const pid_t child = fork();
