@@ -38,13 +38,14 @@ class RunLabeller {
               const Background<T>& background, unsigned threads, StopCheck& stop)
       : input_(input), neighborhood_(neighborhood), background_(background),
         grid_(input.sizes()), stop_(stop) {
-    const std::size_t numSlabs = labellingSlabCount(threads, input.numPixels(), grid_.numRows());
+    const std::size_t workers = labellingWorkers(threads, input.numPixels(), grid_.numRows());
+    const std::size_t numSlabs = labellingSlabCount(workers, grid_.numRows());
     slabs_.resize(numSlabs);
     for (std::size_t s = 0; s < numSlabs; ++s) {
       slabs_[s].firstRow = grid_.numRows() * s / numSlabs;
       slabs_[s].endRow = grid_.numRows() * (s + 1) / numSlabs;
     }
-    threads_ = static_cast<unsigned>(numSlabs);
+    threads_ = static_cast<unsigned>(workers);
   }
 
   // Finds the components; returns their count.
