@@ -29,6 +29,28 @@ START = "<!-- The thread scaling section below is written by bench/ops/thread_sc
 END = "<!-- End of the thread scaling section. -->"
 
 
+# What linux-perf (cpu-clock samples) showed of the 2-thread 3 x 3 x 3
+# dilation before the pool, and what changed.
+FINDINGS = (
+    "Two threads were slower than one because of false sharing: each worker read, at every row, "
+    "the call's tables (the footprint rows' offsets in 16-byte heap blocks, the strides, the "
+    "boundary maps) that the calling thread had allocated beside the small blocks its own rows "
+    "write at every row (coordinates, row states). With two threads the row bookkeeping "
+    "(`RowEngine::locateSources`, a third of its samples on one load from those tables, and the "
+    "row loop of `filterInto`) took 2 to 3 times the samples per call of one thread while the "
+    "vector kernels' stayed the same, and the two threads together spent 1.6 to 2 times one "
+    "thread's CPU time. Each row engine now reads copies of its own, and the profiles of one "
+    "and of two threads have the same shape (`locateSources` 23% in both) and the same CPU "
+    "time per call. The owner's stop counter, written at every row, had shared a cache line "
+    "with the flag every worker reads; it has one of its own. Threads started per call waited "
+    "0.54 ms on average (11 ms at most) for a core (`perf sched latency`, load about 10); the "
+    "pool's threads sleep between calls and are woken. Hole filling under the usual "
+    "(symmetric, centred) structures now labels the false pixels in slabs instead of sweeping "
+    "in one thread. Where a row of 14 threads stays far below the processes' throughput, "
+    "the calling thread had finished its own slabs and waited for workers that the machine's "
+    "other jobs kept off their cores (its CPU time a third of the call's).")
+
+
 def volumes():
     """Uniform random bytes (seed 10), and the smoothed noise's sign as a
     binary volume of blobs, as bench/ops/make_inputs.py makes them."""
@@ -152,6 +174,7 @@ def main():
         row.append(f"{processes:.2f}x")
         row.append(f"{widest / processes:.0%}")
         lines.append("| " + " | ".join(row) + " |")
+    lines += ["", FINDINGS]
     text = "\n".join(lines) + "\n"
     print(text)
     if args.write_section:

@@ -1,7 +1,9 @@
 #include "src/ops/engine/WorkerPool.h"
 
 #include <pthread.h>
+#include <sched.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -138,7 +140,9 @@ void abandonInChild() {
   gLock.unlock();
 }
 
-WorkerPool* currentPool() {
+// The pool, after job's offer to count of its threads; null once exit
+// began. Under gLock, so that the pool's end at exit sees every offer.
+WorkerPool* offerToPool(PoolJob& job, std::size_t count) {
   const std::lock_guard<std::mutex> hold(gLock);
   if (gClosed) return nullptr;
   if (gPool == nullptr) {
@@ -146,6 +150,7 @@ WorkerPool* currentPool() {
     static_cast<void>(registered);
     gPool = new WorkerPool;
   }
+  gPool->offer(job, count);
   return gPool;
 }
 
@@ -168,17 +173,22 @@ struct PoolOwner {
 }  // namespace
 
 std::size_t maxPoolHelpers() {
+  // The cores this process may run on, as its first call finds them: a
+  // process pinned to a few gains nothing from more threads than those.
   static const std::size_t helpers = [] {
-    const unsigned cores = std::thread::hardware_concurrency();
-    return cores > 1 ? std::size_t{cores} - 1 : std::size_t{0};
+    std::size_t cores = std::thread::hardware_concurrency();
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof allowed, &allowed) == 0 && CPU_COUNT(&allowed) > 0)
+      cores = std::min<std::size_t>(cores == 0 ? CPU_SETSIZE : cores,
+                                    static_cast<std::size_t>(CPU_COUNT(&allowed)));
+    return cores > 1 ? cores - 1 : std::size_t{0};
   }();
   return helpers;
 }
 
 PoolHelpers::PoolHelpers(PoolJob& job, std::size_t count) : pool_(nullptr), job_(job) {
-  if (count == 0) return;
-  pool_ = currentPool();
-  if (pool_ != nullptr) pool_->offer(job, count);
+  if (count != 0) pool_ = offerToPool(job, count);
 }
 
 PoolHelpers::~PoolHelpers() {

@@ -4,7 +4,8 @@
 // The threads the operations lend to each other: started when a call first
 // needs them, kept asleep between calls (so that a call costs a wake-up,
 // not a thread start), at most one fewer than the machine has cores (the
-// calling thread is always the first worker), and joined at exit. A forked
+// calling thread is always the first worker), and joined at exit.
+// Linux: the cores come from the process's affinity. A forked
 // child starts a pool of its own: the parent's threads do not exist there.
 
 #include <cstddef>
@@ -27,7 +28,8 @@ class PoolJob {
   std::size_t helping_ = 0;  // pool threads inside help(), under the pool's lock
 };
 
-// The most pool threads a call can be lent: the cores beyond the caller's.
+// The most pool threads a call can be lent: the cores beyond the caller's
+// (those the process may run on).
 std::size_t maxPoolHelpers();
 
 // Up to count pool threads helping with job for this object's lifetime.

@@ -8,6 +8,7 @@
 #include "src/ops/engine/ElementDispatch.h"
 #include "src/ops/engine/SlabThreads.h"
 #include "src/ops/engine/StopCheck.h"
+#include "src/ops/regions/labelling/RowGrid.h"
 #include "src/ops/regions/labelling/RunNeighborhood.h"
 #include "zvneighborhood/ops/Labelling.h"
 
@@ -42,11 +43,11 @@ std::vector<unsigned char> componentsReachingOut(const Label* labels,
   auto inShell = [&](std::size_t k, std::size_t x) {
     return x < reach.below[k] || x + reach.above[k] >= sizes[k];
   };
-  const std::size_t rowLength = sizes[0];
-  std::size_t numRows = 1;
-  for (std::size_t k = 1; k < sizes.size(); ++k) numRows *= sizes[k];
-  std::vector<std::size_t> coords(sizes.size(), 0);
-  for (std::size_t row = 0; row < numRows; ++row) {
+  const RowGrid grid(sizes);
+  const std::size_t rowLength = grid.rowLength();
+  std::vector<std::size_t> coords;
+  grid.locate(0, coords);
+  for (std::size_t row = 0; row < grid.numRows(); ++row) {
     bool wholeRow = false;
     for (std::size_t k = 1; k < sizes.size() && !wholeRow; ++k) wholeRow = inShell(k, coords[k]);
     const Label* const pixels = labels + row * rowLength;
@@ -59,10 +60,7 @@ std::vector<unsigned char> componentsReachingOut(const Label* labels,
       }
       out[static_cast<std::size_t>(pixels[x])] = 1;
     }
-    for (std::size_t k = 1; k < sizes.size(); ++k) {
-      if (++coords[k] < sizes[k]) break;
-      coords[k] = 0;
-    }
+    grid.advance(coords);
   }
   out[0] = 0;  // the true pixels
   return out;
@@ -80,35 +78,30 @@ void fillWithLabels(ElementType labelType, const ConstImageView& truth, const Im
   const Label* const labels = labelImage.data<Label>();
   const std::vector<unsigned char> reachesOut =
       componentsReachingOut(labels, sizes, reachOf(footprint, sizes.size()), numComponents);
-  const std::size_t rowLength = sizes[0];
-  const std::size_t numRows = truth.numPixels() / rowLength;
+  const RowGrid grid(sizes);
+  const std::size_t rowLength = grid.rowLength();
   StopCheck stop(cancellation);
   dispatchElementType(output.type(), [&](auto tag) {
     using T = decltype(tag);
-    runSlabs(numRows, threads, static_cast<double>(truth.numPixels()) / 16, stop,
+    runSlabs(grid.numRows(), threads, static_cast<double>(truth.numPixels()) / 16, stop,
              [&](std::size_t first, std::size_t end) {
+               // Copies, as the row engines keep: the caller's tables would
+               // share cache lines with what the calling thread writes.
+               const RowGrid slabGrid = grid;
+               const std::vector<std::ptrdiff_t> strides = output.strides();
                const bool ownerThread = stop.inOwnerThread();
-               std::vector<std::size_t> coords(sizes.size(), 0);
-               std::size_t rest = first;
-               for (std::size_t k = 1; k < sizes.size(); ++k) {
-                 coords[k] = rest % sizes[k];
-                 rest /= sizes[k];
-               }
-               const std::ptrdiff_t step = output.strides()[0];
+               std::vector<std::size_t> coords;
+               slabGrid.locate(first, coords);
+               const std::ptrdiff_t step = strides[0];
                for (std::size_t row = first; row < end; ++row) {
                  stop.checkpoint(ownerThread, rowLength);
-                 std::ptrdiff_t offset = 0;
-                 for (std::size_t k = 1; k < sizes.size(); ++k)
-                   offset += static_cast<std::ptrdiff_t>(coords[k]) * output.strides()[k];
-                 T* const target = static_cast<T*>(output.data()) + offset;
+                 T* const target =
+                     static_cast<T*>(output.data()) + RowGrid::rowOffset(coords, strides);
                  const Label* const source = labels + row * rowLength;
                  for (std::size_t x = 0; x < rowLength; ++x)
                    target[static_cast<std::ptrdiff_t>(x) * step] =
                        static_cast<T>(reachesOut[static_cast<std::size_t>(source[x])] == 0);
-                 for (std::size_t k = 1; k < sizes.size(); ++k) {
-                   if (++coords[k] < sizes[k]) break;
-                   coords[k] = 0;
-                 }
+                 slabGrid.advance(coords);
                }
              });
   });
