@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <vector>
 
 #include "src/ops/engine/ElementDispatch.h"
@@ -71,11 +72,13 @@ void fillWithLabels(ElementType labelType, const ConstImageView& truth, const Im
                     const Footprint& footprint, unsigned threads,
                     const Cancellation& cancellation) {
   const std::vector<std::size_t>& sizes = truth.sizes();
-  Image labelImage(labelType, sizes);
+  // Left unfilled: the labelling's workers write every label, each touching
+  // its own pages first, where an Image would be cleared by this thread.
+  const std::unique_ptr<Label[]> labelStorage(new Label[truth.numPixels()]);
+  const Label* const labels = labelStorage.get();
   // The components of the false pixels: the true ones are the background.
-  const std::size_t numComponents =
-      labelRegions(truth, labelImage.view(), footprint, 1.0, threads, cancellation);
-  const Label* const labels = labelImage.data<Label>();
+  const std::size_t numComponents = labelRegions(
+      truth, ImageView(labelStorage.get(), labelType, sizes), footprint, 1.0, threads, cancellation);
   const std::vector<unsigned char> reachesOut =
       componentsReachingOut(labels, sizes, reachOf(footprint, sizes.size()), numComponents);
   const RowGrid grid(sizes);
