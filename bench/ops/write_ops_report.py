@@ -16,6 +16,7 @@ import subprocess
 import sys
 
 MARKER = "<!-- The operations sections below are written by bench/ops/run.sh. -->"
+SCALING_MARKER = "<!-- The thread scaling section below is written by bench/ops/thread_scaling.py. -->"
 THREADS = 8
 PEERS = ["OpenCV", "ITK", "scipy", "skimage"]
 # The drivers' names for the peers they time in process.
@@ -274,6 +275,10 @@ def main():
     lines += memory_section(read_memory(outputs))
     existing = open(markdown).read() if os.path.exists(markdown) else ""
     kept = existing.split(MARKER)[0].rstrip("\n")
+    # thread_scaling.py's section, which follows these, stays as it was.
+    scaling = existing.find(SCALING_MARKER)
+    if scaling >= 0:
+        lines += ["", existing[scaling:].rstrip("\n")]
     with open(markdown, "w") as f:
         f.write((kept + "\n\n" if kept else "") + "\n".join(lines))
 

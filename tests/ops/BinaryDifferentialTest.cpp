@@ -125,6 +125,48 @@ TEST(BinaryDifferential, EveryOperationMatchesTheFullPassModel) {
   }
 }
 
+// Hole filling under symmetric footprints that hold their centre, which it
+// computes from the components of the false pixels: sizes up to 12 so that
+// holes form, reaches up to 2 and sparse footprints whose steps skip
+// pixels (along a face too), every thread count, into uint8 or in place.
+TEST(BinaryDifferential, HoleFillingBySymmetricFootprintsMatchesTheFullPassModel) {
+  Random random(2027);
+  for (int round = 0; round < 400; ++round) {
+    BinaryCase c{{}, Footprint(Neighborhood(1)), BinaryOperation::fillHoles, {}, {}, {}, "sizes"};
+    const std::size_t rank = 1 + below(random, 3);
+    std::vector<std::size_t> extents;
+    std::size_t cells = 1, pixels = 1;
+    for (std::size_t k = 0; k < rank; ++k) {
+      c.sizes.push_back(1 + below(random, 12));
+      extents.push_back(1 + 2 * below(random, 3));
+      cells *= extents.back();
+      pixels *= c.sizes.back();
+      c.description += " " + std::to_string(c.sizes.back());
+    }
+    std::vector<std::uint8_t> structure(cells);
+    for (std::uint8_t& cell : structure) cell = below(random, 3) == 0;
+    // Cell i and cell cells - 1 - i are mirror images about the centre.
+    for (std::size_t i = 0; i < cells; ++i) structure[i] |= structure[cells - 1 - i];
+    structure[cells / 2] = 1;
+    c.footprint = Footprint::fromMask(ConstImageView(structure.data(), extents));
+    const std::size_t fill = 2 + below(random, 3);
+    for (std::size_t p = 0; p < pixels; ++p) c.input.push_back(below(random, fill) != 0);
+    c.description += ", neighbors " + std::to_string(c.footprint.numNeighbors());
+    const Bits expected = binaryModel(c);
+    Image input = imageOf<bool>(c.input, c.sizes);
+    for (unsigned threads : {1u, 2u, 3u, 0u}) {
+      Image output(ElementType::uint8, c.sizes);
+      binaryFillHoles(input.view(), output.view(), c.footprint, threads);
+      for (std::size_t p = 0; p < pixels; ++p)
+        ASSERT_EQ(bitAt<std::uint8_t>(output, p), expected[p])
+            << c.description << ", threads " << threads << ", pixel " << p;
+    }
+    binaryFillHoles(input.view(), input.view(), c.footprint, 2);
+    for (std::size_t p = 0; p < pixels; ++p)
+      ASSERT_EQ(bitAt<bool>(input, p), expected[p]) << c.description << ", in place, pixel " << p;
+  }
+}
+
 // scipy 1.10 writes outside its buffers here (its changed-pixel repeat with
 // this even footprint and origin); the result is the full-pass one.
 TEST(BinaryDifferential, DilationScipyCorruptsMatchesTheFullPassModel) {

@@ -129,7 +129,10 @@ ZVNEIGHBORHOOD_OPS_EXPORT Image binaryPropagation(const ConstImageView& input,
 
 /// The input with every hole filled: the pixels that the background, grown
 /// from outside the image through the false pixels under footprint, does
-/// not reach are true.
+/// not reach are true. Under a symmetric footprint that holds its centre
+/// (the usual ones) this labels the components of the false pixels, on
+/// threads workers as labelComponents does; under others it grows the
+/// background in the calling thread.
 ZVNEIGHBORHOOD_OPS_EXPORT void binaryFillHoles(const ConstImageView& input, const ImageView& output,
                                                const Footprint& footprint, unsigned threads = 1,
                                                const Cancellation& cancellation = {});

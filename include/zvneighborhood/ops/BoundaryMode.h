@@ -36,8 +36,9 @@ struct FilterOptions {
   /// is.
   double cval = 0.0;
   /// Worker threads over slabs along the top dimension: 1 works in the
-  /// calling thread, n > 1 starts n (at most one per output row), 0 takes
-  /// every core but fewer where the job is too small to repay starting them.
+  /// calling thread, n > 1 lends it n - 1 threads of a pool that lives
+  /// across calls (at most one worker per output row and per core), 0 takes
+  /// every core but fewer where the job is too small to repay waking them.
   /// The result does not depend on it.
   unsigned threads = 1;
   /// Polled between rows; a stop throws OperationCancelled.

@@ -147,7 +147,7 @@ class RowEngine {
     rows_.numFootprintRows = numFootprintRows_;
     rows_.footprintRowPresent = rowPresent_.data();
     rows_.footprintRows = rowPointer_.data();
-    rows_.dim0Map = &geometry.maps[0];
+    rows_.dim0Map = &geometry_.maps[0];
     rows_.mode = geometry.mode;
     rows_.cval = cval;
   }
@@ -322,9 +322,11 @@ class RowEngine {
     rows_.count = count;
   }
 
-  const ConstImageView& input_;
-  const FootprintLayout& layout_;
-  const RowGeometry& geometry_;
+  // Copies of the call's tables, which every row reads: a worker that read
+  // the caller's would share cache lines with whatever the caller writes.
+  const ConstImageView input_;
+  const FootprintLayout layout_;
+  const RowGeometry geometry_;
   std::size_t numFootprintRows_;
   bool extend_;
   Work skipFill_;

@@ -88,13 +88,15 @@ void runTyped(const RowFilterCall& call, const Setup& setup) {
   using Filter = Rows<In, Out>;
   using Work = typename Filter::Work;
   using RowOut = typename Filter::RowOut;
-  const ImageView& output = call.output;
   const std::size_t rowLength = call.geometry.rowLength;
-  const std::ptrdiff_t outStride = output.strides()[0];
+  const std::ptrdiff_t outStride = call.output.strides()[0];
   const bool inPlace = std::is_same_v<RowOut, Out> && outStride == 1;
   StopCheck stop(call.options.cancellation);
   runSlabs(call.geometry.numRows, call.options.threads, Filter::vectorSteps(call, setup), stop,
            [&](std::size_t first, std::size_t end) {
+             // The worker's own copy of what every row reads: the caller's
+             // would share cache lines with what the caller writes.
+             const ImageView output = call.output;
              Filter filter(call, setup);
              const RowEngineSettings<Work> settings = filter.engineSettings();
              RowEngine<In, Work> engine(call.input, call.layout, call.geometry, settings.cval,

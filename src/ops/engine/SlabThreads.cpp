@@ -1,25 +1,60 @@
 #include "src/ops/engine/SlabThreads.h"
 
 #include <atomic>
-#include <chrono>
-#include <condition_variable>
 #include <exception>
 #include <mutex>
 #include <thread>
-#include <vector>
+
+#include "src/ops/engine/WorkerPool.h"
 
 namespace zvneighborhood::ops {
 namespace {
 
-// How often the calling thread polls the stop while its workers run.
-constexpr std::chrono::milliseconds kWaitingPoll{5};
+// The slabs of one call. The counters that every worker writes sit on cache
+// lines of their own, apart from each other and from what is only read.
+class SlabJob final : public PoolJob {
+ public:
+  SlabJob(std::size_t numRows, std::size_t slabs,
+          const std::function<void(std::size_t, std::size_t)>& work)
+      : numRows_(numRows), slabs_(slabs), work_(work) {}
+
+  // Slab first, then whichever is next, until none is left or one failed.
+  void takeSlabs(std::size_t first) {
+    try {
+      for (std::size_t s = first; s < slabs_ && !failed_.load(std::memory_order_relaxed);
+           s = nextSlab_.fetch_add(1, std::memory_order_relaxed))
+        work_(numRows_ * s / slabs_, numRows_ * (s + 1) / slabs_);
+    } catch (...) {
+      const std::lock_guard<std::mutex> hold(lock_);
+      if (!failure_) failure_ = std::current_exception();
+      failed_.store(true, std::memory_order_relaxed);
+    }
+  }
+
+  void help() override { takeSlabs(nextSlab_.fetch_add(1, std::memory_order_relaxed)); }
+
+  // After every worker has left: the first failure, rethrown.
+  void rethrowFailure() {
+    if (failure_) std::rethrow_exception(failure_);
+  }
+
+ private:
+  const std::size_t numRows_;
+  const std::size_t slabs_;
+  const std::function<void(std::size_t, std::size_t)>& work_;
+  std::mutex lock_;
+  std::exception_ptr failure_;
+  // Slab 0 is the calling thread's, so that it always has rows of its own
+  // between which it polls the stop; the rest go to whoever is free.
+  alignas(64) std::atomic<std::size_t> nextSlab_{1};
+  alignas(64) std::atomic<bool> failed_{false};
+};
 
 }  // namespace
 
 unsigned resolveThreadCount(unsigned threads) {
-  if (threads != 0) return threads;
-  const unsigned cores = std::thread::hardware_concurrency();
-  return cores == 0 ? 1 : cores;
+  const unsigned cores = static_cast<unsigned>(maxPoolHelpers() + 1);
+  return threads == 0 || threads > cores ? cores : threads;
 }
 
 void runSlabs(std::size_t numRows, unsigned threads, double vectorSteps, StopCheck& stop,
@@ -35,54 +70,22 @@ void runSlabs(std::size_t numRows, unsigned threads, double vectorSteps, StopChe
     return;
   }
   const std::size_t slabs = numRows < workers * kSlabsPerWorker ? numRows : workers * kSlabsPerWorker;
-  // Slab 0 is the calling thread's, so that it always has rows of its own
-  // between which it polls the stop; the rest go to whoever is free.
-  std::atomic<std::size_t> nextSlab{1};
-  std::atomic<bool> failed{false};
-  std::exception_ptr failure;
-  std::mutex lock;
-  std::condition_variable ended;
-  std::size_t running = workers - 1;
-  auto takeSlabs = [&](std::size_t s) {
-    try {
-      for (; s < slabs && !failed; s = nextSlab++)
-        work(numRows * s / slabs, numRows * (s + 1) / slabs);
-    } catch (...) {
-      const std::lock_guard<std::mutex> hold(lock);
-      if (!failure) failure = std::current_exception();
-      failed = true;
-    }
-  };
-  auto worker = [&] {
-    takeSlabs(nextSlab++);
-    bool last = false;
-    {
-      const std::lock_guard<std::mutex> hold(lock);
-      last = --running == 0;
-    }
-    // Only the last wakes the calling thread, which then takes the lock at once.
-    if (last) ended.notify_one();
-  };
-  std::vector<std::thread> pool;
-  pool.reserve(workers - 1);
-  try {
-    for (std::size_t w = 1; w < workers; ++w) pool.emplace_back(worker);
-  } catch (...) {
-    failed = true;
-    for (std::thread& thread : pool) thread.join();
-    throw;
+  SlabJob job(numRows, slabs, work);
+  bool stopped = false;
+  {
+    PoolHelpers helpers(job, workers - 1);
+    job.takeSlabs(0);
+    // Polled outside any lock (the hook may wait for its host): once the
+    // caller's own slabs are done, then while it waits for the helpers.
+    stopped = stop.requested();
+    helpers.finish([&] {
+      if (stopped || !stop.active()) return false;
+      stopped = stop.requested();
+      return !stopped;
+    });
   }
-  takeSlabs(0);
-  // Polled outside the lock: the hook may wait for its host.
-  while (stop.active()) {
-    {
-      std::unique_lock<std::mutex> hold(lock);
-      if (ended.wait_for(hold, kWaitingPoll, [&] { return running == 0; })) break;
-    }
-    if (stop.requested()) break;
-  }
-  for (std::thread& thread : pool) thread.join();
-  if (failure) std::rethrow_exception(failure);
+  job.rethrowFailure();
+  if (stopped) throw OperationCancelled();
 }
 
 }  // namespace zvneighborhood::ops

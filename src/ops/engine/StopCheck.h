@@ -10,7 +10,8 @@
 namespace zvneighborhood::ops {
 
 // One operation's Cancellation, shared by its workers: the thread that made
-// it (the operation's caller) polls the hook; workers only read the stop.
+// it (the operation's caller) polls the hook by a count of work done, so
+// that a row costs an addition; workers only read the stop flag.
 class StopCheck {
  public:
   explicit StopCheck(const Cancellation& cancellation)
@@ -52,10 +53,13 @@ class StopCheck {
   static constexpr std::size_t kPollUnits = std::size_t{1} << 14;
 
  private:
+  // Read by every worker at every row; written once, on a stop.
   Cancellation cancellation_;
   std::thread::id owner_;
-  std::size_t pending_ = 0;  // the owner's only
   std::atomic<bool> stopped_{false};
+  // Written by the owner at every row: on a cache line of its own, so that
+  // the workers' reads above never wait for it.
+  alignas(64) std::size_t pending_ = 0;
 };
 
 }  // namespace zvneighborhood::ops

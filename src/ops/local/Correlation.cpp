@@ -62,7 +62,7 @@ class WeightedSumRows {
   }
 
  private:
-  const std::vector<double>& weights_;
+  const std::vector<double> weights_;  // a copy, as the engine's tables
   double cval_;
   bool skipMode_;
   std::size_t rowLength_;

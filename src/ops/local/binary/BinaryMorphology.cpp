@@ -9,6 +9,7 @@
 #include "src/ops/engine/ElementDispatch.h"
 #include "src/ops/engine/Elementwise.h"
 #include "src/ops/local/binary/BinaryPass.h"
+#include "src/ops/regions/labelling/HolesByComponents.h"
 
 namespace zvneighborhood::ops {
 namespace {
@@ -234,6 +235,15 @@ void binaryFillHoles(const ConstImageView& input, const ImageView& output,
                      const Cancellation& cancellation) {
   checkBinary("binaryFillHoles", input, output, footprint, std::nullopt);
   if (input.numPixels() == 0) return;
+  if (holesFillByComponents(footprint)) {
+    if (input.type() == ElementType::boolean) {
+      fillHolesByComponents(input, output, footprint, threads, cancellation);
+    } else {
+      const Image truth = truthOf(input);
+      fillHolesByComponents(truth.view(), output, footprint, threads, cancellation);
+    }
+    return;
+  }
   // The background reachable from outside: a propagation from nothing, with
   // a true border, through the false pixels.
   const Image background = truthOf(input, true);

@@ -184,7 +184,7 @@ class RankRows {
     return numRuns;
   }
 
-  const FootprintLayout& layout_;
+  const FootprintLayout layout_;  // a copy, as the engine's tables
   const RankRule& rule_;
   std::size_t fullCount_;
   std::size_t fullRank_;

@@ -40,12 +40,14 @@ class PixelLabeller {
                 const Background<T>& background, unsigned threads, StopCheck& stop)
       : input_(input), neighborhood_(neighborhood), background_(background),
         grid_(input.sizes()), stop_(stop) {
-    const std::size_t numSlabs = labellingSlabCount(threads, input.numPixels(), grid_.numRows());
+    const std::size_t workers = labellingWorkers(threads, input.numPixels(), grid_.numRows());
+    const std::size_t numSlabs = labellingSlabCount(workers, grid_.numRows());
     slabs_.resize(numSlabs);
     for (std::size_t s = 0; s < numSlabs; ++s) {
       slabs_[s].firstRow = grid_.numRows() * s / numSlabs;
       slabs_[s].endRow = grid_.numRows() * (s + 1) / numSlabs;
     }
+    threads_ = static_cast<unsigned>(workers);
     collectOffsets();
   }
 
@@ -188,7 +190,7 @@ class PixelLabeller {
 
   template <class Work>
   void forEachSlab(Work&& work) {
-    runSlabs(slabs_.size(), static_cast<unsigned>(slabs_.size()), 0.0, stop_,
+    runSlabs(slabs_.size(), threads_, 0.0, stop_,
              [this, &work](std::size_t first, std::size_t end) {
                for (std::size_t s = first; s < end; ++s) work(slabs_[s]);
              });
@@ -391,6 +393,7 @@ class PixelLabeller {
   const Background<T>& background_;
   RowGrid grid_;
   StopCheck& stop_;
+  unsigned threads_ = 1;  // workers for the slabs
   std::vector<Slab> slabs_;
   TrailingRow sameRow_;
   PixelOffset previous_{};

@@ -17,6 +17,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "src/ops/engine/SlabThreads.h"
@@ -38,13 +39,14 @@ class RunLabeller {
               const Background<T>& background, unsigned threads, StopCheck& stop)
       : input_(input), neighborhood_(neighborhood), background_(background),
         grid_(input.sizes()), stop_(stop) {
-    const std::size_t numSlabs = labellingSlabCount(threads, input.numPixels(), grid_.numRows());
+    const std::size_t workers = labellingWorkers(threads, input.numPixels(), grid_.numRows());
+    const std::size_t numSlabs = labellingSlabCount(workers, grid_.numRows());
     slabs_.resize(numSlabs);
     for (std::size_t s = 0; s < numSlabs; ++s) {
       slabs_[s].firstRow = grid_.numRows() * s / numSlabs;
       slabs_[s].endRow = grid_.numRows() * (s + 1) / numSlabs;
     }
-    threads_ = static_cast<unsigned>(numSlabs);
+    threads_ = static_cast<unsigned>(workers);
   }
 
   // Finds the components; returns their count.
@@ -75,8 +77,12 @@ class RunLabeller {
     std::vector<Run<Position>> runs;
     std::vector<T> values;              // label images only
     std::vector<std::size_t> parent;    // slab-local numbers, until joinForest
-    // Subscripts for writing, taken beforehand: writing allocates nothing.
+    // Subscripts and strides for writing, taken beforehand: writing
+    // allocates nothing.
     std::vector<std::size_t> writeCoords;
+    std::vector<std::ptrdiff_t> writeStrides;
+    // The slab's copy of the grid, which its rows read.
+    std::optional<RowGrid> grid;
   };
 
   template <class Work>
@@ -87,11 +93,17 @@ class RunLabeller {
   }
 
   void labelSlab(Slab& slab) {
-    const std::size_t n = grid_.rowLength();
-    const std::ptrdiff_t stride = input_.strides()[0];
+    // Copies of what every row reads: the caller's would share cache lines
+    // with what the calling thread writes.
+    const RowGrid& grid = slab.grid.emplace(grid_);
+    const std::vector<std::ptrdiff_t> strides = input_.strides();
+    const RunNeighborhood neighborhood = neighborhood_;
+    slab.writeStrides.resize(input_.numDims());
+    const std::size_t n = grid.rowLength();
+    const std::ptrdiff_t stride = strides[0];
     const T* const data = static_cast<const T*>(input_.data());
     std::vector<std::size_t> coords;
-    grid_.locate(slab.firstRow, coords);
+    grid.locate(slab.firstRow, coords);
     slab.writeCoords.resize(input_.numDims());
     slab.rowBegin.reserve(slab.endRow - slab.firstRow + 1);
     // Room for a run per 8 pixels: reserved, not touched, memory costs
@@ -105,17 +117,17 @@ class RunLabeller {
       stop_.checkpoint(ownerThread, n);
       const std::size_t begin = slab.runs.size();
       slab.rowBegin.push_back(begin);
-      const T* const pixels = data + RowGrid::rowOffset(coords, input_.strides());
+      const T* const pixels = data + RowGrid::rowOffset(coords, strides);
       if constexpr (regions)
-        appendRegionRuns(pixels, stride, n, neighborhood_.runsAreConnected, background_,
+        appendRegionRuns(pixels, stride, n, neighborhood.runsAreConnected, background_,
                          slab.runs, slab.values);
       else
-        appendForegroundRuns(pixels, stride, n, neighborhood_.runsAreConnected, slab.runs);
+        appendForegroundRuns(pixels, stride, n, neighborhood.runsAreConnected, slab.runs);
       const std::size_t end = slab.runs.size();
       for (std::size_t r = begin; r < end; ++r) slab.parent.push_back(r);
       if (end != begin) {
-        for (const TrailingRow& target : neighborhood_.rows) {
-          if (!grid_.reaches(coords, target)) continue;
+        for (const TrailingRow& target : neighborhood.rows) {
+          if (!grid.reaches(coords, target)) continue;
           const std::size_t targetRow = row + static_cast<std::size_t>(target.rowDelta);
           if (targetRow < slab.firstRow) continue;  // across the face: joined later
           const std::size_t targetBegin = slab.rowBegin[targetRow - slab.firstRow];
@@ -125,7 +137,7 @@ class RunLabeller {
                    0, 0);
         }
       }
-      grid_.advance(coords);
+      grid.advance(coords);
     }
     slab.rowBegin.push_back(slab.runs.size());
   }
@@ -234,11 +246,14 @@ class RunLabeller {
 
   template <class L>
   void writeSlab(Slab& slab, const ImageView& labels) const {
-    const std::size_t n = grid_.rowLength();
-    const std::ptrdiff_t stride = labels.strides()[0];
+    const RowGrid& grid = *slab.grid;
+    std::vector<std::ptrdiff_t>& strides = slab.writeStrides;
+    std::copy(labels.strides().begin(), labels.strides().end(), strides.begin());
+    const std::size_t n = grid.rowLength();
+    const std::ptrdiff_t stride = strides[0];
     L* const data = static_cast<L*>(labels.data());
     std::vector<std::size_t>& coords = slab.writeCoords;
-    grid_.locate(slab.firstRow, coords);
+    grid.locate(slab.firstRow, coords);
     std::size_t rootSlab = 0;
     const auto labelOf = [&](std::size_t r) {
       const std::size_t x = slab.base + r;
@@ -251,7 +266,7 @@ class RunLabeller {
     const bool ownerThread = stop_.inOwnerThread();
     for (std::size_t row = slab.firstRow; row < slab.endRow; ++row) {
       stop_.checkpoint(ownerThread, n);
-      L* const pixels = data + RowGrid::rowOffset(coords, labels.strides());
+      L* const pixels = data + RowGrid::rowOffset(coords, strides);
       const std::size_t first = slab.rowBegin[row - slab.firstRow];
       const std::size_t end = slab.rowBegin[row - slab.firstRow + 1];
       if (stride == 1) {
@@ -271,7 +286,7 @@ class RunLabeller {
           for (; x < slab.runs[r].end; ++x) pixels[static_cast<std::ptrdiff_t>(x) * stride] = label;
         }
       }
-      grid_.advance(coords);
+      grid.advance(coords);
     }
   }
 

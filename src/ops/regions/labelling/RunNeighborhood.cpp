@@ -9,7 +9,6 @@
 #include "src/ops/engine/OffsetReach.h"
 
 namespace zvneighborhood::ops {
-namespace {
 
 bool isSymmetric(std::vector<Neighborhood::Offsets> offsets) {
   std::sort(offsets.begin(), offsets.end());
@@ -20,6 +19,8 @@ bool isSymmetric(std::vector<Neighborhood::Offsets> offsets) {
   }
   return true;
 }
+
+namespace {
 
 // Sorted, distinct offsets into maximal intervals of consecutive values.
 std::vector<OffsetInterval> intervalsOf(std::vector<std::int64_t> offsets) {

@@ -29,8 +29,11 @@ struct TrailingRow {
   std::vector<OffsetInterval> intervals;
 };
 
-// Throws std::invalid_argument, naming operation, unless the negation of
-// every offset of the footprint is an offset too.
+// Whether the negation of every offset is an offset too.
+bool isSymmetric(std::vector<Neighborhood::Offsets> offsets);
+
+// Throws std::invalid_argument, naming operation, unless the footprint's
+// offsets are symmetric.
 void checkSymmetric(const char* operation, const Footprint& footprint);
 
 struct RunNeighborhood {
