@@ -59,6 +59,16 @@ def value_indices(arr, *, ignore_value=None):
             for k, value in enumerate(values)}
 
 
+def comprehension_index(index, dtype):
+    """index as labeled_comprehension takes it: an array of the labels'
+    dtype, refused when that would change a value."""
+    index = np.atleast_1d(index)
+    if np.any(index.astype(dtype).astype(index.dtype) != index):
+        raise ValueError("Cannot convert index values from <%s> to <%s> "
+                         "(labels' type) without loss of precision" % (index.dtype, dtype))
+    return index.astype(dtype)
+
+
 def labeled_comprehension(input, labels, index, func, out_dtype, default, pass_positions=False):
     """func applied to the values (and, with pass_positions, the C-order
     positions) of each labelled region, into an array of out_dtype; default
@@ -79,11 +89,7 @@ def labeled_comprehension(input, labels, index, func, out_dtype, default, pass_p
     if index is None:
         regions = Regions(input, labels, None)
     else:
-        index = np.atleast_1d(index)
-        if np.any(index.astype(labels.dtype).astype(index.dtype) != index):
-            raise ValueError("Cannot convert index values from <%s> to <%s> "
-                             "(labels' type) without loss of precision" % (index.dtype, labels.dtype))
-        index = index.astype(labels.dtype)
+        index = comprehension_index(index, labels.dtype)
         regions = Regions(input, labels, index)
     offsets, positions = _core.group_pixels(*regions.arguments())
     flat = input.ravel() if input.ndim else input.reshape(1)

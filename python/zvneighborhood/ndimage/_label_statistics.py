@@ -6,6 +6,7 @@ the results do not depend on it."""
 import numpy as np
 
 from .. import _core
+from ._label_groups import comprehension_index
 from ._regions import Regions, _one_dimensional, measure, values_at
 
 
@@ -175,15 +176,20 @@ def histogram(input, min, max, bins, labels=None, index=None, *, threads=1):
         raise ValueError("`bins` must increase monotonically, when an array")
     if labels is None and index is not None:
         raise ValueError("index without defined labels")
+    if labels is not None and index is not None:
+        converted = comprehension_index(index, np.asarray(labels).dtype)
+        index = converted[0] if np.isscalar(index) else converted
     regions = Regions(input, labels, index, threads)
     if regions.nothing:
         return None
     else:
         values = _one_dimensional(regions.values)
         counts = _core.region_histograms(*regions.arguments(), values, list(edges), regions.threads)
+    present = measure(regions, with_values=False)["counts"] > 0
     if regions.single:
-        return counts[0]
+        # A scalar index that labels no pixel takes labeled_comprehension's default.
+        return counts[0] if present[0] or regions.listed is None else None
     result = np.empty(regions.slots.shape, object)
     for place, slot in np.ndenumerate(regions.slots):
-        result[place] = counts[slot] if slot >= 0 else None
+        result[place] = counts[slot] if slot >= 0 and present[slot] else None
     return result
