@@ -1,5 +1,6 @@
 """A pytest plugin that puts zvneighborhood's measurements in place of
-scipy.ndimage's, so that scipy's own test file runs against ours."""
+scipy.ndimage's and scikit-image's, so that their own test files run
+against ours."""
 
 import scipy.ndimage
 
@@ -11,3 +12,11 @@ SWAPPED = ["sum_labels", "sum", "mean", "variance", "standard_deviation", "minim
 
 for name in SWAPPED:
     setattr(scipy.ndimage, name, getattr(ours, name))
+
+import skimage.measure  # noqa: E402
+import skimage.measure._regionprops  # noqa: E402
+
+from zvneighborhood import measure as ours_measure  # noqa: E402
+
+skimage.measure.regionprops_table = ours_measure.regionprops_table
+skimage.measure._regionprops.regionprops_table = ours_measure.regionprops_table
