@@ -154,6 +154,15 @@ py::array distinctValues(const py::array& image) {
   return result;
 }
 
+void paintRegions(const std::vector<std::size_t>& shape, const OptionalArray& labels, const OptionalArray& listed,
+                  const py::array& values, py::array& output, unsigned threads) {
+  const ops::Regions regions = regionsOf(shape, labels, listed);
+  const ops::ConstImageView painted = constImageView(values);
+  const ops::ImageView target = imageView(output);
+  py::gil_scoped_release released;
+  ops::paintRegions(regions, painted, target, threads, pythonSignals());
+}
+
 }  // namespace
 
 void registerMeasurements(py::module_& module) {
@@ -175,6 +184,9 @@ void registerMeasurements(py::module_& module) {
   module.def("region_histograms", &regionHistograms, py::arg("shape"), py::arg("labels").none(true),
              py::arg("listed").none(true), py::arg("values"), py::arg("edges"), py::arg("threads"),
              "Per region, the counts of values between consecutive edges.");
+  module.def("paint_regions", &paintRegions, py::arg("shape"), py::arg("labels").none(true),
+             py::arg("listed").none(true), py::arg("values"), py::arg("output"), py::arg("threads"),
+             "Writes values[k] over the pixels of region k in output.");
   module.def("distinct_values", &distinctValues, py::arg("image"),
              "The distinct values of an integer image, ascending.");
 }

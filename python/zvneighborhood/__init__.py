@@ -17,7 +17,7 @@ from ._errors import (
     UnsupportedDataTypeError,
 )
 from ._neighborhood import Neighborhood, check_domain, neighbor_table, runs
-from . import _core, measure, morphology, ndimage
+from . import _core, measure, morphology, ndimage, segmentation
 
 #: The core library's version text (libzvneighborhood_version).
 __version__ = _core.library_version

@@ -157,6 +157,15 @@ ZVNEIGHBORHOOD_OPS_EXPORT std::vector<std::int64_t> regionHistograms(
 ZVNEIGHBORHOOD_OPS_EXPORT Image distinctValues(const ConstImageView& image,
                                                const Cancellation& cancellation = {});
 
+/// \ingroup operations
+/// Writes values[k] (a one-dimensional image of output's element type, one
+/// element per region) over every pixel of region k in output, which has
+/// the regions' sizes; other pixels keep theirs. output may be the labels
+/// themselves (each run of equal labels is read before it is written).
+ZVNEIGHBORHOOD_OPS_EXPORT void paintRegions(const Regions& regions, const ConstImageView& values,
+                                            const ImageView& output, unsigned threads = 1,
+                                            const Cancellation& cancellation = {});
+
 }  // namespace zvneighborhood::ops
 
 #endif

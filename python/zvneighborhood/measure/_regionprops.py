@@ -8,7 +8,7 @@ import numpy as np
 
 from .. import _core
 from ..ndimage import _support
-from ..ndimage._regions import _image
+from ..ndimage._regions import _image, positive_labels
 
 # Each property built here, under scikit-image 0.19's names and the former
 # names it still takes.
@@ -65,18 +65,6 @@ def _check_images(label_image, intensity_image):
     return intensity_image
 
 
-def _listed_labels(labels):
-    """The positive labels that may occur: 1 to the largest where that
-    range is small, else the distinct positive values."""
-    largest = int(labels.max()) if labels.size else 0
-    if largest < 1:
-        return np.zeros(0, labels.dtype)
-    if largest <= labels.size + 65536:
-        return np.arange(1, largest + 1).astype(labels.dtype)
-    distinct = _core.distinct_values(labels.reshape(-1) if labels.ndim == 0 else labels)
-    return distinct[distinct > 0]
-
-
 class _Table:
     """The accumulators of one call, computed on first use."""
 
@@ -85,7 +73,7 @@ class _Table:
         self.intensity = None if intensity is None else _image(intensity)
         self.raw_intensity = intensity
         self.threads = threads
-        listed = _image(_listed_labels(labels))
+        listed = _image(positive_labels(labels))
         counted = _core.measure_regions(labels.shape, self.labels, listed, None, False, False, True, True,
                                         False, threads)
         present = counted["counts"] > 0

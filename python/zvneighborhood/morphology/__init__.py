@@ -9,5 +9,6 @@ array([2., 2., 0., 0.])
 """
 
 from ._reconstruction import reconstruction
+from ._small_objects import remove_small_holes, remove_small_objects
 
-__all__ = ["reconstruction"]
+__all__ = ["reconstruction", "remove_small_objects", "remove_small_holes"]

@@ -134,3 +134,23 @@ def values_at(regions, positions):
         values = regions.input[np.unravel_index(np.maximum(positions, 0), regions.shape)]
     values[positions < 0] = 0
     return values
+
+
+def positive_labels(labels):
+    """The positive labels that may occur in an integer label image: 1 to
+    the largest where that range is small, else its distinct positive
+    values (huge or sparse labels)."""
+    largest = int(labels.max()) if labels.size else 0
+    if largest < 1:
+        return np.zeros(0, labels.dtype)
+    if largest <= labels.size + 65536:
+        return np.arange(1, largest + 1).astype(labels.dtype)
+    distinct = _core.distinct_values(_image(_one_dimensional(labels)))
+    return distinct[distinct > 0]
+
+
+def paint(labels, listed, values, output, threads=1):
+    """output with values[k] over the pixels of labels equal to listed[k]."""
+    _core.paint_regions(labels.shape or (1,), _one_dimensional(_image(labels)), _image(listed),
+                        np.ascontiguousarray(values, output.dtype), _one_dimensional(output), threads)
+    return output

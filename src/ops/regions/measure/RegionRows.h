@@ -37,6 +37,7 @@ struct RegionRow {
 template <class L, class T, class Visit>
 void walkRows(const RegionGeometry& geometry, const void* labels, const void* values,
               std::size_t firstRow, std::size_t endRow, StopCheck& stop, Visit&& visit) {
+  if (firstRow >= endRow) return;
   const std::size_t rank = geometry.sizes.size();
   std::vector<std::int64_t> subscripts(rank > 1 ? rank - 1 : 1, 0);
   std::ptrdiff_t labelOffset = 0, valueOffset = 0;

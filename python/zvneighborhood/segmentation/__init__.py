@@ -1,0 +1,21 @@
+"""Drop-in replacements for part of scikit-image 0.19's segmentation: the
+same signatures, defaults, results, output dtypes and exception types, with
+the pixel work in C++.
+
+>>> import numpy as np
+>>> from zvneighborhood import segmentation
+>>> segmentation.relabel_sequential(np.array([0, 7, 7, 3]))[0]
+array([0, 2, 2, 1])
+"""
+
+from ._boundaries import find_boundaries
+from ._clear_border import clear_border
+from ._relabel import ArrayMap, relabel_sequential
+
+
+def expand_labels(label_image, distance=1):
+    """Not built here: it needs a Euclidean distance transform with indices."""
+    raise NotImplementedError("expand_labels is not built here (it needs a distance transform)")
+
+
+__all__ = ["clear_border", "find_boundaries", "expand_labels", "relabel_sequential", "ArrayMap"]
