@@ -3,6 +3,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <type_traits>
 #include <vector>
 
 #include "src/ops/engine/StopCheck.h"
@@ -66,6 +68,50 @@ void walkRows(const RegionGeometry& geometry, const void* labels, const void* va
   }
 }
 
+// One past the last pixel from begin on whose label equals label. Where
+// the labels are contiguous, 32 bytes at a time: four 8-byte words compared
+// with the label's bytes repeated (bitwise equal is equal, but for NaN,
+// which never takes this path, and -0.0, which merely leaves it), then pixel
+// by pixel for the rest.
+template <class L>
+inline std::uint64_t repeatedBytes(L label) {
+  using Bits = std::conditional_t<sizeof(L) == 1, std::uint8_t,
+               std::conditional_t<sizeof(L) == 2, std::uint16_t,
+               std::conditional_t<sizeof(L) == 4, std::uint32_t, std::uint64_t>>>;
+  Bits bits;
+  std::memcpy(&bits, &label, sizeof(L));
+  constexpr std::uint64_t kRepeat = sizeof(L) == 1   ? 0x0101010101010101u
+                                    : sizeof(L) == 2 ? 0x0001000100010001u
+                                    : sizeof(L) == 4 ? 0x0000000100000001u
+                                                     : 1u;
+  return static_cast<std::uint64_t>(bits) * kRepeat;
+}
+
+inline std::uint64_t wordAt(const void* at) {
+  std::uint64_t word;
+  std::memcpy(&word, at, sizeof(word));
+  return word;
+}
+
+template <class L>
+inline std::size_t runEnd(const L* labels, std::ptrdiff_t stride, std::size_t begin, std::size_t length,
+                          L label) {
+  std::size_t end = begin + 1;
+  if (stride == 1 && label == label) {
+    constexpr std::size_t kPerWord = sizeof(std::uint64_t) / sizeof(L), kBlock = 4 * kPerWord;
+    const std::uint64_t pattern = repeatedBytes(label);
+    while (end + kBlock <= length) {
+      const L* at = labels + end;
+      if ((wordAt(at) ^ pattern) | (wordAt(at + kPerWord) ^ pattern) | (wordAt(at + 2 * kPerWord) ^ pattern) |
+          (wordAt(at + 3 * kPerWord) ^ pattern))
+        break;
+      end += kBlock;
+    }
+  }
+  while (end < length && labels[static_cast<std::ptrdiff_t>(end) * stride] == label) ++end;
+  return end;
+}
+
 // Calls visit(region, begin, end) for each run of equal labels of a row that
 // belongs to a region (the whole row for Regions::wholeImage).
 template <class L, class T, class Visit>
@@ -78,8 +124,7 @@ void forEachRun(const RegionRow<L, T>& row, std::size_t length, Regions::Kind ki
   std::size_t begin = 0;
   while (begin < length) {
     const L label = row.labels[static_cast<std::ptrdiff_t>(begin) * row.labelStride];
-    std::size_t end = begin + 1;
-    while (end < length && row.labels[static_cast<std::ptrdiff_t>(end) * row.labelStride] == label) ++end;
+    const std::size_t end = runEnd(row.labels, row.labelStride, begin, length, label);
     const std::int64_t region = lookup(label);
     if (region >= 0) visit(region, begin, end);
     begin = end;

@@ -52,6 +52,29 @@ FirstPass<T> emptyPass(std::size_t numRegions, std::size_t numDims, const Region
   return pass;
 }
 
+// A run's values summed in double, in four chains (so that additions
+// overlap) joined pairwise: a fixed order, whatever the threads.
+template <class L, class T>
+double sumRun(const RegionRow<L, T>& row, std::size_t begin, std::size_t end) {
+  const auto at = [&](std::size_t x) {
+    return static_cast<double>(row.values[static_cast<std::ptrdiff_t>(x) * row.valueStride]);
+  };
+  double chains[4] = {0.0, 0.0, 0.0, 0.0};
+  std::size_t x = begin;
+  for (; x + 4 <= end; x += 4)
+    for (std::size_t k = 0; k < 4; ++k) chains[k] += at(x + k);
+  for (; x < end; ++x) chains[0] += at(x);
+  return (chains[0] + chains[1]) + (chains[2] + chains[3]);
+}
+
+template <class L, class T>
+std::uint64_t wrappedSumRun(const RegionRow<L, T>& row, std::size_t begin, std::size_t end) {
+  std::uint64_t sum = 0;
+  for (std::size_t x = begin; x < end; ++x)
+    sum += static_cast<std::uint64_t>(row.values[static_cast<std::ptrdiff_t>(x) * row.valueStride]);
+  return sum;
+}
+
 template <class L, class T>
 void measureRow(FirstPass<T>& pass, const RegionRow<L, T>& row, std::size_t length, Regions::Kind kind,
                 const RegionLookup<L>& lookup) {
@@ -65,19 +88,18 @@ void measureRow(FirstPass<T>& pass, const RegionRow<L, T>& row, std::size_t leng
     s.counts[r] += runLength;
     double runSum = 0.0;
     if (sums || weighted) {
-      double weightedSum = 0.0;
-      std::uint64_t wrapped = 0;
-      for (std::size_t x = begin; x < end; ++x) {
-        const T value = row.values[static_cast<std::ptrdiff_t>(x) * row.valueStride];
-        runSum += static_cast<double>(value);
-        if (weighted) weightedSum += static_cast<double>(value) * static_cast<double>(x);
-        if constexpr (std::is_integral_v<T>) wrapped += static_cast<std::uint64_t>(value);
-      }
+      runSum = sumRun(row, begin, end);
       if (sums) {
         s.sums[r] += runSum;
-        if constexpr (std::is_integral_v<T>) s.wrappedSums[r] += wrapped;
+        if constexpr (std::is_integral_v<T>) s.wrappedSums[r] += wrappedSumRun(row, begin, end);
       }
-      if (weighted) s.weightedSubscriptSums[r * numDims] += weightedSum;
+      if (weighted) {
+        double weightedSum = 0.0;
+        for (std::size_t x = begin; x < end; ++x)
+          weightedSum += static_cast<double>(row.values[static_cast<std::ptrdiff_t>(x) * row.valueStride]) *
+                         static_cast<double>(x);
+        s.weightedSubscriptSums[r * numDims] += weightedSum;
+      }
     }
     if (extremes) {
       std::size_t x = begin;
