@@ -58,7 +58,11 @@ def remove_small_objects(ar, min_size=64, connectivity=1, in_place=NOT_GIVEN, *,
 
 def remove_small_holes(ar, area_threshold=64, connectivity=1, in_place=NOT_GIVEN, *, out=None, threads=1):
     """ar with its holes (background components) of fewer than
-    area_threshold pixels filled, as a bool image."""
+    area_threshold pixels filled, as a bool image.
+
+    >>> remove_small_holes(np.array([1, 0, 1, 0, 0, 1], bool), area_threshold=2)
+    array([ True,  True,  True, False, False,  True])
+    """
     in_place = given_in_place(in_place, "remove_small_holes")
     _check_dtype_supported(ar)
     if ar.dtype != bool:

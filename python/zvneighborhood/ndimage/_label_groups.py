@@ -46,7 +46,11 @@ def find_objects(input, max_label=0, *, threads=1):
 
 def value_indices(arr, *, ignore_value=None):
     """A dict from each value of an integer array (but ignore_value) to the
-    tuple of index arrays of its pixels, in C order."""
+    tuple of index arrays of its pixels, in C order.
+
+    >>> value_indices(np.array([[1, 0], [1, 2]]), ignore_value=0)
+    {1: (array([0, 1]), array([0, 0])), 2: (array([1]), array([1]))}
+    """
     if not isinstance(arr, np.ndarray) or arr.dtype.kind not in "iu":
         raise ValueError("Parameter 'arr' must be an integer array")
     image = _image(arr.reshape(1) if arr.ndim == 0 else arr)
@@ -72,7 +76,11 @@ def comprehension_index(index, dtype):
 def labeled_comprehension(input, labels, index, func, out_dtype, default, pass_positions=False):
     """func applied to the values (and, with pass_positions, the C-order
     positions) of each labelled region, into an array of out_dtype; default
-    where an index value labels nothing."""
+    where an index value labels nothing.
+
+    >>> labeled_comprehension(np.array([1, 2, 5]), np.array([1, 1, 2]), [1, 2, 3], np.ptp, int, -1)
+    array([ 1,  0, -1])
+    """
     as_scalar = np.isscalar(index)
     input = np.asarray(input)
     if labels is None:

@@ -42,12 +42,20 @@ def sum_labels(input, labels=None, index=None, *, threads=1):
 
 
 def sum(input, labels=None, index=None, *, threads=1):
-    """sum_labels under its former name."""
+    """sum_labels under its former name.
+
+    >>> sum(np.array([1, 2, 3]), np.array([1, 1, 2]), 1)
+    3
+    """
     return sum_labels(input, labels, index, threads=threads)
 
 
 def mean(input, labels=None, index=None, *, threads=1):
-    """The mean of the values of each labelled region (NaN where empty)."""
+    """The mean of the values of each labelled region (NaN where empty).
+
+    >>> mean(np.array([1, 2, 3, 6]), np.array([1, 1, 2, 2]), [1, 2])
+    array([1.5, 4.5])
+    """
     regions, counts, sums = _counts_and_sums(input, labels, index, threads)
     if regions.single:
         return sums[0] / np.asanyarray(counts[0]).astype(np.float64)
@@ -56,7 +64,11 @@ def mean(input, labels=None, index=None, *, threads=1):
 
 
 def variance(input, labels=None, index=None, *, threads=1):
-    """The variance of the values of each labelled region, about its mean."""
+    """The variance of the values of each labelled region, about its mean.
+
+    >>> variance(np.array([1, 3, 3, 7]), np.array([1, 1, 2, 2]), [1, 2])
+    array([1., 4.])
+    """
     regions = Regions(input, labels, index, threads)
     found = measure(regions, sums=True)
     counts = found["counts"]
@@ -73,7 +85,11 @@ def variance(input, labels=None, index=None, *, threads=1):
 
 
 def standard_deviation(input, labels=None, index=None, *, threads=1):
-    """The standard deviation of the values of each labelled region."""
+    """The standard deviation of the values of each labelled region.
+
+    >>> standard_deviation(np.array([1, 3, 3, 7]), np.array([1, 1, 2, 2]), [1, 2])
+    array([1., 2.])
+    """
     return np.sqrt(variance(input, labels, index, threads=threads))
 
 
@@ -96,13 +112,21 @@ def _single_least(regions, found):
 
 
 def minimum(input, labels=None, index=None, *, threads=1):
-    """The least value of each labelled region (0 where empty)."""
+    """The least value of each labelled region (0 where empty).
+
+    >>> minimum(np.array([4, 3, 9, 7]), np.array([1, 1, 2, 2]), [1, 2, 3])
+    array([3, 7, 0])
+    """
     regions, found = _extremes(input, labels, index, threads)
     return regions.spread(_single_least(regions, found), 0)
 
 
 def maximum(input, labels=None, index=None, *, threads=1):
-    """The greatest value of each labelled region (0 where empty)."""
+    """The greatest value of each labelled region (0 where empty).
+
+    >>> maximum(np.array([4, 3, 9, 7]), np.array([1, 1, 2, 2]), [1, 2])
+    array([4, 9])
+    """
     regions, found = _extremes(input, labels, index, threads)
     return regions.spread(values_at(regions, found["max_positions"]), 0)
 
@@ -118,19 +142,31 @@ def _subscripts(regions, positions):
 
 
 def minimum_position(input, labels=None, index=None, *, threads=1):
-    """The subscripts of the first least value of each labelled region."""
+    """The subscripts of the first least value of each labelled region.
+
+    >>> minimum_position(np.array([[4, 3], [9, 7]]), np.array([[1, 1], [2, 2]]), [1, 2])
+    [(0, 1), (1, 1)]
+    """
     regions, found = _extremes(input, labels, index, threads)
     return _subscripts(regions, regions.spread(found["min_positions"], 0))
 
 
 def maximum_position(input, labels=None, index=None, *, threads=1):
-    """The subscripts of the first greatest value of each labelled region."""
+    """The subscripts of the first greatest value of each labelled region.
+
+    >>> maximum_position(np.array([[4, 3], [9, 7]]))
+    (1, 0)
+    """
     regions, found = _extremes(input, labels, index, threads)
     return _subscripts(regions, regions.spread(found["max_positions"], 0))
 
 
 def extrema(input, labels=None, index=None, *, threads=1):
-    """(minimums, maximums, their positions) of each labelled region."""
+    """(minimums, maximums, their positions) of each labelled region.
+
+    >>> extrema(np.array([4, 3, 9, 7]), np.array([1, 1, 2, 2]), 2)
+    (7, 9, (3,), (2,))
+    """
     regions, found = _extremes(input, labels, index, threads)
     least = regions.spread(_single_least(regions, found), 0)
     greatest = regions.spread(values_at(regions, found["max_positions"]), 0)
@@ -140,7 +176,11 @@ def extrema(input, labels=None, index=None, *, threads=1):
 
 def median(input, labels=None, index=None, *, threads=1):
     """The median of the values of each labelled region (0 where an index
-    value labels nothing)."""
+    value labels nothing).
+
+    >>> median(np.array([1, 2, 4, 9, 7]), np.array([1, 1, 1, 2, 2]), [1, 2])
+    array([2., 8.])
+    """
     regions = Regions(input, labels, index, threads)
     if regions.nothing:
         medians = np.full(1, np.nan)
@@ -156,7 +196,11 @@ def median(input, labels=None, index=None, *, threads=1):
 
 def center_of_mass(input, labels=None, index=None, *, threads=1):
     """The centre of mass of the values of each labelled region, as a tuple
-    of coordinates (a list of them for a list of labels)."""
+    of coordinates (a list of them for a list of labels).
+
+    >>> center_of_mass(np.array([[0, 1], [0, 3]]))
+    (0.75, 1.0)
+    """
     regions = Regions(input, labels, index, threads)
     found = measure(regions, sums=True, weighted_subscript_sums=True)
     with np.errstate(invalid="ignore", divide="ignore"):
@@ -170,7 +214,11 @@ def center_of_mass(input, labels=None, index=None, *, threads=1):
 
 def histogram(input, min, max, bins, labels=None, index=None, *, threads=1):
     """The histogram of the values of each labelled region: bins equal bins
-    from min to max, as numpy.histogram counts them."""
+    from min to max, as numpy.histogram counts them.
+
+    >>> histogram(np.array([1, 2, 3, 4]), 0, 4, 2, np.array([1, 1, 2, 2]), 2)
+    array([0, 2])
+    """
     edges = np.linspace(min, max, bins + 1)
     if np.any(edges[:-1] > edges[1:]):
         raise ValueError("`bins` must increase monotonically, when an array")

@@ -14,7 +14,12 @@ from ._relabel import ArrayMap, relabel_sequential
 
 
 def expand_labels(label_image, distance=1):
-    """Not built here: it needs a Euclidean distance transform with indices."""
+    """Not built here: it needs a Euclidean distance transform with indices.
+
+    >>> expand_labels(np.array([0, 1, 0]))
+    Traceback (most recent call last):
+    NotImplementedError: expand_labels is not built here (it needs a distance transform)
+    """
     raise NotImplementedError("expand_labels is not built here (it needs a distance transform)")
 
 

@@ -9,7 +9,11 @@ from ..ndimage._regions import _image, paint
 
 class ArrayMap:
     """A map from in_values to out_values (others to 0), applied to arrays
-    by calling it or indexing it, and read as a dense array."""
+    by calling it or indexing it, and read as a dense array.
+
+    >>> ArrayMap(np.array([0, 5, 9]), np.array([0, 1, 2]))(np.array([9, 5, 4]))
+    array([2, 1, 0])
+    """
 
     def __init__(self, in_values, out_values):
         self.in_values = np.asarray(in_values)
@@ -27,12 +31,22 @@ class ArrayMap:
 
     @property
     def dtype(self):
+        """The dtype of the values mapped.
+
+        >>> ArrayMap(np.array([3], np.uint8), np.array([1])).dtype
+        dtype('uint8')
+        """
         return self.in_values.dtype
 
     def __repr__(self):
         return f"ArrayMap({self.in_values!r}, {self.out_values!r})"
 
     def __call__(self, arr):
+        """The map applied to each element of arr.
+
+        >>> ArrayMap(np.array([3]), np.array([1]))(np.array([3, 0]))
+        array([1, 0])
+        """
         return self.__getitem__(arr)
 
     def __getitem__(self, index):
