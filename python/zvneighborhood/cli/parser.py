@@ -6,6 +6,7 @@ import sys
 from .. import _core
 from .commands import COMMANDS
 from .footprints import FORMS
+from . import measure_table
 
 _HELP = {
     "dilate": "grey dilation (maximum over the footprint)",
@@ -78,4 +79,5 @@ def build_parser():
     info = subcommands.add_parser("info", help="shape, type and value range of images",
                                   description="shape, type and value range of images")
     info.add_argument("inputs", nargs="+", metavar="INPUT")
+    measure_table.register(subcommands)
     return parser

@@ -154,6 +154,8 @@ def main(argv=None):
         if arguments.command == "info":
             for path in arguments.inputs:
                 print(_describe(path))
+        elif hasattr(arguments, "run"):
+            arguments.run(arguments)
         else:
             _apply(arguments)
     except UsageError as error:
