@@ -16,6 +16,9 @@ WEIGHTS = np.array([[0.5, -1.0], [2.0, 0.25], [0.0, 1.5]])
 GREY = ["grey_erosion", "grey_dilation", "grey_opening", "grey_closing", "white_tophat",
         "black_tophat", "morphological_gradient", "minimum_filter", "maximum_filter"]
 SUMS = ["correlate", "convolve"]
+LABELS = np.random.default_rng(8).integers(0, 4, (5, 6))
+LABEL_STATISTICS = ["sum_labels", "mean", "variance", "standard_deviation", "minimum", "maximum",
+                    "median", "minimum_position", "maximum_position", "extrema", "center_of_mass"]
 BINARY = ["binary_erosion", "binary_dilation", "binary_opening", "binary_closing",
           "binary_propagation", "binary_fill_holes"]
 
@@ -42,6 +45,8 @@ FUNCTIONS = dict([
     *(_ndimage(name, {"weights": WEIGHTS}, rounded=True) for name in SUMS),
     *(_ndimage(name, {}) for name in BINARY),
     _ndimage("label", {}),
+    *(_ndimage(name, {"labels": LABELS, "index": [1, 2, 5]}) for name in LABEL_STATISTICS),
+    _ndimage("find_objects", {}),
     _ndimage("rank_filter", {"rank": 1, "footprint": FOOTPRINT}),
     _ndimage("median_filter", {"footprint": FOOTPRINT}),
     _ndimage("percentile_filter", {"percentile": 75, "footprint": FOOTPRINT}),

@@ -15,11 +15,15 @@ def _sum_dtype(dtype):
 
 
 def _group_sums(regions, found):
+    return _group_sums_of(found, regions.input.dtype, regions.single)
+
+
+def _group_sums_of(found, input_dtype, single):
     """The sums per region: float64 for listed labels (as bincount adds),
     the dtype numpy's sum gives for a single group."""
-    if not regions.single:
+    if not single:
         return found["sums"]
-    dtype = _sum_dtype(regions.input.dtype)
+    dtype = _sum_dtype(input_dtype)
     if dtype.kind in "iu":
         return found["wrapped_sums"].view(np.int64 if dtype.kind == "i" else np.uint64).astype(dtype)
     return found["sums"].astype(dtype)
