@@ -1,7 +1,8 @@
 """Times the measurements over labels beside scipy.ndimage and scikit-image
 on the 3-D 256^3 volume of smoothed noise (Gaussian sigma 2 of seed 10's
 normal noise, as bench/ops/make_inputs.py makes it), labelled 6-connected
-where above 0, its smoothed values as intensities; after checking that the
+where above --threshold (0.15 by default: 2796 regions; 0 gives 247 regions
+covering half the volume), its smoothed values (float64) as intensities; after checking that the
 results agree (floats to 1e-12 relative). Medians of the rounds, in ns per
 pixel; the peak memory each of ours takes beyond its output, from
 tracemalloc (numpy reports its buffers there) and the compiled module's
@@ -43,10 +44,10 @@ def peak_bytes(call):
     return peak
 
 
-def volume():
+def volume(threshold):
     noise = np.random.default_rng(10).standard_normal((256, 256, 256)).astype(np.float32)
     smooth = scipy_ndimage.gaussian_filter(noise, 2.0)
-    labels, count = scipy_ndimage.label(smooth > 0)
+    labels, count = scipy_ndimage.label(smooth > threshold)
     return smooth.astype(np.float64), labels, count
 
 
@@ -64,8 +65,9 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--rounds", type=int, default=5)
     parser.add_argument("--threads", type=int, default=1)
+    parser.add_argument("--threshold", type=float, default=0.15)
     arguments = parser.parse_args()
-    values, labels, count = volume()
+    values, labels, count = volume(arguments.threshold)
     index = np.arange(1, count + 1)
     binary = labels > 0
     threads = arguments.threads

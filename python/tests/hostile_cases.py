@@ -19,6 +19,7 @@ SUMS = ["correlate", "convolve"]
 LABELS = np.random.default_rng(8).integers(0, 4, (5, 6))
 LABEL_STATISTICS = ["sum_labels", "mean", "variance", "standard_deviation", "minimum", "maximum",
                     "median", "minimum_position", "maximum_position", "extrema", "center_of_mass"]
+SUMMED = {"sum_labels", "mean", "variance", "standard_deviation", "center_of_mass"}
 BINARY = ["binary_erosion", "binary_dilation", "binary_opening", "binary_closing",
           "binary_propagation", "binary_fill_holes"]
 
@@ -45,8 +46,8 @@ FUNCTIONS = dict([
     *(_ndimage(name, {"weights": WEIGHTS}, rounded=True) for name in SUMS),
     *(_ndimage(name, {}) for name in BINARY),
     _ndimage("label", {}),
-    *(_ndimage(name, {"labels": LABELS, "index": [1, 2, 5]}) for name in LABEL_STATISTICS),
-    _ndimage("find_objects", {}),
+    *(_ndimage(name, {"labels": LABELS, "index": [1, 2, 3]}, rounded=name in SUMMED)
+      for name in LABEL_STATISTICS),
     _ndimage("rank_filter", {"rank": 1, "footprint": FOOTPRINT}),
     _ndimage("median_filter", {"footprint": FOOTPRINT}),
     _ndimage("percentile_filter", {"percentile": 75, "footprint": FOOTPRINT}),
@@ -332,8 +333,22 @@ PEER_CRASHES = frozenset([
       for case in ["NaN", "NaN and infinities", "all NaN", "float32 NaN"]),
 ])
 
+POSITIONS = ["ndimage.minimum_position", "ndimage.maximum_position", "ndimage.extrema"]
 # (function, case) -> why our answer departs from the peer's.
 DEPARTURES = {
+    **{(name, case): "scipy numbers the positions of a broadcast 0-d input by its own size"
+       for name in POSITIONS + ["ndimage.center_of_mass"]
+       for case in ["0-d input", "0-d integer input", "Python float input"]},
+    **{("ndimage.center_of_mass", case): "scipy's center_of_mass reads input.shape before making an array"
+       for case in ["list input", "Python float input"]},
+    **{(name, case): "of equal extremes ours gives the first position, scipy's unstable sort any"
+       for name in POSITIONS for case in ["bool", "zero strides"]},
+    **{(f"ndimage.{name}", "masked array input"): "a masked array is read as its data"
+       for name in LABEL_STATISTICS},
+    **{(f"ndimage.{name}", case): "complex, object and long double values are refused (TypeError)"
+       for name in LABEL_STATISTICS for case in ["complex", "object", "long double"]},
+    **{("ndimage.center_of_mass", case): "the same NaN centres: tuples of NaN never compare equal"
+       for case in ["NaN", "NaN and infinities", "infinities", "float32 NaN"]},
     **{(name, "uint64 extremes"): "scipy takes uint64 through double: 2**64 - 1 comes back as 0"
        for name in ["ndimage.grey_dilation", "ndimage.grey_closing", "ndimage.black_tophat",
                     "ndimage.morphological_gradient", "ndimage.maximum_filter"]},

@@ -191,8 +191,11 @@ def median(input, labels=None, index=None, *, threads=1):
     else:
         values = _one_dimensional(regions.values)
         medians = _core.region_medians(*regions.arguments(), values)
-    if regions.input.dtype == np.float32:
-        medians = medians.astype(np.float32)
+        if not regions.single:
+            medians[measure(regions, with_values=False)["counts"] == 0] = 0
+    if regions.input.dtype.kind == "f":
+        # scipy averages the middle values in the input's float type.
+        medians = medians.astype(regions.input.dtype)
     if regions.single:
         return medians.dtype.type(medians[0])
     return regions.spread(medians, 0)

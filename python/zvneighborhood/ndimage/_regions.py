@@ -42,7 +42,7 @@ class Regions:
                 self.index = np.asarray(index)
                 listed, self.slots = _listed_values(labels_array.dtype, self.index)
         self.shape = input.shape
-        self.values = _image(input)
+        self.values = _image(np.asarray(input))
         self.labels = None if labels_array is None else _image(labels_array)
         self.listed = listed
         # A scalar index no label can equal: one region nothing belongs to.
@@ -99,9 +99,13 @@ def _listed_values(dtype, index):
 
 def _image(array):
     """array as the compiled module reads it: bool, the fixed-width integers
-    and float32/64 in place, float16 as float32."""
+    and float32/64 in place, float16 as float32; long double refused, as
+    scipy's sums refuse it."""
     if array.dtype == np.float16:
         array = array.astype(np.float32)
+    elif array.dtype.kind == "f" and array.dtype.itemsize > 8:
+        raise TypeError(f"Cannot cast array data from dtype('{array.dtype}') to dtype('float64') "
+                        "according to the rule 'safe'")
     elif array.dtype.newbyteorder("=") not in _support.IMAGE_DTYPES:
         raise TypeError(f"array type {array.dtype} not supported")
     return _support.readable(array)
