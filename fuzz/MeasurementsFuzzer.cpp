@@ -41,6 +41,14 @@ std::vector<L> anyLabels(FuzzInput& in, std::size_t count, bool huge) {
   return labels;
 }
 
+// values as a one-dimensional image (std::vector<bool> has no data()).
+template <class T>
+Image imageOf(const std::vector<T>& values) {
+  Image image(ElementTypeOf<T>::value, {values.size()});
+  for (std::size_t k = 0; k < values.size(); ++k) image.data<T>()[k] = values[k];
+  return image;
+}
+
 template <class T>
 bool before(T a, T b) {
   if constexpr (std::is_floating_point_v<T>) return a < b || (std::isnan(b) && !std::isnan(a));
@@ -65,7 +73,8 @@ void check(FuzzInput& in, const std::vector<std::size_t>& sizes, unsigned thread
   if constexpr (std::is_integral_v<L> && !std::is_same_v<L, bool>)
     if (in.below(2)) listed.push_back(std::numeric_limits<L>::max());
   listed.erase(std::unique(listed.begin(), listed.end()), listed.end());
-  const ConstImageView listedView(listed.data(), std::vector<std::size_t>{listed.size()});
+  const Image listedImage = imageOf(listed);
+  const ConstImageView listedView = listedImage.view();
   const unsigned kind = in.below(3);
   if (sizes.empty()) {
     expectThrows<std::invalid_argument>([&] {
@@ -131,8 +140,8 @@ void check(FuzzInput& in, const std::vector<std::size_t>& sizes, unsigned thread
   // Painting: region k's pixels take painted[k], the others keep theirs.
   std::vector<T> painted;
   for (std::size_t r = 0; r < numRegions; ++r) painted.push_back(anyPixel<T>(in, false, false));
-  paintRegions(regions, ConstImageView(painted.data(), std::vector<std::size_t>{painted.size()}),
-               values.view(), threads);
+  const Image paintedImage = imageOf(painted);
+  paintRegions(regions, paintedImage.view(), values.view(), threads);
   std::vector<T> expected = valuePixels;
   for (std::size_t p = 0; p < count; ++p) {
     const std::int64_t region = regionOf(labelPixels[p]);

@@ -195,7 +195,7 @@ def median(input, labels=None, index=None, *, threads=1):
             medians[measure(regions, with_values=False)["counts"] == 0] = 0
     if regions.input.dtype.kind == "f":
         # scipy averages the middle values in the input's float type.
-        medians = medians.astype(regions.input.dtype)
+        medians = medians.astype(regions.input.dtype.newbyteorder("="))
     if regions.single:
         return medians.dtype.type(medians[0])
     return regions.spread(medians, 0)

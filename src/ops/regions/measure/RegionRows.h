@@ -68,11 +68,6 @@ void walkRows(const RegionGeometry& geometry, const void* labels, const void* va
   }
 }
 
-// One past the last pixel from begin on whose label equals label. Where
-// the labels are contiguous, 32 bytes at a time: four 8-byte words compared
-// with the label's bytes repeated (bitwise equal is equal, but for NaN,
-// which never takes this path, and -0.0, which merely leaves it), then pixel
-// by pixel for the rest.
 template <class L>
 inline std::uint64_t repeatedBytes(L label) {
   using Bits = std::conditional_t<sizeof(L) == 1, std::uint8_t,
@@ -93,19 +88,28 @@ inline std::uint64_t wordAt(const void* at) {
   return word;
 }
 
+// One past the last pixel from begin on whose label equals label. Where
+// the labels are contiguous, 8 bytes at a time: the word's bits against the
+// label's bytes repeated, the first differing label found from the lowest
+// set bit of their difference (bitwise equal is equal, but for NaN, which
+// never takes this path; floating-point labels go on pixel by pixel from
+// there, for -0.0 equals 0.0); then pixel by pixel for the rest.
 template <class L>
 inline std::size_t runEnd(const L* labels, std::ptrdiff_t stride, std::size_t begin, std::size_t length,
                           L label) {
   std::size_t end = begin + 1;
-  if (stride == 1 && label == label) {
-    constexpr std::size_t kPerWord = sizeof(std::uint64_t) / sizeof(L), kBlock = 4 * kPerWord;
+  constexpr bool kLittleEndian = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__;  // the lowest bit, the first label
+  if (kLittleEndian && stride == 1 && label == label) {
+    constexpr std::size_t kPerWord = sizeof(std::uint64_t) / sizeof(L);
     const std::uint64_t pattern = repeatedBytes(label);
-    while (end + kBlock <= length) {
-      const L* at = labels + end;
-      if ((wordAt(at) ^ pattern) | (wordAt(at + kPerWord) ^ pattern) | (wordAt(at + 2 * kPerWord) ^ pattern) |
-          (wordAt(at + 3 * kPerWord) ^ pattern))
+    while (end + kPerWord <= length) {
+      const std::uint64_t difference = wordAt(labels + end) ^ pattern;
+      if (difference) {
+        end += static_cast<std::size_t>(__builtin_ctzll(difference)) / (8 * sizeof(L));
+        if constexpr (!std::is_floating_point_v<L>) return end;
         break;
-      end += kBlock;
+      }
+      end += kPerWord;
     }
   }
   while (end < length && labels[static_cast<std::ptrdiff_t>(end) * stride] == label) ++end;
