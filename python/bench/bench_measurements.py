@@ -4,9 +4,10 @@ normal noise, as bench/ops/make_inputs.py makes it), labelled 6-connected
 where above --threshold (0.15 by default: 2796 regions; 0 gives 247 regions
 covering half the volume), its smoothed values (float64) as intensities; after checking that the
 results agree (floats to 1e-12 relative). Medians of the rounds, in ns per
-pixel; the peak memory each of ours takes beyond its output, from
-tracemalloc (numpy reports its buffers there) and the compiled module's
-accumulators (O(labels x properties)). Not a test.
+pixel; the peak of the numpy buffers each of ours takes, its output
+included, from tracemalloc (the compiled module's accumulators, one entry
+per label and property for each of at most 16 slabs, are not traced
+there). Not a test.
 
     PYTHONPATH=build/test/python taskset -c 3 /usr/bin/python3 python/bench/bench_measurements.py
 """
@@ -92,7 +93,7 @@ def main():
     ]
     pixels = labels.size
     print(f"3-D {labels.shape}, {count} regions, threads {threads}, load {os.getloadavg()[0]:.1f}")
-    print("| function | ours (ns/pixel) | peer (ns/pixel) | peer / ours | ours' peak beyond the inputs | agree |")
+    print("| function | ours (ns/pixel) | peer (ns/pixel) | peer / ours | ours' numpy peak, output included | agree |")
     print("|---|---|---|---|---|---|")
     for name, ours, peer in cases:
         agree = same(ours(), peer())
