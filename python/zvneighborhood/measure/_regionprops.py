@@ -68,30 +68,31 @@ def _check_images(label_image, intensity_image):
 class _Table:
     """The accumulators of one call, computed on first use."""
 
-    def __init__(self, labels, intensity, threads):
+    def __init__(self, labels, intensity, threads, names):
         self.labels = _image(labels)
         self.intensity = None if intensity is None else _image(intensity)
         self.raw_intensity = intensity
         self.threads = threads
         listed = _image(positive_labels(labels))
-        counted = _core.measure_regions(labels.shape, self.labels, listed, None, False, False, True, True,
-                                        False, threads)
-        present = counted["counts"] > 0
+        # One pass for the boxes, centroids and every intensity family asked for.
+        wanted = {ALIASES.get(name, name) for name in names} if intensity is not None else set()
+        sums = bool(wanted & {"intensity_mean", "centroid_weighted"})
+        extremes = bool(wanted & {"intensity_max", "intensity_min"})
+        weighted = "centroid_weighted" in wanted
+        values = self.intensity if sums or extremes else None
+        found = _core.measure_regions(labels.shape, self.labels, listed, values, sums, extremes, True, True,
+                                      weighted, threads)
+        present = found["counts"] > 0
+        self.found = {name: column[present] for name, column in found.items()}
         self.listed = listed[present]
-        self.area = counted["counts"][present]
-        self.starts = counted["box_starts"][present][:, ::-1]
-        self.ends = counted["box_ends"][present][:, ::-1]
-        self.centroid = counted["subscript_sums"][present][:, ::-1] / self.area[:, None]
+        self.area = self.found["counts"]
+        self.starts = self.found["box_starts"][:, ::-1]
+        self.ends = self.found["box_ends"][:, ::-1]
+        self.centroid = self.found["subscript_sums"][:, ::-1] / self.area[:, None]
         self._cache = {}
 
     def _region_arguments(self):
         return (self.labels.shape, self.labels, self.listed)
-
-    def intensity_pass(self):
-        if "intensity" not in self._cache:
-            self._cache["intensity"] = _core.measure_regions(*self._region_arguments(), self.intensity, True,
-                                                             True, False, False, True, self.threads)
-        return self._cache["intensity"]
 
     def moments_about(self, origins):
         flat = np.ascontiguousarray(origins[:, ::-1], dtype=np.float64).ravel()
@@ -164,7 +165,7 @@ def _property(table, name):
         return eigenvalues[:, ::-1]
     if table.intensity is None:
         raise AttributeError("No intensity image specified.")
-    found = table.intensity_pass()
+    found = table.found
     if name == "intensity_mean":
         return found["sums"] / found["counts"]
     if name == "intensity_max":
@@ -240,7 +241,7 @@ def regionprops_table(label_image, intensity_image=None, properties=("label", "b
                                  f"attribute '{name}'")
         if canonical in INTENSITY and intensity is None:
             raise AttributeError("No intensity image specified.")
-    table = _Table(label_image, intensity, threads)
+    table = _Table(label_image, intensity, threads, names)
     out = {}
     for name in names:
         _columns(name, _property(table, ALIASES.get(name, name)), separator, out)
