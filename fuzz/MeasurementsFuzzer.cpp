@@ -108,8 +108,8 @@ void check(FuzzInput& in, const std::vector<std::size_t>& sizes, unsigned thread
     const auto r = static_cast<std::size_t>(region);
     ++counts[r];
     const T value = valuePixels[pixel];
-    if (minAt[r] < 0 || before(value, valuePixels[static_cast<std::size_t>(minAt[r])])) minAt[r] = static_cast<std::int64_t>(pixel);
-    if (maxAt[r] < 0 || before(valuePixels[static_cast<std::size_t>(maxAt[r])], value)) maxAt[r] = static_cast<std::int64_t>(pixel);
+    if (minAt[r] < 0 || before<T>(value, valuePixels[static_cast<std::size_t>(minAt[r])])) minAt[r] = static_cast<std::int64_t>(pixel);
+    if (maxAt[r] < 0 || before<T>(valuePixels[static_cast<std::size_t>(maxAt[r])], value)) maxAt[r] = static_cast<std::int64_t>(pixel);
     for (std::size_t d = 0; d < rank; ++d) {
       starts[r * rank + d] = std::min(starts[r * rank + d], subscripts[d]);
       ends[r * rank + d] = std::max(ends[r * rank + d], subscripts[d] + 1);
