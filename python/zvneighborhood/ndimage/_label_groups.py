@@ -98,7 +98,7 @@ def labeled_comprehension(input, labels, index, func, out_dtype, default, pass_p
         regions = Regions(input, labels, None)
     else:
         index = comprehension_index(index, labels.dtype)
-        regions = Regions(input, labels, index)
+        regions = Regions(input, labels, index, refuse_empty=False)
     offsets, positions = _core.group_pixels(*regions.arguments())
     flat = input.ravel() if input.ndim else input.reshape(1)
     groups = [(flat[positions[a:b]], positions[a:b]) for a, b in zip(offsets[:-1], offsets[1:])]

@@ -97,11 +97,16 @@ def standard_deviation(input, labels=None, index=None, *, threads=1):
     return np.sqrt(variance(input, labels, index, threads=threads))
 
 
+def _refuse_empty(regions, counts):
+    # scipy's selections reduce the whole (empty) image or group first.
+    if regions.input.size == 0 or (regions.single and counts[0] == 0):
+        raise ValueError("zero-size array to reduction operation minimum which has no identity")
+
+
 def _extremes(input, labels, index, threads):
     regions = Regions(input, labels, index, threads)
     found = measure(regions, extremes=True)
-    if regions.single and found["counts"][0] == 0:
-        raise ValueError("zero-size array to reduction operation minimum which has no identity")
+    _refuse_empty(regions, found["counts"])
     return regions, found
 
 
@@ -186,6 +191,8 @@ def median(input, labels=None, index=None, *, threads=1):
     array([2., 8.])
     """
     regions = Regions(input, labels, index, threads)
+    if regions.input.size == 0 and not regions.single:
+        _refuse_empty(regions, None)
     if regions.nothing:
         medians = np.full(1, np.nan)
     else:
@@ -234,7 +241,7 @@ def histogram(input, min, max, bins, labels=None, index=None, *, threads=1):
     if labels is not None and index is not None:
         converted = comprehension_index(index, np.asarray(labels).dtype)
         index = converted[0] if np.isscalar(index) else converted
-    regions = Regions(input, labels, index, threads)
+    regions = Regions(input, labels, index, threads, refuse_empty=False)
     if regions.nothing:
         return None
     else:

@@ -12,9 +12,11 @@ class Regions:
     """The regions of one call: ``single`` when the labels (None, all
     positive labels, or a scalar index) make one group, else ``index``
     (the caller's, as an array) with ``slots`` (each index value's region in
-    the compiled module's list, -1 where no label equals it)."""
+    the compiled module's list, -1 where no label equals it). refuse_empty:
+    empty integer labels with a list of index values raise ValueError, as
+    scipy's statistics do (its labeled_comprehension does not)."""
 
-    def __init__(self, input, labels=None, index=None, threads=1):
+    def __init__(self, input, labels=None, index=None, threads=1, refuse_empty=True):
         self.threads = _support.check_threads(threads)
         input = np.asarray(input)
         if np.iscomplexobj(input):
@@ -38,6 +40,9 @@ class Regions:
                 self.single = True
                 listed = _listed_values(labels_array.dtype, np.asarray([index]))[0]
             else:
+                if refuse_empty and labels_array.size == 0 and labels_array.dtype.kind in "iu":
+                    # scipy's statistics read the least label of the (empty) labels first.
+                    raise ValueError("zero-size array to reduction operation minimum which has no identity")
                 self.single = False
                 self.index = np.asarray(index)
                 listed, self.slots = _listed_values(labels_array.dtype, self.index)
