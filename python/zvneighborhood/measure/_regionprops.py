@@ -8,6 +8,7 @@ import numpy as np
 
 from .. import _core
 from ..ndimage import _support
+from ..ndimage._label_groups import boxes_as_slices
 from ..ndimage._regions import _image, positive_labels
 
 # Each property built here, under scikit-image 0.19's names and the former
@@ -147,8 +148,7 @@ def _property(table, name):
     if name == "equivalent_diameter_area":
         return (2 * ndim * table.area / np.pi) ** (1 / ndim)
     if name == "slice":
-        return [tuple(slice(int(a), int(b)) for a, b in zip(start, end))
-                for start, end in zip(table.starts, table.ends)]
+        return boxes_as_slices(table.starts, table.ends, table.area)
     if name == "coords":
         offsets, positions = table.cached("groups", lambda: _core.group_pixels(*table._region_arguments()))
         coords = np.stack(np.unravel_index(positions, table.labels.shape), axis=1) if positions.size else \

@@ -40,8 +40,14 @@ def find_objects(input, max_label=0, *, threads=1):
     starts, ends = found["box_starts"][:, ::-1], found["box_ends"][:, ::-1]
     if input.ndim == 0:
         starts, ends = starts[:, :0], ends[:, :0]
-    return [tuple(slice(int(a), int(b)) for a, b in zip(start, end)) if count else None
-            for start, end, count in zip(starts, ends, found["counts"])]
+    return boxes_as_slices(starts, ends, found["counts"])
+
+
+def boxes_as_slices(starts, ends, counts):
+    """Each box (start and end rows, numpy's axis order) as a tuple of
+    slices, None where its count is 0."""
+    return [tuple(map(slice, start, end)) if count else None
+            for start, end, count in zip(starts.tolist(), ends.tolist(), counts.tolist())]
 
 
 def value_indices(arr, *, ignore_value=None):

@@ -13,6 +13,7 @@ import numpy as np
 
 from ... import _core
 from ...ndimage import _label_statistics as whole
+from ...ndimage._label_groups import boxes_as_slices
 from ...ndimage._regions import _image, _listed_values
 
 FIRST_PASS = dict(sums=True, extremes=True, boxes=True, subscript_sums=False, weighted_subscript_sums=True)
@@ -197,6 +198,5 @@ def find_objects(input, max_label):
 
     def finish(total):
         starts, ends = total["box_starts"][:, ::-1], total["box_ends"][:, ::-1]
-        return [tuple(slice(int(a), int(b)) for a, b in zip(start, end)) if count else None
-                for start, end, count in zip(starts, ends, total["counts"])]
+        return boxes_as_slices(starts, ends, total["counts"])
     return dask.delayed(finish)(total)

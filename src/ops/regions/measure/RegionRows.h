@@ -88,6 +88,14 @@ inline std::uint64_t wordAt(const void* at) {
   return word;
 }
 
+// Pixel by pixel from end on, one past the last label equal to label.
+template <class L>
+inline std::size_t finishRun(const L* labels, std::ptrdiff_t stride, std::size_t end, std::size_t length,
+                             L label) {
+  while (end < length && labels[static_cast<std::ptrdiff_t>(end) * stride] == label) ++end;
+  return end;
+}
+
 // One past the last pixel from begin on whose label equals label. Where
 // the labels are contiguous, 8 bytes at a time: the word's bits against the
 // label's bytes repeated, the first differing label found from the lowest
@@ -102,18 +110,37 @@ inline std::size_t runEnd(const L* labels, std::ptrdiff_t stride, std::size_t be
   if (kLittleEndian && stride == 1 && label == label) {
     constexpr std::size_t kPerWord = sizeof(std::uint64_t) / sizeof(L);
     const std::uint64_t pattern = repeatedBytes(label);
+    const auto differsAt = [&](std::size_t at) -> std::size_t {
+      const std::uint64_t difference = wordAt(labels + at) ^ pattern;
+      return difference ? static_cast<std::size_t>(__builtin_ctzll(difference)) / (8 * sizeof(L)) : kPerWord;
+    };
+    // Short runs end within the first words, word by word; long ones go on
+    // four words at a time, then word by word to the one that differs.
+    for (std::size_t word = 0; word < 4 && end + kPerWord <= length; ++word) {
+      const std::size_t offset = differsAt(end);
+      end += offset;
+      if (offset < kPerWord) {
+        if constexpr (!std::is_floating_point_v<L>) return end;
+        return finishRun(labels, stride, end, length, label);
+      }
+    }
+    while (end + 4 * kPerWord <= length) {
+      const L* at = labels + end;
+      if ((wordAt(at) ^ pattern) | (wordAt(at + kPerWord) ^ pattern) | (wordAt(at + 2 * kPerWord) ^ pattern) |
+          (wordAt(at + 3 * kPerWord) ^ pattern))
+        break;
+      end += 4 * kPerWord;
+    }
     while (end + kPerWord <= length) {
-      const std::uint64_t difference = wordAt(labels + end) ^ pattern;
-      if (difference) {
-        end += static_cast<std::size_t>(__builtin_ctzll(difference)) / (8 * sizeof(L));
+      const std::size_t offset = differsAt(end);
+      end += offset;
+      if (offset < kPerWord) {
         if constexpr (!std::is_floating_point_v<L>) return end;
         break;
       }
-      end += kPerWord;
     }
   }
-  while (end < length && labels[static_cast<std::ptrdiff_t>(end) * stride] == label) ++end;
-  return end;
+  return finishRun(labels, stride, end, length, label);
 }
 
 // Calls visit(region, begin, end) for each run of equal labels of a row that
