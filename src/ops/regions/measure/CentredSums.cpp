@@ -66,7 +66,7 @@ std::vector<double> regionMoments(const Regions& regions, const std::vector<doub
   for (std::size_t d = 1; d < numDims; ++d) upperTerms *= powers;
   const std::size_t terms = upperTerms * powers;
   StopCheck stop(cancellation);
-  return dispatchRegionTypes(regions, nullptr, [&](auto labelElement, auto) {
+  return dispatchLabelType(regions, [&](auto labelElement) {
     using L = decltype(labelElement);
     const RegionLookup<L> lookup(regions);
     return reduceOverSlabs<std::vector<double>>(

@@ -22,7 +22,7 @@ namespace {
 // position, value) for every pixel of a region, at its place in the
 // grouping (regions in order, each in position order). Returns each
 // region's first place, and the total last.
-template <class Prepare, class Place>
+template <class L, class T, class Prepare, class Place>
 std::vector<std::int64_t> groupInOrder(const Regions& regions, const ConstImageView* values,
                                        const Cancellation& cancellation, Prepare&& prepare,
                                        Place&& place) {
@@ -33,19 +33,15 @@ std::vector<std::int64_t> groupInOrder(const Regions& regions, const ConstImageV
   prepare(static_cast<std::size_t>(offsets.back()));
   StopCheck stop(cancellation);
   std::vector<std::int64_t> next(offsets.begin(), offsets.end() - 1);
-  dispatchRegionTypes(regions, values, [&](auto labelElement, auto valueElement) {
-    using L = decltype(labelElement);
-    using T = decltype(valueElement);
-    const RegionLookup<L> lookup(regions);
-    walkRows<L, T>(geometry, regions.labels().data(), values ? values->data() : nullptr, 0,
-                   geometry.numRows, stop, [&](const RegionRow<L, T>& row) {
-      forEachRun(row, geometry.rowLength, regions.kind(), lookup,
-                 [&](std::int64_t region, std::size_t begin, std::size_t end) {
-        std::int64_t& at = next[static_cast<std::size_t>(region)];
-        for (std::size_t x = begin; x < end; ++x, ++at)
-          place(at, row.firstPosition + static_cast<std::int64_t>(x),
-                values ? row.values[static_cast<std::ptrdiff_t>(x) * row.valueStride] : T());
-      });
+  const RegionLookup<L> lookup(regions);
+  walkRows<L, T>(geometry, regions.labels().data(), values ? values->data() : nullptr, 0, geometry.numRows,
+                 stop, [&](const RegionRow<L, T>& row) {
+    forEachRun(row, geometry.rowLength, regions.kind(), lookup,
+               [&](std::int64_t region, std::size_t begin, std::size_t end) {
+      std::int64_t& at = next[static_cast<std::size_t>(region)];
+      for (std::size_t x = begin; x < end; ++x, ++at)
+        place(at, row.firstPosition + static_cast<std::int64_t>(x),
+              values ? row.values[static_cast<std::ptrdiff_t>(x) * row.valueStride] : T());
     });
   });
   return offsets;
@@ -55,21 +51,26 @@ std::vector<std::int64_t> groupInOrder(const Regions& regions, const ConstImageV
 
 PixelGroups groupPixels(const Regions& regions, const Cancellation& cancellation) {
   PixelGroups groups;
-  groups.offsets = groupInOrder(
-      regions, nullptr, cancellation, [&](std::size_t total) { groups.positions.resize(total); },
-      [&](std::int64_t at, std::int64_t position, bool) {
-        groups.positions[static_cast<std::size_t>(at)] = position;
-      });
+  dispatchLabelType(regions, [&](auto labelElement) {
+    groups.offsets = groupInOrder<decltype(labelElement), bool>(
+        regions, nullptr, cancellation, [&](std::size_t total) { groups.positions.resize(total); },
+        [&](std::int64_t at, std::int64_t position, bool) {
+          groups.positions[static_cast<std::size_t>(at)] = position;
+        });
+  });
   return groups;
 }
 
 std::vector<double> regionMedians(const Regions& regions, const ConstImageView& values,
                                   const Cancellation& cancellation) {
   std::vector<double> grouped;
-  const std::vector<std::int64_t> offsets = groupInOrder(
-      regions, &values, cancellation, [&](std::size_t total) { grouped.resize(total); },
-      [&](std::int64_t at, std::int64_t, auto value) {
-        grouped[static_cast<std::size_t>(at)] = static_cast<double>(value);
+  const std::vector<std::int64_t> offsets =
+      dispatchRegionTypes(regions, &values, [&](auto labelElement, auto valueElement) {
+        return groupInOrder<decltype(labelElement), decltype(valueElement)>(
+            regions, &values, cancellation, [&](std::size_t total) { grouped.resize(total); },
+            [&](std::int64_t at, std::int64_t, auto value) {
+              grouped[static_cast<std::size_t>(at)] = static_cast<double>(value);
+            });
       });
   StopCheck stop(cancellation);
   std::vector<double> medians(regions.numRegions(), std::numeric_limits<double>::quiet_NaN());
@@ -137,7 +138,7 @@ Image distinctValues(const ConstImageView& image, const Cancellation& cancellati
       throw std::invalid_argument("distinctValues: the image must be of an integer type");
     } else {
       std::vector<T> all;
-      groupInOrder(
+      groupInOrder<bool, T>(
           whole, &image, cancellation, [&](std::size_t total) { all.resize(total); },
           [&](std::int64_t at, std::int64_t, T value) { all[static_cast<std::size_t>(at)] = value; });
       std::sort(all.begin(), all.end());

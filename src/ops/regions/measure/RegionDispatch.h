@@ -21,6 +21,15 @@ decltype(auto) dispatchRegionTypes(const Regions& regions, const ConstImageView*
   });
 }
 
+// Calls visit(L()) with the labels' element type alone (bool for a whole
+// image), for passes that read no values.
+template <class Visit>
+decltype(auto) dispatchLabelType(const Regions& regions, Visit&& visit) {
+  const ElementType labelType =
+      regions.kind() == Regions::Kind::wholeImage ? ElementType::boolean : regions.labels().type();
+  return dispatchElementType(labelType, visit);
+}
+
 // a before b in numpy's sort order: NaN after every number.
 template <class T>
 bool sortsBefore(T a, T b) {
