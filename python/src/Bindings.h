@@ -29,6 +29,7 @@ void registerBinaryMorphology(pybind11::module_& module);
 void registerReconstruction(pybind11::module_& module);
 void registerRankFilters(pybind11::module_& module);
 void registerRegionGrowing(pybind11::module_& module);
+void registerMeasurements(pybind11::module_& module);
 
 }  // namespace zvneighborhood::python
 

@@ -25,4 +25,5 @@ PYBIND11_MODULE(_core, module) {
   registerReconstruction(module);
   registerRankFilters(module);
   registerRegionGrowing(module);
+  registerMeasurements(module);
 }

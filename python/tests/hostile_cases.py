@@ -16,6 +16,19 @@ WEIGHTS = np.array([[0.5, -1.0], [2.0, 0.25], [0.0, 1.5]])
 GREY = ["grey_erosion", "grey_dilation", "grey_opening", "grey_closing", "white_tophat",
         "black_tophat", "morphological_gradient", "minimum_filter", "maximum_filter"]
 SUMS = ["correlate", "convolve"]
+
+def _labels_of(image):
+    """Labels 0 to 3 over an image's shape (over 5 x 6 for images past
+    memory, which then fail to broadcast)."""
+    shape = np.shape(image)
+    if np.prod(shape, dtype=float) > 1e6:
+        shape = (5, 6)
+    return np.random.default_rng(8).integers(0, 4, shape)
+
+
+LABEL_STATISTICS = ["sum_labels", "mean", "variance", "standard_deviation", "minimum", "maximum",
+                    "median", "minimum_position", "maximum_position", "extrema", "center_of_mass"]
+SUMMED = {"sum_labels", "mean", "variance", "standard_deviation", "center_of_mass"}
 BINARY = ["binary_erosion", "binary_dilation", "binary_opening", "binary_closing",
           "binary_propagation", "binary_fill_holes"]
 
@@ -42,6 +55,8 @@ FUNCTIONS = dict([
     *(_ndimage(name, {"weights": WEIGHTS}, rounded=True) for name in SUMS),
     *(_ndimage(name, {}) for name in BINARY),
     _ndimage("label", {}),
+    *(_ndimage(name, {"labels": _labels_of, "index": [1, 2, 3]}, rounded=name in SUMMED)
+      for name in LABEL_STATISTICS),
     _ndimage("rank_filter", {"rank": 1, "footprint": FOOTPRINT}),
     _ndimage("median_filter", {"footprint": FOOTPRINT}),
     _ndimage("percentile_filter", {"percentile": 75, "footprint": FOOTPRINT}),
@@ -380,8 +395,30 @@ PEER_CRASHES = frozenset([
       if name != "morphology.reconstruction" or case != "infinities"),
 ])
 
+POSITIONS = ["ndimage.minimum_position", "ndimage.maximum_position", "ndimage.extrema"]
 # (function, case) -> why our answer departs from the peer's.
 DEPARTURES = {
+    **{(name, case): "scipy numbers the positions of a broadcast 0-d input by its own size"
+       for name in POSITIONS + ["ndimage.center_of_mass"]
+       for case in ["0-d input", "0-d integer input", "Python float input"]},
+    **{("ndimage.center_of_mass", case): "scipy's center_of_mass reads input.shape before making an array"
+       for case in ["list input", "Python float input"]},
+    **{(name, case): "of equal extremes ours gives the first position, scipy's unstable sort any"
+       for name in POSITIONS for case in ["bool", "zero strides"]},
+    **{(f"ndimage.{name}", "masked array input"): "a masked array is read as its data"
+       for name in LABEL_STATISTICS},
+    **{(f"ndimage.{name}", case): "complex, object and long double values are refused (TypeError)"
+       for name in LABEL_STATISTICS for case in ["complex", "object", "long double"]},
+    **{("ndimage.center_of_mass", case): "the same NaN centres: tuples of NaN never compare equal"
+       for case in ["NaN", "NaN and infinities", "infinities", "float32 NaN", "uint64 extremes",
+                    "all NaN"]},
+    **{(name, "all NaN"): "of equal extremes ours gives the first position, scipy's unstable sort any"
+       for name in POSITIONS},
+    **{(name, case): "string and datetime values are refused (TypeError), not sorted"
+       for name in POSITIONS + ["ndimage.minimum", "ndimage.maximum", "ndimage.median"]
+       for case in ["string", "datetime"]},
+    **{("ndimage.median", case): "scipy's median of a label no pixel has is the least value of all"
+       for case in ["0-d input", "0-d integer input", "Python float input"]},
     **{(name, "uint64 extremes"): "scipy takes uint64 through double: 2**64 - 1 comes back as 0"
        for name in ["ndimage.grey_dilation", "ndimage.grey_closing", "ndimage.black_tophat",
                     "ndimage.morphological_gradient", "ndimage.maximum_filter"]},

@@ -11,6 +11,10 @@ MODULES = ["zvneighborhood", "zvneighborhood._errors", "zvneighborhood._neighbor
            "zvneighborhood.ndimage", "zvneighborhood.ndimage._morphology",
            "zvneighborhood.ndimage._filters", "zvneighborhood.ndimage._binary",
            "zvneighborhood.ndimage._measurements", "zvneighborhood.ndimage._rank",
+           "zvneighborhood.ndimage._label_statistics", "zvneighborhood.ndimage._label_groups",
+           "zvneighborhood.measure._regionprops", "zvneighborhood.morphology._small_objects",
+           "zvneighborhood.segmentation", "zvneighborhood.segmentation._relabel",
+           "zvneighborhood.segmentation._clear_border", "zvneighborhood.segmentation._boundaries",
            "zvneighborhood.measure", "zvneighborhood.measure._label",
            "zvneighborhood.morphology", "zvneighborhood.morphology._reconstruction",
            "zvneighborhood.morphology._grey", "zvneighborhood.morphology._binary",
@@ -25,7 +29,7 @@ MODULES = ["zvneighborhood", "zvneighborhood._errors", "zvneighborhood._neighbor
            "zvneighborhood.cli.progress", "zvneighborhood.cli.parser", "zvneighborhood.cli.chunked",
            "zvneighborhood.dask"]
 PACKAGES = ["zvneighborhood", "zvneighborhood.ndimage", "zvneighborhood.measure",
-            "zvneighborhood.morphology", "zvneighborhood.cli"]
+            "zvneighborhood.morphology", "zvneighborhood.cli", "zvneighborhood.segmentation"]
 
 
 @pytest.mark.parametrize("name", MODULES)

@@ -48,7 +48,8 @@ def replaceable_store(path):
 
 
 def _check_writable(path, role):
-    format_of(path)
+    if role != "table":  # an image, in a format the extension names
+        format_of(path)
     folder = os.path.dirname(path) or "."
     if not os.path.isdir(folder):
         raise UsageError(f"{path}: the folder {folder} does not exist")
@@ -82,7 +83,7 @@ def _overlap(first, second):
 def check_destinations(inputs, outputs):
     """Refuses, before any work, outputs that cannot take a result or that
     would overwrite an input or each other. ``outputs`` holds (path, role)
-    pairs, the role "output" or "preview".
+    pairs, the role "output" or "preview" (images), or "table" (a CSV file).
 
     >>> check_destinations(["in.npy"], [("./in.npy", "output")])
     Traceback (most recent call last):

@@ -6,6 +6,7 @@ import sys
 from .._version import __version__
 from .commands import COMMANDS
 from .footprints import FORMS
+from . import measure_table
 from .limits import DEFAULT_MAX_BYTES, parse_size, size_text
 
 _HELP = {
@@ -98,4 +99,5 @@ def build_parser():
                                   description="shape, type and value range of images")
     info.add_argument("inputs", nargs="+", metavar="INPUT")
     _add_size_limit(info)
+    _add_size_limit(measure_table.register(subcommands))
     return parser

@@ -214,6 +214,8 @@ def main(argv=None):
             if arguments.command == "info":
                 for path in arguments.inputs:
                     _say(describe(path, arguments.max_size))
+            elif hasattr(arguments, "run"):
+                arguments.run(arguments)
             else:
                 _apply(arguments)
     except UsageError as error:

@@ -9,5 +9,6 @@ array([1, 1, 2, 0, 3])
 """
 
 from ._label import label
+from ._regionprops import regionprops_table
 
-__all__ = ["label"]
+__all__ = ["label", "regionprops_table"]

@@ -20,6 +20,7 @@ from ._grey import black_tophat, closing, dilation, erosion, opening, white_toph
 from ._reconstruction import reconstruction
 from ._extrema import h_maxima, h_minima, local_maxima, local_minima
 from ._flood_fill import flood, flood_fill
+from ._small_objects import remove_small_holes, remove_small_objects
 
 __all__ = [
     "erosion", "dilation", "opening", "closing", "white_tophat", "black_tophat",
@@ -27,4 +28,5 @@ __all__ = [
     "square", "rectangle", "cube", "diamond", "disk", "octahedron", "ball", "ellipse", "star",
     "reconstruction",
     "local_maxima", "local_minima", "h_maxima", "h_minima", "flood", "flood_fill",
+    "remove_small_objects", "remove_small_holes",
 ]

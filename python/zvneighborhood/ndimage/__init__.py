@@ -26,6 +26,22 @@ from ._binary import (
     binary_propagation,
 )
 from ._measurements import label
+from ._label_groups import find_objects, labeled_comprehension, value_indices
+from ._label_statistics import (
+    center_of_mass,
+    extrema,
+    histogram,
+    maximum,
+    maximum_position,
+    mean,
+    median,
+    minimum,
+    minimum_position,
+    standard_deviation,
+    sum,
+    sum_labels,
+    variance,
+)
 from ._filters import convolve, correlate, maximum_filter, minimum_filter
 from ._morphology import (
     black_tophat,
@@ -64,4 +80,20 @@ __all__ = [
     "rank_filter",
     "median_filter",
     "percentile_filter",
+    "sum_labels",
+    "sum",
+    "mean",
+    "variance",
+    "standard_deviation",
+    "minimum",
+    "maximum",
+    "median",
+    "minimum_position",
+    "maximum_position",
+    "extrema",
+    "center_of_mass",
+    "histogram",
+    "find_objects",
+    "value_indices",
+    "labeled_comprehension",
 ]

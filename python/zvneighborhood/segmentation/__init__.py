@@ -4,10 +4,28 @@ the pixel work in C++.
 
 >>> import numpy as np
 >>> from zvneighborhood import segmentation
+>>> segmentation.relabel_sequential(np.array([0, 7, 7, 3]))[0]
+array([0, 2, 2, 1])
 >>> segmentation.watershed(np.array([0, 1, 0]), np.array([1, 0, 2]))
 array([1, 1, 2], dtype=int32)
 """
 
+from ._boundaries import find_boundaries
+from ._clear_border import clear_border
+from ._relabel import ArrayMap, relabel_sequential
 from ._watershed import watershed
 
-__all__ = ["watershed"]
+
+def expand_labels(label_image, distance=1):
+    """Not built here: it needs a Euclidean distance transform with indices.
+
+    >>> expand_labels(np.array([0, 1, 0]))
+    Traceback (most recent call last):
+    NotImplementedError: expand_labels is not built here (it needs a distance transform)
+    """
+    raise NotImplementedError("expand_labels is not built here (it needs a distance transform)")
+
+
+__all__ = [
+    "clear_border", "find_boundaries", "expand_labels", "relabel_sequential", "ArrayMap", "watershed",
+]

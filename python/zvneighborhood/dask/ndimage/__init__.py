@@ -5,6 +5,7 @@ chunks until nothing changes. Results equal the whole-array functions'."""
 
 from ._fill_holes import binary_fill_holes
 from ._label import label
+from ._measurements import center_of_mass, find_objects, maximum, mean, minimum, sum_labels
 from ._local import (
     binary_closing,
     binary_dilation,
@@ -37,4 +38,10 @@ __all__ = [
     "correlate",
     "convolve",
     "median_filter",
+    "sum_labels",
+    "mean",
+    "minimum",
+    "maximum",
+    "center_of_mass",
+    "find_objects",
 ]

@@ -1,0 +1,169 @@
+// Measurements over labels decoded from the fuzzer's bytes: rank and sizes
+// (0 included), label and value element types (NaN included), labels from
+// a few values (huge ones now and then), the regions (every pixel, the
+// positive labels, or a listed subset), layout and thread count. Every
+// family of the first pass must equal the brute-force pass over the pixels,
+// the grouped positions and the painted image likewise; bad arguments throw
+// std::invalid_argument.
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <stdexcept>
+#include <type_traits>
+#include <vector>
+
+#include "FuzzInput.h"
+#include "OperationCase.h"
+#include "ops/BruteForceModel.h"
+#include "src/ops/engine/ElementDispatch.h"
+#include "zvneighborhood/ops/Measurements.h"
+
+namespace zvneighborhood::ops {
+namespace {
+
+using namespace fuzzing;
+
+template <class L>
+std::vector<L> anyLabels(FuzzInput& in, std::size_t count, bool huge) {
+  std::vector<L> labels;
+  for (std::size_t p = 0; p < count; ++p) {
+    const unsigned choice = in.below(5);
+    L label = static_cast<L>(choice);
+    if constexpr (!std::is_same_v<L, bool> && std::is_integral_v<L>)
+      if (huge && choice == 4) label = std::numeric_limits<L>::max();
+    if constexpr (std::is_floating_point_v<L>)
+      if (huge && choice == 4) label = std::numeric_limits<L>::quiet_NaN();
+    labels.push_back(label);
+  }
+  return labels;
+}
+
+// values as a one-dimensional image (std::vector<bool> has no data()).
+template <class T>
+Image imageOf(const std::vector<T>& values) {
+  Image image(ElementTypeOf<T>::value, {values.size()});
+  for (std::size_t k = 0; k < values.size(); ++k) image.data<T>()[k] = values[k];
+  return image;
+}
+
+template <class T>
+bool before(T a, T b) {
+  if constexpr (std::is_floating_point_v<T>) return a < b || (std::isnan(b) && !std::isnan(a));
+  return a < b;
+}
+
+template <class L, class T>
+void check(FuzzInput& in, const std::vector<std::size_t>& sizes, unsigned threads) {
+  const std::size_t count = numPixelsOf(sizes);
+  const std::vector<L> labelPixels = anyLabels<L>(in, count, in.below(4) == 0);
+  std::vector<T> valuePixels;
+  const bool withNaN = in.below(3) == 0;
+  for (std::size_t p = 0; p < count; ++p) valuePixels.push_back(anyPixel<T>(in, in.below(8) == 0, withNaN));
+  StoredImage<L> labels(sizes, in.byte());
+  labels.fill(labelPixels);
+  StoredImage<T> values(sizes, in.byte());
+  values.fill(valuePixels);
+  // The listed labels: a few of 0 to 4 (and the huge one), ascending.
+  std::vector<L> listed;
+  for (unsigned candidate = 0; candidate < 5; ++candidate)
+    if (in.below(2)) listed.push_back(static_cast<L>(candidate));
+  if constexpr (std::is_integral_v<L> && !std::is_same_v<L, bool>)
+    if (in.below(2)) listed.push_back(std::numeric_limits<L>::max());
+  listed.erase(std::unique(listed.begin(), listed.end()), listed.end());
+  const Image listedImage = imageOf(listed);
+  const ConstImageView listedView = listedImage.view();
+  const unsigned kind = in.below(3);
+  if (sizes.empty()) {
+    expectThrows<std::invalid_argument>([&] {
+      measureRegions(Regions::positiveLabels(labels.view()), nullptr, RegionMeasures{}, threads);
+    });
+    return;
+  }
+  const Regions regions = kind == 0   ? Regions::wholeImage(sizes)
+                          : kind == 1 ? Regions::positiveLabels(labels.view())
+                                      : Regions::listedLabels(labels.view(), listedView);
+  const auto regionOf = [&](L label) -> std::int64_t {
+    if (kind == 0) return 0;
+    if (kind == 1) return label > L(0) ? 0 : -1;
+    for (std::size_t k = 0; k < listed.size(); ++k)
+      if (listed[k] == label) return static_cast<std::int64_t>(k);
+    return -1;
+  };
+  RegionMeasures measures;
+  measures.sums = measures.extremes = measures.boxes = measures.subscriptSums = true;
+  const ConstImageView valueView = values.view();
+  const RegionStatistics s = measureRegions(regions, &valueView, measures, threads);
+  const std::size_t numRegions = regions.numRegions(), rank = sizes.size();
+  FUZZ_CHECK(s.counts.size() == numRegions);
+  std::vector<std::int64_t> counts(numRegions, 0), minAt(numRegions, -1), maxAt(numRegions, -1);
+  std::vector<std::int64_t> starts(numRegions * rank, std::numeric_limits<std::int64_t>::max()),
+      ends(numRegions * rank, 0);
+  std::vector<double> subscriptSums(numRegions * rank, 0.0);
+  model::forEveryPixel(sizes, [&](std::size_t pixel, const std::vector<std::int64_t>& subscripts) {
+    const std::int64_t region = regionOf(labelPixels[pixel]);
+    if (region < 0) return;
+    const auto r = static_cast<std::size_t>(region);
+    ++counts[r];
+    const T value = valuePixels[pixel];
+    if (minAt[r] < 0 || before<T>(value, valuePixels[static_cast<std::size_t>(minAt[r])])) minAt[r] = static_cast<std::int64_t>(pixel);
+    if (maxAt[r] < 0 || before<T>(valuePixels[static_cast<std::size_t>(maxAt[r])], value)) maxAt[r] = static_cast<std::int64_t>(pixel);
+    for (std::size_t d = 0; d < rank; ++d) {
+      starts[r * rank + d] = std::min(starts[r * rank + d], subscripts[d]);
+      ends[r * rank + d] = std::max(ends[r * rank + d], subscripts[d] + 1);
+      subscriptSums[r * rank + d] += static_cast<double>(subscripts[d]);
+    }
+  });
+  for (std::size_t r = 0; r < numRegions; ++r) {
+    FUZZ_CHECK(s.counts[r] == counts[r]);
+    FUZZ_CHECK(s.minPositions[r] == minAt[r]);
+    FUZZ_CHECK(s.maxPositions[r] == maxAt[r]);
+    for (std::size_t d = 0; d < rank; ++d) {
+      const std::size_t k = r * rank + d;
+      FUZZ_CHECK(s.boxStarts[k] == (counts[r] ? starts[k] : 0));
+      FUZZ_CHECK(s.boxEnds[k] == (counts[r] ? ends[k] : 0));
+      FUZZ_CHECK(s.subscriptSums[k] == subscriptSums[k]);
+    }
+  }
+  // The grouped positions: each region's pixels in position order.
+  const PixelGroups groups = groupPixels(regions);
+  std::size_t next = 0;
+  for (std::size_t r = 0; r < numRegions; ++r) {
+    FUZZ_CHECK(groups.offsets[r] == static_cast<std::int64_t>(next));
+    for (std::size_t p = 0; p < count; ++p)
+      if (regionOf(labelPixels[p]) == static_cast<std::int64_t>(r))
+        FUZZ_CHECK(groups.positions[next++] == static_cast<std::int64_t>(p));
+  }
+  FUZZ_CHECK(groups.offsets[numRegions] == static_cast<std::int64_t>(next));
+  // Painting: region k's pixels take painted[k], the others keep theirs.
+  std::vector<T> painted;
+  for (std::size_t r = 0; r < numRegions; ++r) painted.push_back(anyPixel<T>(in, false, false));
+  const Image paintedImage = imageOf(painted);
+  paintRegions(regions, paintedImage.view(), values.view(), threads);
+  std::vector<T> expected = valuePixels;
+  for (std::size_t p = 0; p < count; ++p) {
+    const std::int64_t region = regionOf(labelPixels[p]);
+    if (region >= 0) expected[p] = painted[static_cast<std::size_t>(region)];
+  }
+  FUZZ_CHECK(values.holds(expected));
+}
+
+}  // namespace
+}  // namespace zvneighborhood::ops
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace zvneighborhood::ops;
+  FuzzInput in(data, size);
+  const ElementType labelType = fuzzing::anyElementType(in);
+  const ElementType valueType = fuzzing::anyElementType(in);
+  const std::vector<std::size_t> sizes = fuzzing::anySizes(in);
+  const unsigned threads = fuzzing::anyThreadCount(in);
+  dispatchElementType(labelType, [&](auto label) {
+    dispatchElementType(valueType, [&](auto value) {
+      check<decltype(label), decltype(value)>(in, sizes, threads);
+    });
+  });
+  return 0;
+}
