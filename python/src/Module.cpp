@@ -22,4 +22,5 @@ PYBIND11_MODULE(_core, module) {
   registerBinaryMorphology(module);
   registerReconstruction(module);
   registerRankFilters(module);
+  registerDistanceTransforms(module);
 }

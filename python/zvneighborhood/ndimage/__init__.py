@@ -25,6 +25,7 @@ from ._binary import (
     binary_opening,
     binary_propagation,
 )
+from ._distance import distance_transform_cdt, distance_transform_edt
 from ._measurements import label
 from ._filters import convolve, correlate, maximum_filter, minimum_filter
 from ._morphology import (
@@ -64,4 +65,6 @@ __all__ = [
     "rank_filter",
     "median_filter",
     "percentile_filter",
+    "distance_transform_edt",
+    "distance_transform_cdt",
 ]
