@@ -385,6 +385,7 @@ def main():
     out += ["![ratio to bound and cost against neighbor count](benchmarks.png)", ""]
     path = os.path.join(docs, "benchmarks.md")
     out += kept_section(path, "## Chunked execution on dask")
+    out += kept_section(path, "## The cost of a Python call")
     # The operations sections, from bench/ops/run.sh, follow their marker.
     operations = ""
     if os.path.exists(path):

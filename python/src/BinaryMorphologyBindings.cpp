@@ -1,12 +1,11 @@
 // Binary morphology of the operations library over numpy arrays, the GIL
-// released while it runs. The structure comes as a mask in numpy's axis
-// order with an origin; the output may be of any dtype the views take.
+// released while it runs: one function per operation of BinaryMorphology.h.
+// The output may be of any dtype the views take.
 
 #include <pybind11/numpy.h>
 #include <pybind11/stl.h>
 
 #include <optional>
-#include <string>
 
 #include "Bindings.h"
 #include "NumpyImage.h"
@@ -21,53 +20,49 @@ namespace {
 using Operation = void (*)(const ops::ConstImageView&, const ops::ImageView&,
                            const ops::Footprint&, const ops::BinaryOptions&);
 
-Operation operationNamed(const std::string& name) {
-  if (name == "erosion") return &ops::binaryErosion;
-  if (name == "dilation") return &ops::binaryDilation;
-  if (name == "opening") return &ops::binaryOpening;
-  if (name == "closing") return &ops::binaryClosing;
-  throw py::value_error("unknown binary morphology operation '" + name + "'");
-}
-
-void binaryMorphology(const std::string& operation, const py::array& input, py::array& output,
-                      const py::array& structure, const std::vector<std::int64_t>& origin,
-                      int iterations, const std::optional<py::array>& mask, bool borderValue,
-                      bool bruteForce, unsigned threads) {
-  const Operation run = operationNamed(operation);
-  const ops::ConstImageView in = constImageView(input);
-  const ops::ImageView out = imageView(output);
-  const ops::Footprint footprint =
-      ops::Footprint::fromMask(constImageView(structure), reversedAxes(origin));
+template <Operation operation>
+void run(const ops::ConstImageView& input, const ops::ImageView& output,
+         const ops::Footprint& structure, int iterations, const std::optional<py::array>& mask,
+         bool borderValue, bool bruteForce, unsigned threads) {
   ops::BinaryOptions options;
   options.iterations = iterations;
-  if (mask) options.mask = constImageView(*mask);
+  // Held here: a copy of an array the views cannot read lives as long as the call.
+  const py::array readableMask = mask ? readableArray(*mask) : py::array();
+  if (mask) options.mask = constImageView(readableMask);
   options.borderValue = borderValue;
   options.bruteForce = bruteForce;
   options.threads = threads;
   options.cancellation = pythonSignals();
   py::gil_scoped_release released;
-  run(in, out, footprint, options);
+  operation(input, output, structure, options);
 }
 
-void binaryFillHoles(const py::array& input, py::array& output, const py::array& structure,
-                     const std::vector<std::int64_t>& origin, unsigned threads) {
-  const ops::ConstImageView in = constImageView(input);
-  const ops::ImageView out = imageView(output);
-  const ops::Footprint footprint =
-      ops::Footprint::fromMask(constImageView(structure), reversedAxes(origin));
+template <Operation operation>
+void define(py::module_& module, const char* name, const char* doc) {
+  module.def(name, &run<operation>, py::arg("input"), py::arg("output"), py::arg("structure"),
+             py::arg("iterations"), py::arg("mask"), py::arg("border_value"),
+             py::arg("brute_force"), py::arg("threads"), doc);
+}
+
+void binaryFillHoles(const ops::ConstImageView& input, const ops::ImageView& output,
+                     const ops::Footprint& structure, unsigned threads) {
   py::gil_scoped_release released;
-  ops::binaryFillHoles(in, out, footprint, threads, pythonSignals());
+  ops::binaryFillHoles(input, output, structure, threads, pythonSignals());
 }
 
 }  // namespace
 
 void registerBinaryMorphology(py::module_& module) {
-  module.def("binary_morphology", &binaryMorphology, py::arg("operation"), py::arg("input"),
-             py::arg("output"), py::arg("structure"), py::arg("origin"), py::arg("iterations"),
-             py::arg("mask"), py::arg("border_value"), py::arg("brute_force"),
-             py::arg("threads"), "Writes operation(input), 0 or 1 per pixel, into output.");
+  define<&ops::binaryErosion>(module, "binary_erosion",
+                              "Writes the binary erosion, 0 or 1 per pixel, into output.");
+  define<&ops::binaryDilation>(module, "binary_dilation",
+                               "Writes the binary dilation, 0 or 1 per pixel, into output.");
+  define<&ops::binaryOpening>(module, "binary_opening",
+                              "Writes the binary opening, 0 or 1 per pixel, into output.");
+  define<&ops::binaryClosing>(module, "binary_closing",
+                              "Writes the binary closing, 0 or 1 per pixel, into output.");
   module.def("binary_fill_holes", &binaryFillHoles, py::arg("input"), py::arg("output"),
-             py::arg("structure"), py::arg("origin"), py::arg("threads"),
+             py::arg("structure"), py::arg("threads"),
              "Writes input with its holes filled, 0 or 1 per pixel, into output.");
 }
 

@@ -1,7 +1,16 @@
 #ifndef ZVNEIGHBORHOOD_PYTHON_BINDINGS_H
 #define ZVNEIGHBORHOOD_PYTHON_BINDINGS_H
 
-// The parts of the module _core, each registering its functions.
+// The parts of the module _core, each registering its functions: one
+// register function per binding file, one line for it in Module.cpp.
+//
+// The contract with the package: a binding takes ops::ConstImageView and
+// ops::ImageView arguments straight from numpy arrays (the casters of
+// NumpyImage.h), footprints as _core.Footprint objects, modes and methods
+// as the library's enums, and runs one operation of the library with the
+// GIL released. It checks nothing the package or the library checks: the
+// package owns the peers' argument rules, errors and messages; the library
+// its own preconditions (std::invalid_argument reaches Python as ValueError).
 
 #include <pybind11/pybind11.h>
 
@@ -9,6 +18,8 @@ namespace zvneighborhood::python {
 
 void registerHostErrors(pybind11::module_& module);
 void registerHostAllocators(pybind11::module_& module);
+void registerImages(pybind11::module_& module);
+void registerFootprint(pybind11::module_& module);
 void registerNeighborhood(pybind11::module_& module);
 void registerTraversal(pybind11::module_& module);
 void registerMorphology(pybind11::module_& module);

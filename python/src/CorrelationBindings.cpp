@@ -1,10 +1,7 @@
 // Weighted sums of the operations library over numpy arrays, the GIL released
-// while they run. The weights come as a float64 array in numpy's axis order.
+// while they run. The weights are a Footprint built with Footprint.weights.
 
 #include <pybind11/numpy.h>
-#include <pybind11/stl.h>
-
-#include <string>
 
 #include "Bindings.h"
 #include "NumpyImage.h"
@@ -15,28 +12,26 @@ namespace py = pybind11;
 namespace zvneighborhood::python {
 namespace {
 
-void weightedSum(const py::array& input, py::array& output, const py::array& weights,
-                 const std::vector<std::int64_t>& origin, const std::string& mode, double cval,
-                 unsigned threads, bool convolution) {
-  const ops::ConstImageView in = constImageView(input);
-  const ops::ImageView out = imageView(output);
-  const ops::Footprint footprint =
-      ops::Footprint::fromWeights(constImageView(weights), reversedAxes(origin));
+using WeightedSum = void (*)(const ops::ConstImageView&, const ops::ImageView&,
+                             const ops::Footprint&, const ops::FilterOptions&);
+
+template <WeightedSum sum>
+void run(const ops::ConstImageView& input, const ops::ImageView& output,
+         const ops::Footprint& weights, ops::BoundaryMode mode, double cval, unsigned threads) {
   const ops::FilterOptions options = filterOptions(mode, cval, threads);
   py::gil_scoped_release released;
-  if (convolution)
-    ops::convolve(in, out, footprint, options);
-  else
-    ops::correlate(in, out, footprint, options);
+  sum(input, output, weights, options);
 }
 
 }  // namespace
 
 void registerCorrelation(py::module_& module) {
-  module.def("weighted_sum", &weightedSum, py::arg("input"), py::arg("output"),
-             py::arg("weights"), py::arg("origin"), py::arg("mode"), py::arg("cval"),
-             py::arg("threads"), py::arg("convolution"),
-             "Writes correlate(input) or convolve(input) into output.");
+  module.def("correlate", &run<&ops::correlate>, py::arg("input"), py::arg("output"),
+             py::arg("weights"), py::arg("mode"), py::arg("cval"), py::arg("threads"),
+             "Writes the correlation with the weights into output.");
+  module.def("convolve", &run<&ops::convolve>, py::arg("input"), py::arg("output"),
+             py::arg("weights"), py::arg("mode"), py::arg("cval"), py::arg("threads"),
+             "Writes the convolution with the weights into output.");
 }
 
 }  // namespace zvneighborhood::python

@@ -14,6 +14,8 @@ PYBIND11_MODULE(_core, module) {
   registerHostErrors(module);
   registerSignalPolling(module);
   registerHostAllocators(module);
+  registerImages(module);
+  registerFootprint(module);
   registerNeighborhood(module);
   registerTraversal(module);
   registerMorphology(module);

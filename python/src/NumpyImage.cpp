@@ -1,7 +1,11 @@
 #include "NumpyImage.h"
 
+#include <array>
 #include <cstddef>
+#include <cstring>
+#include <string>
 
+#include "Bindings.h"
 #include "SignalPolling.h"
 
 namespace py = pybind11;
@@ -9,28 +13,50 @@ namespace py = pybind11;
 namespace zvneighborhood::python {
 namespace {
 
-ops::ElementType elementTypeOf(const py::dtype& type) {
-  const char kind = type.kind();
-  const py::ssize_t size = type.itemsize();
-  if (kind == 'b' && size == 1) return ops::ElementType::boolean;
-  if (kind == 'f' && size == 4) return ops::ElementType::float32;
-  if (kind == 'f' && size == 8) return ops::ElementType::float64;
-  if (kind == 'i' || kind == 'u') {
-    const bool isSigned = kind == 'i';
-    switch (size) {
-      case 1:
-        return isSigned ? ops::ElementType::int8 : ops::ElementType::uint8;
-      case 2:
-        return isSigned ? ops::ElementType::int16 : ops::ElementType::uint16;
-      case 4:
-        return isSigned ? ops::ElementType::int32 : ops::ElementType::uint32;
-      case 8:
-        return isSigned ? ops::ElementType::int64 : ops::ElementType::uint64;
-      default:
-        break;
+// ElementType's values run from boolean to float64.
+constexpr std::size_t kElementTypes = static_cast<std::size_t>(ops::ElementType::float64) + 1;
+
+struct NumpyType {
+  char kind;
+  py::ssize_t itemSize;
+};
+
+// Each element type as numpy's kind and item size, from the type's name
+// (numpy's name for it), so that the operations' list is the only one.
+const std::array<NumpyType, kElementTypes>& numpyTypes() {
+  static const std::array<NumpyType, kElementTypes> types = [] {
+    std::array<NumpyType, kElementTypes> made{};
+    for (std::size_t t = 0; t < kElementTypes; ++t) {
+      const py::dtype type(ops::elementTypeName(static_cast<ops::ElementType>(t)));
+      made[t] = {type.kind(), type.itemsize()};
     }
-  }
-  throw py::type_error("no image type for dtype " + py::str(static_cast<py::handle>(type)).cast<std::string>());
+    return made;
+  }();
+  return types;
+}
+
+const ops::ElementType* elementTypeOf(const py::dtype& type) {
+  static std::array<ops::ElementType, kElementTypes> values = [] {
+    std::array<ops::ElementType, kElementTypes> made{};
+    for (std::size_t t = 0; t < kElementTypes; ++t) made[t] = static_cast<ops::ElementType>(t);
+    return made;
+  }();
+  const char kind = type.kind();
+  const py::ssize_t itemSize = type.itemsize();
+  for (std::size_t t = 0; t < kElementTypes; ++t)
+    if (numpyTypes()[t].kind == kind && numpyTypes()[t].itemSize == itemSize) return &values[t];
+  return nullptr;
+}
+
+bool isNative(const py::dtype& type) {
+  static const char nativeOrder = [] {
+    const std::uint16_t one = 1;
+    unsigned char first = 0;
+    std::memcpy(&first, &one, 1);
+    return first == 1 ? '<' : '>';
+  }();
+  const char order = type.byteorder();
+  return order == '=' || order == '|' || order == nativeOrder;
 }
 
 struct Layout {
@@ -40,14 +66,14 @@ struct Layout {
 };
 
 Layout layoutOf(const py::array& array) {
+  const ops::ElementType* type = elementTypeOf(array.dtype());
+  if (type == nullptr || !isImageView(array))
+    throw py::type_error("no image view of an array of dtype " +
+                         py::str(static_cast<py::handle>(array.dtype())).cast<std::string>() +
+                         " in this layout");
   const py::ssize_t itemSize = array.itemsize();
-  if (!array.dtype().attr("isnative").cast<bool>() ||
-      reinterpret_cast<std::uintptr_t>(array.data()) % static_cast<std::uintptr_t>(itemSize) != 0)
-    throw py::value_error("image arrays must be aligned and of native byte order");
-  Layout layout{elementTypeOf(array.dtype()), {}, {}};
+  Layout layout{*type, {}, {}};
   for (py::ssize_t axis = array.ndim(); axis-- > 0;) {
-    if (array.strides(axis) % itemSize != 0)
-      throw py::value_error("image strides must be whole elements");
     layout.sizes.push_back(static_cast<std::size_t>(array.shape(axis)));
     layout.strides.push_back(static_cast<std::ptrdiff_t>(array.strides(axis) / itemSize));
   }
@@ -55,6 +81,24 @@ Layout layoutOf(const py::array& array) {
 }
 
 }  // namespace
+
+bool isImageView(const py::array& array) {
+  const py::dtype type = array.dtype();
+  const py::ssize_t itemSize = type.itemsize();
+  if (elementTypeOf(type) == nullptr || !isNative(type) ||
+      reinterpret_cast<std::uintptr_t>(array.data()) % static_cast<std::uintptr_t>(itemSize) != 0)
+    return false;
+  for (py::ssize_t axis = 0; axis < array.ndim(); ++axis)
+    if (array.strides(axis) % itemSize != 0) return false;
+  return true;
+}
+
+py::array readableArray(const py::array& array) {
+  if (isImageView(array)) return array;
+  // A copy even of a contiguous array: it may be unaligned.
+  return py::module_::import("numpy").attr("array")(
+      array, array.dtype().attr("newbyteorder")("="), py::arg("order") = "C");
+}
 
 ops::ConstImageView constImageView(const py::array& array) {
   Layout layout = layoutOf(array);
@@ -72,24 +116,31 @@ std::vector<std::int64_t> reversedAxes(const std::vector<std::int64_t>& perAxis)
   return std::vector<std::int64_t>(perAxis.rbegin(), perAxis.rend());
 }
 
-ops::FilterOptions filterOptions(const std::string& mode, double cval, unsigned threads) {
+ops::FilterOptions filterOptions(ops::BoundaryMode mode, double cval, unsigned threads) {
   ops::FilterOptions options;
-  if (mode == "reflect" || mode == "grid-mirror")
-    options.mode = ops::BoundaryMode::reflect;
-  else if (mode == "constant" || mode == "grid-constant")
-    options.mode = ops::BoundaryMode::constant;
-  else if (mode == "nearest")
-    options.mode = ops::BoundaryMode::nearest;
-  else if (mode == "mirror")
-    options.mode = ops::BoundaryMode::mirror;
-  else if (mode == "wrap" || mode == "grid-wrap")
-    options.mode = ops::BoundaryMode::wrap;
-  else
-    throw py::value_error("unknown boundary mode '" + mode + "'");
+  options.mode = mode;
   options.cval = cval;
   options.threads = threads;
   options.cancellation = pythonSignals();
   return options;
+}
+
+void registerImages(py::module_& module) {
+  py::tuple dtypes(kElementTypes);
+  for (std::size_t t = 0; t < kElementTypes; ++t)
+    dtypes[t] = py::dtype(ops::elementTypeName(static_cast<ops::ElementType>(t)));
+  module.attr("IMAGE_DTYPES") = dtypes;
+  module.def(
+      "is_image_view", [](const py::array& array) { return isImageView(array); },
+      py::arg("array"), "Whether the operations read and write array in place.");
+  py::enum_<ops::BoundaryMode>(module, "BoundaryMode",
+                               "What a neighbor outside the image stands for.")
+      .value("skip", ops::BoundaryMode::skip)
+      .value("constant", ops::BoundaryMode::constant)
+      .value("reflect", ops::BoundaryMode::reflect)
+      .value("nearest", ops::BoundaryMode::nearest)
+      .value("mirror", ops::BoundaryMode::mirror)
+      .value("wrap", ops::BoundaryMode::wrap);
 }
 
 }  // namespace zvneighborhood::python

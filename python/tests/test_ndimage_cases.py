@@ -257,11 +257,22 @@ def test_scalars_lists_and_fractional_sizes(name, args, kwargs):
     assert_same(*both(name, *args, **kwargs))
 
 
+@pytest.mark.parametrize("name", ["grey_erosion", "grey_dilation", "grey_opening", "grey_closing",
+                                  "white_tophat", "black_tophat"])
+@pytest.mark.parametrize("structure", [np.ones((3, 3), bool), [[0, 2.5, 1], [1, -1, 0.5]]])
+@pytest.mark.parametrize("output", [None, np.float64, np.int16])
+def test_bool_images_with_structure_values_keep_scipys_bytes(name, structure, output):
+    # scipy computes a bool image's terms as integers and stores the extreme's
+    # low byte: erosions hold 255, dilations 2, which the top-hats then xor;
+    # another output gets the extreme unrounded (1.5, -1, 256).
+    image = np.random.default_rng(5).random((7, 9)) > 0.4
+    theirs, ours = both(name, image, structure=structure, mode="constant", cval=1, output=output)
+    if theirs.dtype == np.bool_:
+        theirs, ours = theirs.view(np.uint8), ours.view(np.uint8)
+    assert_same(theirs, ours)
+
+
 def test_what_the_operations_lack_raises_not_implemented():
     image = np.arange(12.0, dtype=np.float32).reshape(3, 4)
-    with pytest.raises(NotImplementedError):
-        ndimage.grey_erosion(image, structure=np.ones((2, 2)), output=np.float64)
-    with pytest.raises(NotImplementedError):
-        ndimage.grey_dilation(image > 5, structure=np.ones((2, 2)))
     with pytest.raises(NotImplementedError):
         ndimage.minimum_filter(image.astype(np.uint8), size=3, mode="constant", cval=np.nan)

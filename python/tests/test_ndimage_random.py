@@ -61,7 +61,7 @@ def random_case(rng, name):
         kwargs["weights"] = weights
     else:
         form = rng.integers(3)
-        if form == 0 or (form == 2 and (name in FILTERS + RANKS or dtype == np.bool_)):
+        if form == 0 or (form == 2 and name in FILTERS + RANKS):
             # A scalar size stays within the reflect pattern on every axis.
             scalar = min(fshape) if mode in ("reflect", "grid-mirror") else fshape[0]
             kwargs["size"] = fshape if rng.random() < 0.8 else scalar
@@ -91,7 +91,7 @@ def random_case(rng, name):
     origin = [int(rng.integers(-(e // 2), (e - 1) // 2 + 1)) for e in extents]
     kwargs["origin"] = origin if rng.random() < 0.8 or len(set(origin)) > 1 else origin[0]
     wide_integers = np.dtype(dtype).kind in "iu" and np.dtype(dtype).itemsize == 8
-    if rng.random() < 0.2 and "structure" not in kwargs and not wide_integers:
+    if rng.random() < 0.2 and not wide_integers:
         kwargs["output"] = np.float64
     return image, kwargs
 
@@ -105,6 +105,9 @@ def same(name, expected, actual):
         # Integer outputs truncate the sum: a reassociated sum may land one
         # the other side of an integer.
         return np.all(np.abs(expected.astype(float) - actual.astype(float)) <= 1)
+    if expected.dtype == np.bool_:
+        # Structure values leave scipy's integer bytes (255, 2) in bool images.
+        return np.array_equal(expected.view(np.uint8), actual.view(np.uint8))
     return np.array_equal(expected, actual)
 
 

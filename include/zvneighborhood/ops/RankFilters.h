@@ -34,6 +34,7 @@
 /// them: the median and the percentile apply to m; an explicit rank is
 /// clamped into [0, m). A pixel without any such neighbor gets 0.
 
+#include <cstddef>
 #include <cstdint>
 
 #include "zvneighborhood/ops/BoundaryMode.h"
@@ -42,6 +43,20 @@
 #include "zvneighborhood/ops/export.h"
 
 namespace zvneighborhood::ops {
+
+/// \name The rank each filter keeps among count neighbors
+///@{
+
+/// rank, or count + rank when rank is negative; std::invalid_argument
+/// outside [0, count).
+ZVNEIGHBORHOOD_OPS_EXPORT std::size_t filterRank(std::int64_t rank, std::size_t count);
+/// count / 2, rounded down.
+ZVNEIGHBORHOOD_OPS_EXPORT std::size_t medianRank(std::size_t count);
+/// count - 1 for 100, otherwise floor(count * p / 100) in double, p the
+/// percentile (plus 100 when negative); std::invalid_argument outside
+/// [-100, 100].
+ZVNEIGHBORHOOD_OPS_EXPORT std::size_t percentileRank(double percentile, std::size_t count);
+///@}
 
 /// \name Rank
 ///@{

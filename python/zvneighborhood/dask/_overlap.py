@@ -12,7 +12,10 @@ from dask.array.overlap import ensure_minimum_chunksize
 from dask.base import tokenize
 from dask.highlevelgraph import HighLevelGraph
 
-WRAP_MODES = frozenset(["wrap", "grid-wrap"])
+from .. import _core
+from ..ndimage._support import MODES
+
+WRAP_MODES = frozenset(name for name, mode in MODES.items() if mode == _core.BoundaryMode.wrap)
 
 
 def reach(extents, origins):

@@ -110,5 +110,6 @@ def label(label_image, background=None, return_num=False, connectivity=None, *, 
 def _label_regions(values, labels, structure, background, threads):
     if values.size == 0:
         return 0
-    return _core.label_regions(_support.readable(values), labels, np.ascontiguousarray(structure),
+    structure = np.ascontiguousarray(structure, dtype=bool)
+    return _core.label_regions(values, labels, _support.footprint(structure, [0] * structure.ndim),
                                float(background), operator.index(threads))

@@ -66,8 +66,7 @@ def reconstruction(seed, mask, method="dilation", footprint=None, offset=None):
     if seed.ndim == 0:
         # One pixel of a line: the operations library wants a dimension.
         return reconstruction(seed.reshape(1), mask.reshape(1), method, np.ones(1, bool))[0]
-    source = _support.readable(seed)
-    bound = _support.readable(mask)
-    result = np.empty(seed.shape, source.dtype)
-    _core.reconstruction(source, bound, result, footprint, origin, method)
+    result = np.empty(seed.shape, seed.dtype.newbyteorder("="))
+    _core.reconstruction(seed, mask, result, _support.footprint(footprint, origin),
+                         getattr(_core.ReconstructionMethod, method))
     return result.astype(np.float64, copy=False)

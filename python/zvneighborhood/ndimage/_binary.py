@@ -52,7 +52,7 @@ def _output(output, input):
     array (a dtype given as output is ignored, as scipy ignores it)."""
     if not isinstance(output, np.ndarray):
         return np.empty(input.shape, bool)
-    if np.iscomplexobj(output):
+    if output.dtype.kind == "c":
         raise TypeError("Complex output type not supported")
     if output.shape != input.shape:
         raise RuntimeError("output shape not correct")
@@ -67,12 +67,20 @@ def _one_pixel_line(array):
     return array.reshape(1) if array is not None and array.ndim == 0 else array
 
 
+_OPERATIONS = {
+    "erosion": _core.binary_erosion,
+    "dilation": _core.binary_dilation,
+    "opening": _core.binary_opening,
+    "closing": _core.binary_closing,
+}
+
+
 def _morph(operation, input, structure, iterations, mask, output, border_value, origin,
            brute_force, threads):
     iterations = _iterations(iterations)
     threads = _support.check_threads(threads)
     input = np.asarray(input)
-    if np.iscomplexobj(input):
+    if input.dtype.kind == "c":
         raise TypeError("Complex type not supported")
     structure = _structure(structure, input)
     if mask is not None:
@@ -80,19 +88,18 @@ def _morph(operation, input, structure, iterations, mask, output, border_value, 
         if mask.shape != input.shape:
             raise RuntimeError("mask and input must have equal sizes")
         _check_data_type(mask)
-        mask = _support.readable(mask)
     origins = _origins(origin, structure)
     output = _output(output, input)
     _check_data_type(input)
     border_value = bool(operator.index(border_value))
-    source = _support.readable(_one_pixel_line(input))
+    source = _one_pixel_line(input)
     mask = _one_pixel_line(mask)
-    structure = _one_pixel_line(structure)
+    neighbors = _support.footprint(_one_pixel_line(structure), origins or [0])
+    run = _OPERATIONS[operation]
     _support.write_through(
         _one_pixel_line(output), source, output.dtype.newbyteorder("="),
-        lambda target: _core.binary_morphology(operation, source, target, structure,
-                                               origins or [0], iterations, mask, border_value,
-                                               bool(brute_force), threads))
+        lambda target: run(source, target, neighbors, iterations, mask, border_value,
+                           bool(brute_force), threads))
     return output
 
 
@@ -182,9 +189,9 @@ def binary_fill_holes(input, structure=None, output=None, origin=0, *, threads=1
     origins = _origins(origin, structure)
     provided = isinstance(output, np.ndarray)
     target = _output(output, input)
-    source = _support.readable(_one_pixel_line(input))
-    structure = _one_pixel_line(structure)
+    source = _one_pixel_line(input)
+    neighbors = _support.footprint(_one_pixel_line(structure), origins or [0])
     _support.write_through(
         _one_pixel_line(target), source, target.dtype.newbyteorder("="),
-        lambda into: _core.binary_fill_holes(source, into, structure, origins or [0], threads))
+        lambda into: _core.binary_fill_holes(source, into, neighbors, threads))
     return None if provided else target

@@ -37,9 +37,19 @@ def _range(dtype):
 # extents, and the axes' passes give the same extremes.
 _BOX_IN_ONE_CALL = 2**24
 
-# Compositions of an erosion and a dilation by one footprint that the
-# operations library runs in one call.
-COMPOSITES = frozenset(["opening", "closing"])
+# The operations library's grey morphology, each writing an output of the
+# input's dtype; openings, closings, top-hats and gradients compose an erosion
+# and a dilation by one footprint in one call.
+OPERATIONS = {
+    "erosion": _core.grey_erosion,
+    "dilation": _core.grey_dilation,
+    "opening": _core.grey_opening,
+    "closing": _core.grey_closing,
+    "white_tophat": _core.white_tophat,
+    "black_tophat": _core.black_tophat,
+    "gradient": _core.morphological_gradient,
+}
+COMPOSITES = frozenset(OPERATIONS) - {"erosion", "dilation"}
 
 
 def extreme(operation, input, size, footprint, structure, output, mode, cval, origin, threads,
@@ -75,13 +85,14 @@ def extreme(operation, input, size, footprint, structure, output, mode, cval, or
         footprint = (np.ones(values.shape, bool) if footprint is None
                      else np.asarray(footprint, dtype=bool))
     input = np.asarray(input)
-    if np.iscomplexobj(input):
+    if input.dtype.kind == "c":
         raise TypeError("Complex type not supported")
     output = _support.get_output(output, input)
     _support.check_image_dtype(input.dtype)
     _support.check_image_dtype(output.dtype)
     origins = _support.normalize_sequence(origin, input.ndim)
-    if operation in COMPOSITES and output.dtype != input.dtype:
+    if operation in COMPOSITES and (output.dtype != input.dtype or (
+            operation == "gradient" and input.dtype == np.bool_)):
         return NotImplemented
     if separable:
         return _separable(operation, input, size, output, mode, cval, origins, threads)
@@ -95,26 +106,69 @@ def extreme(operation, input, size, footprint, structure, output, mode, cval, or
         raise RuntimeError("structure array has incorrect shape")
     _support.check_single_mode(
         mode, "A sequence of modes is not supported for non-separable footprints")
-    if values is not None and input.dtype == np.bool_:
-        raise NotImplementedError("grey morphology with structure values of a bool image")
-    if values is not None and output.dtype != input.dtype:
-        # scipy writes its first neighbor's term, computed in double, to the
-        # output unrounded; the operations round it to the image's dtype.
-        raise NotImplementedError("structure values with an output dtype other than the input's")
-    if values is not None:
-        values = np.require(values, requirements=["C_CONTIGUOUS", "ALIGNED"])
-    return _run(operation, input, output, np.ascontiguousarray(footprint), values,
-                [operator.index(o) for o in origins], mode, _support.real_number(cval), threads)
+    cval = _support.real_number(cval)
+    origins = [operator.index(o) for o in origins]
+    mask = np.ascontiguousarray(footprint)
+    if values is None:
+        return _run(operation, input, output, _support.footprint(mask, origins), mode, cval,
+                    threads)
+    if output.dtype != input.dtype:
+        return _values_into_another_dtype(operation, input, output, mask, values, origins, mode,
+                                          cval, threads)
+    values = _core.Footprint.with_values(mask, np.require(values, np.float64, ["ALIGNED"]),
+                                         origins)
+    if input.dtype == np.bool_:
+        # scipy computes a bool image's terms as its bytes' integers and keeps
+        # the extreme's low byte (255 for -1, 2 for 1 + 1) in the bool output,
+        # whose differences numpy then takes as bools.
+        if operation not in ("erosion", "dilation", "opening", "closing"):
+            return NotImplemented
+        _run(operation, input.view(np.uint8), output.view(np.uint8), values, mode, cval, threads)
+        return output
+    return _run(operation, input, output, values, mode, cval, threads)
 
 
-def _run(operation, input, output, mask, values, origins, mode, cval, threads):
-    source = _support.readable(input)
+def _values_into_another_dtype(operation, input, output, mask, values, origins, mode, cval,
+                               threads):
+    """Structure values into an output of another dtype, which gets scipy's
+    extreme term unrounded: the first neighbor's term, the pixel plus
+    (dilation) or minus (erosion) its value in double, against the extreme
+    of the other terms, which are of the image's dtype. The operations give
+    both: the first neighbor's pixel by itself, and the full footprint with
+    the first value infinite, so that its term never wins."""
+    element = np.dtype(np.uint8) if input.dtype == np.bool_ else input.dtype
+    image = input.view(element)  # scipy's bool terms are its bytes' integers
+    # The first neighbor: the footprint's first in C order, or for a
+    # dilation, which reflects the footprint, its last.
+    true = np.flatnonzero(mask)
+    first = true[0] if operation == "erosion" else true[-1]
+    sign = 1.0 if operation == "dilation" else -1.0
+    alone = np.zeros(mask.shape, bool)
+    alone.flat[first] = True
+    pixel = _run(operation, image, np.empty(image.shape, element),
+                 _support.footprint(alone, origins), mode, cval, threads)
+    term = pixel.astype(np.float64) + sign * values.flat[first]
+    if len(true) > 1:
+        losing = np.array(values, np.float64)
+        losing.flat[first] = -np.inf
+        others = _run(operation, image, np.empty(image.shape, element),
+                      _core.Footprint.with_values(mask, losing, origins), mode, cval, threads)
+        extreme_of = np.maximum if operation == "dilation" else np.minimum
+        term = extreme_of(term, others.astype(np.float64), out=term)
+    with np.errstate(invalid="ignore"):
+        np.copyto(output, term, casting="unsafe")
+    return output
 
-    def compute(target):
-        _core.morphology(operation, source, target, mask, values, origins, mode, cval, threads)
 
-    # scipy compares in double and casts the extreme.
-    return _support.write_through(output, input, input.dtype, compute, via_double=True)
+def _run(operation, input, output, footprint, mode, cval, threads):
+    """The operation into output through the operations library, which
+    computes in the input's dtype; into another dtype the values go through
+    double, as scipy compares in double and casts the extreme."""
+    mode = _support.MODES[mode]
+    return _support.write_through(
+        output, input, input.dtype,
+        lambda target: OPERATIONS[operation](input, target, footprint, mode, cval, threads),
+        via_double=True)
 
 
 def _separable(operation, input, size, output, mode, cval, origins, threads):
@@ -136,12 +190,11 @@ def _separable(operation, input, size, output, mode, cval, origins, threads):
         output[...] = input
         return output
     cval = _support.real_number(cval)
-    if any(p[3] in _support.CONSTANT_MODES for p in passes) and np.isnan(cval) \
-            and input.dtype.kind in "biu":
-        raise NotImplementedError("a NaN cval with an integer image and a box footprint")
-    beyond = any(p[3] in _support.CONSTANT_MODES
-                 and (_cval_beyond(input.dtype, cval) or _cval_beyond(output.dtype, cval))
-                 for p in passes)
+    beyond = False
+    if any(p[3] in _support.CONSTANT_MODES for p in passes):
+        if np.isnan(cval) and input.dtype.kind in "biu":
+            raise NotImplementedError("a NaN cval with an integer image and a box footprint")
+        beyond = bool(_cval_beyond(input.dtype, cval) or _cval_beyond(output.dtype, cval))
     if output.dtype == input.dtype and len(set(p[3] for p in passes)) == 1 and not beyond \
             and math.prod(p[1] for p in passes) <= _BOX_IN_ONE_CALL:
         shape = [1] * input.ndim
@@ -149,7 +202,7 @@ def _separable(operation, input, size, output, mode, cval, origins, threads):
         for axis, extent, axis_origin, _ in passes:
             shape[axis] = extent
             box_origins[axis] = axis_origin
-        return _run(operation, input, output, np.ones(shape, bool), None, box_origins,
+        return _run(operation, input, output, _support.box(shape, box_origins),
                     passes[0][3], cval, threads)
     if operation in COMPOSITES:
         return NotImplemented
@@ -178,7 +231,8 @@ def _line_pass(operation, input, output, axis, extent, origin, mode, cval, threa
     image_cval = cval
     if side:
         image_cval = float(_range(input.dtype)[0 if side < 0 else 1])
-    _run(operation, input, output, np.ones(shape, bool), None, origins, mode, image_cval, threads)
+    _run(operation, input, output, _support.box(shape, origins), mode, image_cval,
+         threads)
     if side == winning_side:
         # The centre's element along the axis, counted from the line's start.
         centre = extent // 2 + origin if operation == "erosion" else extent - 1 - extent // 2 - origin

@@ -86,17 +86,17 @@ def _weighted_sum(input, weights, output, mode, cval, origin, convolution, threa
     _support.check_image_dtype(output.dtype)
     if weights.ndim != input.ndim:
         raise NotImplementedError("weights of another rank than the input")
-    source = _support.readable(input)
-    weights = np.require(weights, requirements=["C_CONTIGUOUS", "ALIGNED"])
+    weights = _support.weights(weights, origins)
     cval = _support.real_number(cval)
+    sum_of = _core.convolve if convolution else _core.correlate
+    boundary = _support.MODES[mode]
     # scipy stores a sum in a bool image as a C cast to its byte, which keeps
     # the low byte of the truncated sum: 0.5 and 256 are False. The sum goes
     # through uint8, which the operations convert that way.
     dtype = np.uint8 if output.dtype == np.bool_ else output.dtype
     return _support.write_through(
         output, input, dtype,
-        lambda target: _core.weighted_sum(source, target, weights, origins, mode, cval, threads,
-                                          convolution))
+        lambda target: sum_of(input, target, weights, boundary, cval, threads))
 
 
 def _complex_weighted_sum(input, weights, output, mode, cval, origin, convolution, threads):

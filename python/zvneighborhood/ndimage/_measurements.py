@@ -8,9 +8,8 @@ from ._morphology import generate_binary_structure
 
 # Label types the operations library writes; other outputs scipy accepts get
 # int32 (or int64) labels cast into them.
-_LABEL_DTYPES = frozenset(np.dtype(t) for t in (np.int8, np.uint8, np.int16, np.uint16, np.int32,
-                                                np.uint32, np.int64, np.uint64))
-_CAST_DTYPES = frozenset(np.dtype(t) for t in (np.bool_, np.float32, np.float64))
+_LABEL_DTYPES = frozenset(d for d in _support.IMAGE_DTYPES if d.kind in "iu")
+_CAST_DTYPES = _support.IMAGE_DTYPES - _LABEL_DTYPES
 
 
 def _check_shape(structure, ndim):
@@ -46,7 +45,7 @@ def label(input, structure=None, output=None, *, threads=1):
     """
     threads = _support.check_threads(threads)
     input = np.asarray(input)
-    if np.iscomplexobj(input):
+    if input.dtype.kind == "c":
         raise TypeError("Complex type not supported")
     if structure is None:
         structure = generate_binary_structure(input.ndim, 1)
@@ -72,12 +71,12 @@ def label(input, structure=None, output=None, *, threads=1):
         label_dtype = np.dtype(np.intp if wide else np.int32)
     else:
         raise TypeError("No matching signature found")
-    source = _support.readable(input)
+    neighbors = _support.footprint(connectivity, [0] * input.ndim)
     counted = []
 
     def compute(target):
         try:
-            counted.append(_core.label_components(source, target, connectivity, threads))
+            counted.append(_core.label_components(input, target, neighbors, threads))
         except OverflowError as error:
             raise RuntimeError("insufficient bit-depth in requested output type") from error
 

@@ -1,8 +1,10 @@
 """Grey morphology and structuring elements, as scipy.ndimage 1.10 has them.
 Each function also takes threads (default 1; 0 = every core)."""
 
+import functools
 import math
 import numbers
+import operator
 import warnings
 
 import numpy as np
@@ -30,9 +32,17 @@ def generate_binary_structure(rank, connectivity):
     if math.isnan(connectivity):
         return np.zeros((3,) * rank, dtype=bool)  # no distance is at most NaN
     steps = rank if connectivity >= rank else math.floor(connectivity)
+    return _structure_of(operator.index(rank), steps).copy()
+
+
+@functools.lru_cache(maxsize=64)
+def _structure_of(rank, steps):
+    """generate_binary_structure's array, read-only: made once for each, as
+    each call without a structure asks for one."""
     offsets = Neighborhood.from_connectivity(rank, steps).offsets
     structure = np.zeros((3,) * rank, dtype=bool)
     structure[tuple((offsets + 1).T)] = True
+    structure.flags.writeable = False
     return structure
 
 
@@ -103,6 +113,13 @@ def _refuse_as_scipy_moves_the_origin(input, size, footprint, structure, origin)
     operations take integers only)."""
     if size is None and footprint is None and structure is None:
         return
+    if type(origin) is int:
+        # The common calls, which pass: an integer origin fails only where
+        # the footprint lacks an axis of the input or the size is fractional.
+        shaped = footprint if footprint is not None else structure
+        if shaped is None and type(size) is int \
+                or shaped is not None and np.ndim(shaped) >= np.ndim(input):
+            return
     for axis, axis_origin in enumerate(_support.normalize_sequence(origin, np.ndim(input))):
         extent, odd = _extent_scipy_reads(axis, size, footprint, structure)
         moved = -axis_origin - (1 - odd)
@@ -139,6 +156,33 @@ def _in_one_call(operation, input, size, footprint, structure, output, mode, cva
                        threads, ValueError(_MISSING))
 
 
+def _check_opening(input, size, footprint, structure):
+    _warn_size_ignored(size, footprint)
+    if footprint is None and structure is None and size is not None \
+            and (np.isscalar(size) or len(size) == np.ndim(input)):
+        # scipy's erosion truncates a fractional size; its dilation then refuses it.
+        for axis in range(np.ndim(input)):
+            _extent_scipy_reads(axis, size, None, None)
+
+
+def _composed(composite, first, then, input, arguments, output, mode, cval, origin, threads):
+    """first, then then, by one footprint: in one call where the operations
+    library gives scipy's composition, else step by step."""
+    done = _in_one_call(composite, input, *arguments, output, mode, cval, origin, threads)
+    if done is not NotImplemented:
+        return done
+    halfway = _in_one_call(first, input, *arguments, None, mode, cval, origin, threads)
+    return _in_one_call(then, halfway, *arguments, output, mode, cval, origin, threads)
+
+
+def _opening(input, *arguments):
+    return _composed("opening", "erosion", "dilation", input, *arguments)
+
+
+def _closing(input, *arguments):
+    return _composed("closing", "dilation", "erosion", input, *arguments)
+
+
 def grey_opening(input, size=None, footprint=None, structure=None, output=None, mode="reflect",
                  cval=0.0, origin=0, *, threads=1):
     """Grey erosion, then grey dilation.
@@ -146,18 +190,8 @@ def grey_opening(input, size=None, footprint=None, structure=None, output=None, 
     >>> grey_opening(np.array([1, 9, 1, 5, 5, 5, 1]), size=3)
     array([1, 1, 1, 5, 5, 5, 1])
     """
-    _warn_size_ignored(size, footprint)
-    if footprint is None and structure is None and size is not None \
-            and (np.isscalar(size) or len(size) == np.ndim(input)):
-        # scipy's erosion truncates a fractional size; its dilation then refuses it.
-        for axis in range(np.ndim(input)):
-            _extent_scipy_reads(axis, size, None, None)
-    arguments = (size, footprint, structure)
-    opened = _in_one_call("opening", input, *arguments, output, mode, cval, origin, threads)
-    if opened is not NotImplemented:
-        return opened
-    eroded = _in_one_call("erosion", input, *arguments, None, mode, cval, origin, threads)
-    return _in_one_call("dilation", eroded, *arguments, output, mode, cval, origin, threads)
+    _check_opening(input, size, footprint, structure)
+    return _opening(input, (size, footprint, structure), output, mode, cval, origin, threads)
 
 
 def grey_closing(input, size=None, footprint=None, structure=None, output=None, mode="reflect",
@@ -169,12 +203,7 @@ def grey_closing(input, size=None, footprint=None, structure=None, output=None, 
     """
     _warn_size_ignored(size, footprint)
     _refuse_as_scipy_moves_the_origin(input, size, footprint, structure, origin)
-    arguments = (size, footprint, structure)
-    closed = _in_one_call("closing", input, *arguments, output, mode, cval, origin, threads)
-    if closed is not NotImplemented:
-        return closed
-    dilated = _in_one_call("dilation", input, *arguments, None, mode, cval, origin, threads)
-    return _in_one_call("erosion", dilated, *arguments, output, mode, cval, origin, threads)
+    return _closing(input, (size, footprint, structure), output, mode, cval, origin, threads)
 
 
 def morphological_gradient(input, size=None, footprint=None, structure=None, output=None,
@@ -184,14 +213,28 @@ def morphological_gradient(input, size=None, footprint=None, structure=None, out
     >>> morphological_gradient(np.array([0, 0, 4, 0, 0]), size=3)
     array([0, 4, 4, 4, 0])
     """
-    # Two calls and numpy's subtraction outrun the operations library's
-    # one-call gradient and top-hats, whose differences are not vectorized.
     arguments = (size, footprint, structure)
+    if output is None or isinstance(output, np.ndarray):
+        # scipy ignores an output dtype, giving the input's.
+        _refuse_as_scipy_moves_the_origin(input, *arguments, origin)
+        result = _in_one_call("gradient", input, *arguments, output, mode, cval, origin, threads)
+        if result is not NotImplemented:
+            _warn_size_ignored(size, footprint)
+            return result
     dilated = grey_dilation(input, *arguments, None, mode, cval, origin, threads=threads)
     if isinstance(output, np.ndarray):
         grey_erosion(input, *arguments, output, mode, cval, origin, threads=threads)
         return np.subtract(dilated, output, output)
     return dilated - grey_erosion(input, *arguments, None, mode, cval, origin, threads=threads)
+
+
+def _top_hat(operation, input, arguments, output, mode, cval, origin, threads):
+    """The top-hat in one call, or NotImplemented where scipy's composition
+    differs: written over its own input, scipy's difference is of the
+    composition with itself."""
+    if isinstance(output, np.ndarray) and np.may_share_memory(input, output):
+        return NotImplemented
+    return _in_one_call(operation, input, *arguments, output, mode, cval, origin, threads)
 
 
 def white_tophat(input, size=None, footprint=None, structure=None, output=None, mode="reflect",
@@ -203,7 +246,11 @@ def white_tophat(input, size=None, footprint=None, structure=None, output=None, 
     """
     input = np.asarray(input)
     arguments = (size, footprint, structure)
-    opened = grey_opening(input, *arguments, output, mode, cval, origin, threads=threads)
+    _check_opening(input, *arguments)
+    result = _top_hat("white_tophat", input, arguments, output, mode, cval, origin, threads)
+    if result is not NotImplemented:
+        return result
+    opened = _opening(input, arguments, output, mode, cval, origin, threads)
     if input.dtype == np.bool_ and opened.dtype == np.bool_:
         return np.bitwise_xor(input, opened, out=opened)
     return np.subtract(input, opened, out=opened)
@@ -218,7 +265,12 @@ def black_tophat(input, size=None, footprint=None, structure=None, output=None, 
     """
     input = np.asarray(input)
     arguments = (size, footprint, structure)
-    closed = grey_closing(input, *arguments, output, mode, cval, origin, threads=threads)
+    _warn_size_ignored(size, footprint)
+    _refuse_as_scipy_moves_the_origin(input, *arguments, origin)
+    result = _top_hat("black_tophat", input, arguments, output, mode, cval, origin, threads)
+    if result is not NotImplemented:
+        return result
+    closed = _closing(input, arguments, output, mode, cval, origin, threads)
     if input.dtype == np.bool_ and closed.dtype == np.bool_:
         return np.bitwise_xor(closed, input, out=closed)
     return np.subtract(closed, input, out=closed)

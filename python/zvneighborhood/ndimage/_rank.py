@@ -1,6 +1,7 @@
 """Rank, median and percentile filters, as scipy.ndimage 1.10 has them. Each
 function also takes threads (default 1; 0 = every core)."""
 
+import math
 import operator
 import warnings
 
@@ -19,20 +20,28 @@ def _footprint(input, size, footprint):
     return np.asarray(footprint, dtype=bool)
 
 
+# Ranks beyond a 64-bit integer lie outside every footprint.
+_RANKS = range(-2**63, 2**63)
+
+
 def _resolve_rank(operation, rank, count):
-    """The rank, from 0, that scipy picks among count neighbors."""
+    """The rank, from 0, that scipy picks among count neighbors: the
+    operations library's rule, with scipy's errors."""
     if operation == "median":
-        rank = count // 2
+        rank = _core.median_rank(count)
     elif operation == "percentile":
-        percentile = rank + 100.0 if rank < 0.0 else rank
-        if percentile < 0 or percentile > 100:
-            raise RuntimeError("invalid percentile")
-        rank = count - 1 if percentile == 100.0 else int(float(count) * percentile / 100.0)
-    if rank < 0:
-        rank += count
-    if rank < 0 or rank >= count:
-        raise RuntimeError("rank not within filter footprint size")
-    return rank
+        if math.isnan(rank):
+            raise ValueError("cannot convert float NaN to integer")
+        try:
+            return _core.percentile_rank(rank, count)
+        except ValueError:
+            raise RuntimeError("invalid percentile") from None
+    try:
+        if rank not in _RANKS:
+            raise ValueError
+        return _core.filter_rank(rank, count)
+    except ValueError:
+        raise RuntimeError("rank not within filter footprint size") from None
 
 
 def _rank_filter(operation, input, rank, size, footprint, output, mode, cval, origin, threads):
@@ -40,7 +49,7 @@ def _rank_filter(operation, input, rank, size, footprint, output, mode, cval, or
         warnings.warn("ignoring size because footprint is set", UserWarning, stacklevel=3)
     threads = _support.check_threads(threads)
     input = np.asarray(input)
-    if np.iscomplexobj(input):
+    if input.dtype.kind == "c":
         raise TypeError("Complex type not supported")
     origins = _support.normalize_sequence(origin, input.ndim)
     footprint = _footprint(input, size, footprint)
@@ -51,27 +60,32 @@ def _rank_filter(operation, input, rank, size, footprint, output, mode, cval, or
         if not 0 <= extent // 2 + axis_origin < extent:
             raise ValueError("invalid origin")
     count = int(np.count_nonzero(footprint))
-    rank = _resolve_rank(operation, rank, count)
+    resolved = _resolve_rank(operation, rank, count)
     # The extremes are scipy's minimum and maximum filters, whose rules
     # (separable boxes, a mode per axis, cval as a double) differ.
-    if rank == 0:
+    if resolved == 0:
         return minimum_filter(input, None, footprint, output, mode, cval, origins,
                               threads=threads)
-    if rank == count - 1:
+    if resolved == count - 1:
         return maximum_filter(input, None, footprint, output, mode, cval, origins,
                               threads=threads)
     output = _support.get_output(output, input)
-    _support.check_single_mode(
-        mode, "A sequence of modes is not supported by non-separable rank filters")
+    mode = _support.MODES[_support.check_single_mode(
+        mode, "A sequence of modes is not supported by non-separable rank filters")]
     _support.check_image_dtype(input.dtype)
     _support.check_image_dtype(output.dtype)
-    source = _support.readable(input)
-    mask = np.ascontiguousarray(footprint)
-    origins = [operator.index(o) for o in origins]
+    neighbors = _support.footprint(np.ascontiguousarray(footprint),
+                                   [operator.index(o) for o in origins])
     cval = _support.real_number(cval)
-
-    def select(target):
-        _core.rank_filter(source, target, mask, rank, origins, mode, cval, threads)
+    if operation == "median":
+        def select(target):
+            _core.median_filter(input, target, neighbors, mode, cval, threads)
+    elif operation == "percentile":
+        def select(target):
+            _core.percentile_filter(input, target, neighbors, rank, mode, cval, threads)
+    else:
+        def select(target):
+            _core.rank_filter(input, target, neighbors, rank, mode, cval, threads)
 
     # scipy selects among doubles and casts the result as C casts a double.
     # Selection commutes with rounding to double, so selecting in the

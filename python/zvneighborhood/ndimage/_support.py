@@ -1,25 +1,38 @@
 """Argument handling shared by the scipy.ndimage-compatible functions: the
 same normalisations, output rules and exception types as scipy.ndimage 1.10."""
 
+import functools
+import math
 import operator
 from collections.abc import Iterable
 
 import numpy as np
 
-# scipy.ndimage's boundary modes and what each means for a filter: the grid-
+from .. import _core
+
+# scipy.ndimage's boundary modes, as the operations library's: the grid-
 # names are aliases there.
-MODES = frozenset(
-    ["reflect", "grid-mirror", "constant", "grid-constant", "nearest", "mirror", "wrap", "grid-wrap"])
-CONSTANT_MODES = frozenset(["constant", "grid-constant"])
+MODES = {
+    "reflect": _core.BoundaryMode.reflect,
+    "grid-mirror": _core.BoundaryMode.reflect,
+    "constant": _core.BoundaryMode.constant,
+    "grid-constant": _core.BoundaryMode.constant,
+    "nearest": _core.BoundaryMode.nearest,
+    "mirror": _core.BoundaryMode.mirror,
+    "wrap": _core.BoundaryMode.wrap,
+    "grid-wrap": _core.BoundaryMode.wrap,
+}
+CONSTANT_MODES = frozenset(name for name, mode in MODES.items()
+                           if mode == _core.BoundaryMode.constant)
 
 # Element types the operations library computes in.
-IMAGE_DTYPES = frozenset(
-    np.dtype(t) for t in (np.bool_, np.int8, np.uint8, np.int16, np.uint16, np.int32, np.uint32,
-                          np.int64, np.uint64, np.float32, np.float64))
+IMAGE_DTYPES = frozenset(_core.IMAGE_DTYPES)
 
 
 def is_sequence(value):
-    return not isinstance(value, str) and isinstance(value, Iterable)
+    if isinstance(value, (int, float, str)):
+        return False
+    return isinstance(value, (list, tuple)) or isinstance(value, Iterable)
 
 
 def normalize_sequence(value, rank):
@@ -67,7 +80,7 @@ def real_number(value):
 
 
 def check_image_dtype(dtype):
-    if np.dtype(dtype).newbyteorder("=") not in IMAGE_DTYPES:
+    if dtype not in IMAGE_DTYPES and np.dtype(dtype).newbyteorder("=") not in IMAGE_DTYPES:
         raise RuntimeError("array type not supported")
 
 
@@ -80,7 +93,10 @@ def get_output(output, input, shape=None, complex_output=False):
     if output is None:
         if complex_output:
             return np.empty(shape, dtype=np.promote_types(input.dtype, np.complex64))
-        return np.empty(shape, dtype=input.dtype.name)
+        # scipy names the input's dtype: a byte-swapped one comes out native,
+        # and a string one's name is no dtype.
+        dtype = input.dtype
+        return np.empty(shape, dtype=dtype if dtype in IMAGE_DTYPES else dtype.name)
     if isinstance(output, (type, np.dtype)):
         if complex_output and np.dtype(output).kind != "c":
             import warnings
@@ -100,18 +116,56 @@ def get_output(output, input, shape=None, complex_output=False):
     return output
 
 
-def _behaved(array):
-    """True when the compiled module can read or write array in place."""
-    return (array.flags.aligned and array.dtype.isnative
-            and all(stride % array.itemsize == 0 for stride in array.strides))
+# Footprints the operations library built, kept for the calls that repeat
+# them (a size, a connectivity, the same structure in a loop): at most
+# _FOOTPRINTS of them, each of at most _KEPT_ELEMENTS elements. A larger one
+# costs little beside the work it does, and would hold its offsets.
+_FOOTPRINTS = 256
+_KEPT_ELEMENTS = 4096
 
 
-def readable(array):
-    """array itself when the module reads it in place, else a copy it can."""
-    if _behaved(array):
-        return array
-    # A copy even of a contiguous array: it may be unaligned.
-    return np.array(array, dtype=array.dtype.newbyteorder("="), order="C")
+def _kept(make):
+    """make(shape, elements, origins), its footprints kept when small."""
+    cached = functools.lru_cache(maxsize=_FOOTPRINTS)(make)
+
+    def footprint_of(shape, elements, origins):
+        small = math.prod(shape) <= _KEPT_ELEMENTS
+        return (cached if small else make)(tuple(shape), elements, tuple(origins))
+
+    return footprint_of
+
+
+@_kept
+def _box(shape, _, origins):
+    return _core.Footprint(np.ones(shape, bool), list(origins))
+
+
+@_kept
+def _mask_footprint(shape, elements, origins):
+    return _core.Footprint(np.frombuffer(elements, bool).reshape(shape), list(origins))
+
+
+@_kept
+def _weights_footprint(shape, elements, origins):
+    return _core.Footprint.weights(np.frombuffer(elements, np.float64).reshape(shape),
+                                   list(origins))
+
+
+def box(shape, origins):
+    """The footprint of a box of shape, centred at shape // 2 + origins."""
+    return _box(shape, None, origins)
+
+
+def footprint(mask, origins):
+    """The footprint of the true elements of a bool mask, centred at
+    shape // 2 + origins."""
+    return _mask_footprint(mask.shape, mask.tobytes(), origins)
+
+
+def weights(array, origins):
+    """The footprint of a weighted sum by a float64 array, centred at
+    shape // 2 + origins."""
+    return _weights_footprint(array.shape, array.tobytes(), origins)
 
 
 def write_through(output, input, dtype, compute, via_double=False):
@@ -121,7 +175,7 @@ def write_through(output, input, dtype, compute, via_double=False):
     C cast would convert it. via_double: into another dtype, the values go
     through float64 first, as scipy's filters that compute in double write
     them (an integer cast straight to a narrower one would wrap instead)."""
-    if output.dtype == dtype and _behaved(output) and output.flags.writeable \
+    if output.dtype == dtype and output.flags.writeable and _core.is_image_view(output) \
             and not np.may_share_memory(input, output):
         compute(output)
     else:

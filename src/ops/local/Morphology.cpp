@@ -8,6 +8,7 @@
 #include "src/ops/engine/ElementDispatch.h"
 #include "src/ops/engine/Elementwise.h"
 #include "src/ops/local/ExtremeFilter.h"
+#include "src/ops/local/IntermediateImage.h"
 
 namespace zvneighborhood::ops {
 namespace {
@@ -47,6 +48,10 @@ void subtractInto(const ConstImageView& minuend, const ConstImageView& subtrahen
 
 Image newImageLike(const ConstImageView& input) { return Image(input.type(), input.sizes()); }
 
+IntermediateImage intermediateLike(const ConstImageView& input) {
+  return IntermediateImage(input.type(), input.sizes());
+}
+
 }  // namespace
 
 void greyErosion(const ConstImageView& input, const ImageView& output, const Footprint& footprint,
@@ -78,7 +83,8 @@ Image greyDilation(const ConstImageView& input, const Footprint& footprint,
 void greyOpening(const ConstImageView& input, const ImageView& output, const Footprint& footprint,
                  const FilterOptions& options) {
   checkMorphology("greyOpening", input, output, footprint);
-  const Image eroded = greyErosion(input, footprint, options);
+  const IntermediateImage eroded = intermediateLike(input);
+  greyErosion(input, eroded.view(), footprint, options);
   greyDilation(eroded.view(), output, footprint, options);
 }
 
@@ -92,7 +98,8 @@ Image greyOpening(const ConstImageView& input, const Footprint& footprint,
 void greyClosing(const ConstImageView& input, const ImageView& output, const Footprint& footprint,
                  const FilterOptions& options) {
   checkMorphology("greyClosing", input, output, footprint);
-  const Image dilated = greyDilation(input, footprint, options);
+  const IntermediateImage dilated = intermediateLike(input);
+  greyDilation(input, dilated.view(), footprint, options);
   greyErosion(dilated.view(), output, footprint, options);
 }
 
@@ -106,7 +113,8 @@ Image greyClosing(const ConstImageView& input, const Footprint& footprint,
 void whiteTopHat(const ConstImageView& input, const ImageView& output, const Footprint& footprint,
                  const FilterOptions& options) {
   checkMorphology("whiteTopHat", input, output, footprint);
-  const Image opened = greyOpening(input, footprint, options);
+  const IntermediateImage opened = intermediateLike(input);
+  greyOpening(input, opened.view(), footprint, options);
   subtractInto(input, opened.view(), output);
 }
 
@@ -120,7 +128,8 @@ Image whiteTopHat(const ConstImageView& input, const Footprint& footprint,
 void blackTopHat(const ConstImageView& input, const ImageView& output, const Footprint& footprint,
                  const FilterOptions& options) {
   checkMorphology("blackTopHat", input, output, footprint);
-  const Image closed = greyClosing(input, footprint, options);
+  const IntermediateImage closed = intermediateLike(input);
+  greyClosing(input, closed.view(), footprint, options);
   subtractInto(closed.view(), input, output);
 }
 
@@ -136,8 +145,10 @@ void morphologicalGradient(const ConstImageView& input, const ImageView& output,
   checkMorphology("morphologicalGradient", input, output, footprint);
   if (input.type() == ElementType::boolean)
     throw std::invalid_argument("morphologicalGradient: a bool image has no difference");
-  const Image dilated = greyDilation(input, footprint, options);
-  const Image eroded = greyErosion(input, footprint, options);
+  const IntermediateImage dilated = intermediateLike(input);
+  greyDilation(input, dilated.view(), footprint, options);
+  const IntermediateImage eroded = intermediateLike(input);
+  greyErosion(input, eroded.view(), footprint, options);
   subtractInto(dilated.view(), eroded.view(), output);
 }
 

@@ -11,6 +11,8 @@ import dask
 import dask.array as da
 import numpy as np
 
+from ... import _core
+from ...ndimage import _support
 from .._whole import whole_array_function
 
 
@@ -74,27 +76,6 @@ def _face_plane(summaries, chunks, offsets, axis, index, side):
     return plane
 
 
-def _face_pairs(low, high, steps, total):
-    """The distinct pairs (low[p], high[p + step]) of labels both nonzero,
-    steps being the structure's offsets along the face, p + step inside the
-    plane."""
-    keys = [np.zeros(0, np.int64)]
-    for step in steps:
-        low_window = tuple(slice(max(0, -s), n - max(0, s)) for s, n in zip(step, low.shape))
-        high_window = tuple(slice(max(0, s), n - max(0, -s)) for s, n in zip(step, low.shape))
-        a = low[low_window].ravel()
-        b = high[high_window].ravel()
-        touching = (a > 0) & (b > 0)
-        # One key per pair; neighbouring pixels mostly repeat the pair
-        # before them, which is dropped before sorting.
-        pair_keys = a[touching] * (total + 1) + b[touching]
-        repeated = np.zeros(pair_keys.shape, bool)
-        repeated[1:] = pair_keys[1:] == pair_keys[:-1]
-        keys.append(pair_keys[~repeated])
-    unique = np.unique(np.concatenate(keys))
-    return np.stack([unique // (total + 1), unique % (total + 1)])
-
-
 def _roots(count, pairs):
     """Each label's smallest connected label: labels sharing a pair merged
     repeatedly, each pass followed by jumping to the parent's parent."""
@@ -138,17 +119,13 @@ def _merge(summaries, chunks, structure, values_of):
     total = int(counts.sum())
     firsts = np.concatenate([np.zeros(1, np.int64)] + [summary[1] for summary in summaries])
     connected = structure | structure[(slice(None, None, -1),) * structure.ndim]
-    offsets_of_structure = np.argwhere(connected) - 1
+    neighbors = _support.footprint(np.ascontiguousarray(connected), [0] * structure.ndim)
     pairs = [np.zeros((2, 0), np.int64)]
     for axis, axis_chunks in enumerate(chunks):
-        # The structure's offsets crossing a face forward along this axis,
-        # as steps within the plane.
-        steps = [tuple(0 if a == axis else s for a, s in enumerate(d))
-                 for d in offsets_of_structure if d[axis] == 1]
         for index in range(len(axis_chunks) - 1):
             low = _face_plane(summaries, chunks, offsets, axis, index, "last")
             high = _face_plane(summaries, chunks, offsets, axis, index, "first")
-            pairs.append(_face_pairs(low, high, steps, total))
+            pairs.append(_core.label_equivalences_across_face(low, high, axis, neighbors).T)
     roots = _roots(total, np.concatenate(pairs, axis=1))
     values, extra = values_of(roots, firsts, _on_border(summaries, chunks, offsets, total,
                                                          connected))
