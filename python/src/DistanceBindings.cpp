@@ -19,22 +19,22 @@ namespace py = pybind11;
 namespace zvneighborhood::python {
 namespace {
 
-std::optional<ops::ImageView> featuresView(std::optional<py::array>& features) {
-  if (!features) return std::nullopt;
-  const ops::ImageView planes = imageView(*features);
-  std::vector<std::ptrdiff_t> strides = planes.strides();
-  const std::ptrdiff_t planeStride = strides.back();
-  const auto numPlanes = static_cast<std::ptrdiff_t>(planes.sizes().back());
-  strides.back() = -planeStride;
-  void* const lastPlane = static_cast<char*>(planes.data()) +
-                          (numPlanes - 1) * planeStride * static_cast<std::ptrdiff_t>(features->itemsize());
-  return ops::ImageView(numPlanes == 0 ? planes.data() : lastPlane, planes.type(), planes.sizes(),
-                        std::move(strides));
+// The output an argument names (None for none).
+std::optional<ops::ImageView> outputOf(const py::object& array) {
+  if (array.is_none()) return std::nullopt;
+  return py::cast<ops::ImageView>(array);
 }
 
-std::optional<ops::ImageView> optionalView(std::optional<py::array>& array) {
-  if (!array) return std::nullopt;
-  return imageView(*array);
+std::optional<ops::ImageView> featuresOf(const py::object& array) {
+  std::optional<ops::ImageView> planes = outputOf(array);
+  if (!planes || planes->sizes().back() == 0) return planes;
+  std::vector<std::ptrdiff_t> strides = planes->strides();
+  const std::ptrdiff_t planeStride = strides.back();
+  const auto lastPlane = static_cast<std::ptrdiff_t>(planes->sizes().back()) - 1;
+  strides.back() = -planeStride;
+  void* const first = static_cast<char*>(planes->data()) +
+                      lastPlane * planeStride * static_cast<std::ptrdiff_t>(elementSize(planes->type()));
+  return ops::ImageView(first, planes->type(), planes->sizes(), std::move(strides));
 }
 
 ops::DistanceOptions distanceOptions(unsigned threads) {
@@ -44,29 +44,25 @@ ops::DistanceOptions distanceOptions(unsigned threads) {
   return options;
 }
 
-void euclidean(const py::array& input, const std::vector<double>& sampling,
-               std::optional<py::array> distances, std::optional<py::array> features,
-               unsigned threads) {
-  const ops::ConstImageView in = constImageView(input);
-  const std::optional<ops::ImageView> out = optionalView(distances);
-  const std::optional<ops::ImageView> nearest = featuresView(features);
+void euclidean(const ops::ConstImageView& input, const std::vector<double>& sampling,
+               const py::object& distances, const py::object& features, unsigned threads) {
+  const std::optional<ops::ImageView> out = outputOf(distances);
+  const std::optional<ops::ImageView> nearest = featuresOf(features);
   const std::vector<double> spacing(sampling.rbegin(), sampling.rend());
   const ops::DistanceOptions options = distanceOptions(threads);
   py::gil_scoped_release released;
-  ops::euclideanDistanceTransform(in, spacing, out ? &*out : nullptr, nearest ? &*nearest : nullptr,
-                                  options);
+  ops::euclideanDistanceTransform(input, spacing, out ? &*out : nullptr,
+                                  nearest ? &*nearest : nullptr, options);
 }
 
-void chamfer(const py::array& input, const py::array& metric, std::optional<py::array> distances,
-             std::optional<py::array> features) {
-  const ops::ConstImageView in = constImageView(input);
-  const ops::Footprint neighbors = ops::Footprint::fromMask(constImageView(metric));
-  const std::optional<ops::ImageView> out = optionalView(distances);
-  const std::optional<ops::ImageView> nearest = featuresView(features);
+void chamfer(const ops::ConstImageView& input, const ops::Footprint& metric,
+             const py::object& distances, const py::object& features) {
+  const std::optional<ops::ImageView> out = outputOf(distances);
+  const std::optional<ops::ImageView> nearest = featuresOf(features);
   const ops::DistanceOptions options = distanceOptions(1);
   py::gil_scoped_release released;
-  ops::chamferDistanceTransform(in, neighbors, out ? &*out : nullptr, nearest ? &*nearest : nullptr,
-                                options);
+  ops::chamferDistanceTransform(input, metric, out ? &*out : nullptr,
+                                nearest ? &*nearest : nullptr, options);
 }
 
 }  // namespace
@@ -78,8 +74,8 @@ void registerDistanceTransforms(py::module_& module) {
              "(ndim,) + shape) of input's nonzero pixels to its zero ones.");
   module.def("chamfer_distance_transform", &chamfer, py::arg("input"), py::arg("metric"),
              py::arg("distances"), py::arg("features"),
-             "Writes the chamfer distances (int32) and / or the features under metric, a mask "
-             "of size 3 along every axis.");
+             "Writes the chamfer distances (int32) and / or the features under metric, a "
+             "footprint of reach 1.");
 }
 
 }  // namespace zvneighborhood::python

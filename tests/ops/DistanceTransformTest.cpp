@@ -5,6 +5,7 @@
 // count the same; the arguments refused.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -156,6 +157,24 @@ TEST(EuclideanDistance, EitherOutputAloneAndEveryThreadCountAgree) {
     euclideanDistanceTransform(input, {}, nullptr, &featuresAloneView, options);
     EXPECT_EQ(alone, both) << threads << " threads";
     EXPECT_EQ(featuresAlone, features) << threads << " threads";
+  }
+}
+
+TEST(EuclideanDistance, LongLinesCompareInWideProducts) {
+  // 2^21 pixels along dimension 0: the envelope's cross products exceed
+  // 64 bits' safe range, so they are formed in 128.
+  const std::size_t length = std::size_t{1} << 21;
+  std::vector<std::uint8_t> image(length, 1);
+  image.front() = image.back() = 0;
+  image[length / 3] = 0;
+  std::vector<double> distances(length);
+  const ImageView distanceView(distances.data(), {length, 1});
+  euclideanDistanceTransform(ConstImageView(image.data(), {length, 1}), {}, &distanceView, nullptr);
+  for (std::size_t x = 0; x < length; x += 997) {
+    const std::size_t third = length / 3;
+    const std::size_t nearest =
+        std::min({x, length - 1 - x, x > third ? x - third : third - x});
+    ASSERT_EQ(distances[x], static_cast<double>(nearest)) << x;
   }
 }
 

@@ -7,7 +7,7 @@ import numpy as np
 
 from .. import _core
 from ._morphology import generate_binary_structure
-from ._support import IMAGE_DTYPES, _behaved, check_threads, normalize_sequence, readable
+from ._support import IMAGE_DTYPES, check_threads, footprint, normalize_sequence
 
 TAXICAB_NAMES = ("taxicab", "cityblock", "manhattan")
 
@@ -25,12 +25,12 @@ def _check_returns(distances_out, indices_out, return_distances, return_indices)
 
 
 def _binary_input(input):
-    """input as an array the module reads, zero for background: types it has
-    no image type for (complex, object) as scipy's np.where(input, 1, 0)."""
+    """input as an array, zero for background: types the library has no image
+    type for (complex, object) as scipy's np.where(input, 1, 0)."""
     array = np.asarray(input)
-    if array.dtype.newbyteorder("=") not in IMAGE_DTYPES:
+    if array.dtype not in IMAGE_DTYPES and array.dtype.newbyteorder("=") not in IMAGE_DTYPES:
         array = np.where(array, 1, 0).astype(np.int8)
-    return readable(array)
+    return array
 
 
 def _spacing(sampling, rank, shape):
@@ -52,7 +52,7 @@ def _spacing(sampling, rank, shape):
 
 def _writable_target(array, dtype, input):
     """array itself when the module can write it in place, else None."""
-    if (array.dtype == dtype and _behaved(array) and array.flags.writeable
+    if (array.dtype == dtype and array.flags.writeable and _core.is_image_view(array)
             and not np.may_share_memory(array, input)):
         return array
     return None
@@ -207,6 +207,6 @@ def distance_transform_cdt(input, metric="chessboard", return_distances=True,
         if outputs.distances is not None:
             outputs.distances[()] = 0 if image[()] == 0 else -1
     else:
-        _core.chamfer_distance_transform(image, mask.astype(np.bool_), outputs.distances,
+        _core.chamfer_distance_transform(image, footprint(mask, [0] * mask.ndim), outputs.distances,
                                          outputs.indices)
     return outputs.finish()

@@ -26,7 +26,9 @@ namespace zvneighborhood::ops {
 namespace {
 
 using distance::ExactMetric;
+using distance::fitsNarrowProducts;
 using distance::LowerEnvelope;
+using distance::Wide;
 using distance::WeightedMetric;
 
 // What every pass shares.
@@ -69,6 +71,10 @@ void writeValues(const Transform& t, const LineWalk& walk, std::size_t axis, boo
   if (last) {
     if (t.distances == nullptr) return;
     const Line<double> out = lineOf<double>(t.distances->data(), t.distances->strides(), walk, axis);
+    if (out.stride == 1) {
+      for (std::size_t x = 0; x < length; ++x) out.first[x] = std::sqrt(Metric::toStored(value[x]));
+      return;
+    }
     for (std::size_t x = 0; x < length; ++x) out[x] = std::sqrt(Metric::toStored(value[x]));
     return;
   }
@@ -169,10 +175,12 @@ void transform(const Transform& t) {
 
 template <class Feature>
 void transformWithFeatures(const Transform& t, bool unitSpacing) {
-  if (unitSpacing)
-    transform<ExactMetric, Feature>(t);
-  else
+  if (!unitSpacing)
     transform<WeightedMetric, Feature>(t);
+  else if (fitsNarrowProducts(t.input.sizes()))
+    transform<ExactMetric<std::int64_t>, Feature>(t);
+  else
+    transform<ExactMetric<Wide>, Feature>(t);
 }
 
 }  // namespace

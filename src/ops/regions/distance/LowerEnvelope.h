@@ -16,14 +16,20 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <type_traits>
 #include <vector>
 
 namespace zvneighborhood::ops::distance {
 
-__extension__ typedef __int128 Wide;  // products of 64-bit squared distances
+__extension__ typedef __int128 Wide;
 
+// Product is the type the fractions' cross products are formed in: int64
+// where the image's sizes bound them below 2^62 (fitsNarrowProducts), else
+// 128 bits.
+template <class ProductType>
 struct ExactMetric {
   using Value = std::int64_t;
+  using Product = ProductType;
   static constexpr Value kNone = -1;
   static bool none(Value v) { return v < 0; }
   explicit ExactMetric(double /*spacing*/) {}
@@ -38,8 +44,26 @@ struct ExactMetric {
   }
 };
 
+// Whether every cross product of an exact envelope over an image of these
+// sizes stays below 2^62: the numerators are below the sum of the squared
+// sizes plus twice the longest squared, the denominators below twice it.
+inline bool fitsNarrowProducts(const std::vector<std::size_t>& sizes) {
+  double squares = 0;
+  double longest = 0;
+  for (const std::size_t size : sizes) {
+    const auto s = static_cast<double>(size);
+    squares += s * s;
+    longest = s > longest ? s : longest;
+  }
+  return (squares + 2 * longest * longest) * 2 * longest < 0x1p62;
+}
+
+template <class Metric>
+constexpr bool kIsExact = !std::is_floating_point_v<typename Metric::Value>;
+
 struct WeightedMetric {
   using Value = double;
+  using Product = double;
   static constexpr Value kNone = std::numeric_limits<double>::infinity();
   static bool none(Value v) { return v == kNone; }
   explicit WeightedMetric(double spacing) : spacing_(spacing), weight_(spacing * spacing) {}
@@ -62,6 +86,7 @@ template <class Metric>
 class LowerEnvelope {
  public:
   using Value = typename Metric::Value;
+  using Product = typename Metric::Product;
 
   LowerEnvelope(const Metric& metric, std::size_t length)
       : metric_(metric), sites_(length), startNum_(length), startDen_(length) {}
@@ -105,7 +130,7 @@ class LowerEnvelope {
 
   // The parabola of site q meets that of site p at (num / den).
   void meeting(std::int64_t p, std::int64_t q, const Value* g, Value& num, Value& den) const {
-    if constexpr (std::is_same_v<Metric, ExactMetric>) {
+    if constexpr (kIsExact<Metric>) {
       num = (g[q] + q * q) - (g[p] + p * p);
       den = 2 * (q - p);
     } else {
@@ -129,8 +154,8 @@ class LowerEnvelope {
     Value num;
     Value den;
     meeting(sites_[at], q, g, num, den);
-    if constexpr (std::is_same_v<Metric, ExactMetric>)
-      return Wide(num) * startDen_[at] > Wide(startNum_[at]) * den;
+    if constexpr (kIsExact<Metric>)
+      return Product(num) * startDen_[at] > Product(startNum_[at]) * den;
     else
       return num > startNum_[at];
   }
@@ -138,8 +163,8 @@ class LowerEnvelope {
   // Whether parabola k starts strictly before x.
   bool startsBefore(std::ptrdiff_t k, std::int64_t x) const {
     const auto at = static_cast<std::size_t>(k);
-    if constexpr (std::is_same_v<Metric, ExactMetric>)
-      return Wide(startNum_[at]) < Wide(x) * startDen_[at];
+    if constexpr (kIsExact<Metric>)
+      return Product(startNum_[at]) < Product(x) * startDen_[at];
     else
       return startNum_[at] < static_cast<double>(x);
   }
