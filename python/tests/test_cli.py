@@ -19,7 +19,8 @@ from zvneighborhood.cli.commands import package_function
 from zvneighborhood.cli.errors import UsageError
 from zvneighborhood.cli.execution import SLAB_PLANES, run
 from zvneighborhood.cli.footprints import parse_footprint
-from zvneighborhood.cli.image_io import read_image, write_image
+from zvneighborhood.cli.reading import read_image
+from zvneighborhood.cli.writing import write_image
 from zvneighborhood.cli.preview import label_colours
 from zvneighborhood.cli.progress import progress_bars
 
@@ -167,7 +168,10 @@ def test_disks_and_balls_are_skimages(radius):
     ("disk:2", 3, "2-D, but the image is 3-D"),
     ("ball:1", 2, "3-D, but the image is 2-D"),
     ("conn:26", 2, "3-D, but the image is 2-D"),
-    ("missing.npy", 2, "No such file"),
+    ("missing.npy", 2, "footprint missing.npy: no such file"),
+    ("box:99999999x99999999", 2, "declares 99999999 x 99999999 bool .8.88 PiB., more than"),
+    ("disk:99999999999", 2, "199999999999 bool .* more than the limit of 1 GiB"),
+    ("box:" + "x".join(["1"] * 33), 2, "33-D, but the image is 2-D"),
 ])
 def test_bad_footprints_say_what_is_wrong(text, ndim, says):
     with pytest.raises(UsageError, match=says) as raised:
@@ -180,7 +184,7 @@ def test_npy_footprints_are_their_nonzero_elements(tmp_path):
     np.save(path, np.array([[0, 2, 0], [3, 1, 1]], np.uint8))
     np.testing.assert_array_equal(parse_footprint(path, 2), [[0, 1, 0], [1, 1, 1]])
     np.save(path, np.array(["a"]))
-    with pytest.raises(UsageError, match="array of numbers"):
+    with pytest.raises(UsageError, match="holds <U1 values"):
         parse_footprint(path, 1)
 
 
@@ -326,3 +330,25 @@ def test_an_interrupt_ends_in_one_line(tmp_path, monkeypatch, capsys):
     assert main(["median", source, str(tmp_path / "out.npy")]) == 130
     assert capsys.readouterr().err == "zvnh median: interrupted\n"
     assert not os.path.exists(tmp_path / "out.npy")
+
+
+@pytest.mark.parametrize("extension", [".npy", ".zarr"])
+def test_info_never_holds_the_image_whole(tmp_path, extension):
+    """Slabs in the image's own dtype: no float64 copy, and no whole read."""
+    import tracemalloc
+
+    from zvneighborhood.cli.statistics import describe
+
+    image = np.zeros((64, 512, 512), np.uint8)
+    image[3, 4, 5], image[60, 1, 2] = 9, 200
+    path = str(tmp_path / f"big{extension}")
+    write_image(path, image)
+    tracemalloc.start()
+    try:
+        line = describe(path, 2**30)
+        peak = tracemalloc.get_traced_memory()[1]
+    finally:
+        tracemalloc.stop()
+    assert line.endswith(f"64 x 512 x 512, uint8, min 0, max 200, mean {209 / image.size:.4g}, "
+                         "nonzero 2")
+    assert peak < image.nbytes // 4

@@ -3,6 +3,7 @@ function equal to its whole-array form on random cases, whatever the
 chunking, and failures (a worker lost, a chunk raising, the cluster gone)
 ending in a correct array or a clear error."""
 
+import errno
 import importlib
 import os
 import signal
@@ -369,6 +370,9 @@ def test_zvnh_on_its_own_workers_reports_the_count(tmp_path, capsys):
     (["--scheduler", "tcp://127.0.0.1:9", "-q"], "cannot reach it"),
     (["--dask-workers", "0"], "give one worker or more"),
     (["--dask-workers", "1", "--preview", "p.png"], "a preview needs the whole result"),
+    (["--scheduler", "foo"], "--scheduler foo: not a scheduler's address (missing port"),
+    (["--scheduler", "tls://127.0.0.1:9"], "a tls:// scheduler needs TLS credentials"),
+    (["--scheduler", "nowhere://x:1"], "not a scheduler's address"),
 ])
 def test_zvnh_on_dask_mistakes_end_in_one_line(tmp_path, capsys, arguments, says):
     from zvneighborhood.cli import main
@@ -378,3 +382,57 @@ def test_zvnh_on_dask_mistakes_end_in_one_line(tmp_path, capsys, arguments, says
         assert main(["dilate", source, str(tmp_path / "out.zarr"), *arguments]) == 1
     error = capsys.readouterr().err
     assert len(error.splitlines()) == 1 and says in error
+
+
+def _dies(block):
+    os.kill(os.getpid(), signal.SIGKILL)
+
+
+def _finds_the_disk_full(block):
+    raise OSError(errno.ENOSPC, os.strerror(errno.ENOSPC))
+
+
+@pytest.mark.parametrize("work, output, says", [
+    (_dies, "out.zarr", "a worker died each time it ran one task"),
+    (_dies, "out.npy", "a worker died each time it ran one task"),
+    (_finds_the_disk_full, "out.zarr", "out.zarr: the disk is full (No space left on device)"),
+    (_finds_the_disk_full, "out.npy", "a dask worker: the disk is full"),
+])
+def test_zvnh_with_workers_that_fail_ends_in_one_line(tmp_path, capsys, monkeypatch, work,
+                                                      output, says):
+    """Nothing is left at the output, nor a temporary beside it."""
+    from zvneighborhood.cli import main, tool
+
+    cloudpickle.register_pickle_by_value(sys.modules[__name__])
+    monkeypatch.setattr(tool, "package_function",
+                        lambda *named: lambda image, **options: image.map_blocks(
+                            work, dtype=image.dtype, meta=np.empty((0, 0), image.dtype)))
+    source = _zarr(tmp_path / "in.zarr", np.zeros((4, 4), np.uint8), (2, 2))
+    with dask.config.set({"distributed.scheduler.allowed-failures": 0}):
+        assert main(["dilate", source, str(tmp_path / output), "--dask-workers", "1"]) == 1
+    error = capsys.readouterr().err
+    assert error.count("\n") == 1 and says in error, error
+    assert os.listdir(tmp_path) == ["in.zarr"]
+
+
+def test_zvnh_on_a_corrupt_chunk_read_by_the_workers_ends_in_one_line(client, tmp_path, capsys):
+    import pathlib
+    from zvneighborhood.cli import main
+
+    source = str(pathlib.Path(__file__).with_name("corpus") / "chunk-corrupt.zarr")
+    assert main(["dilate", source, str(tmp_path / "out.zarr"), "--scheduler",
+                 client.scheduler.address]) == 1
+    error = capsys.readouterr().err
+    assert error.count("\n") == 1 and f"{source}: not a readable zarr array (error: " in error
+    assert os.listdir(tmp_path) == []
+
+
+def test_reconstruction_of_a_seed_holding_nan_settles_as_the_whole_array(client, rng):
+    """NaN != NaN: a pass that leaves a NaN in place changes nothing."""
+    mask = rng.random((13, 11)) * 100
+    seed = mask - 30
+    seed[3, 4] = seed[10, 2] = np.nan
+    chunked = chunked_morphology.reconstruction(da.from_array(seed, chunks=(4, 3)),
+                                                da.from_array(mask, chunks=(4, 3)))
+    np.testing.assert_array_equal(chunked.compute(),
+                                  _whole("morphology.reconstruction")(seed, mask))

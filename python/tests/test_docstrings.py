@@ -14,7 +14,11 @@ MODULES = ["zvneighborhood", "zvneighborhood._errors", "zvneighborhood._neighbor
            "zvneighborhood.measure", "zvneighborhood.measure._label",
            "zvneighborhood.morphology", "zvneighborhood.morphology._reconstruction",
            "zvneighborhood.cli", "zvneighborhood.cli.tool", "zvneighborhood.cli.footprints",
-           "zvneighborhood.cli.image_io", "zvneighborhood.cli.execution",
+           "zvneighborhood.cli.execution", "zvneighborhood.cli.formats",
+           "zvneighborhood.cli.formats.declared", "zvneighborhood.cli.reading",
+           "zvneighborhood.cli.writing", "zvneighborhood.cli.destinations",
+           "zvneighborhood.cli.limits", "zvneighborhood.cli.signals",
+           "zvneighborhood.cli.statistics",
            "zvneighborhood.cli.commands", "zvneighborhood.cli.preview",
            "zvneighborhood.cli.progress", "zvneighborhood.cli.parser", "zvneighborhood.cli.chunked",
            "zvneighborhood.dask"]

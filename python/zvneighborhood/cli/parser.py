@@ -6,6 +6,7 @@ import sys
 from .. import _core
 from .commands import COMMANDS
 from .footprints import FORMS
+from .limits import DEFAULT_MAX_BYTES, parse_size, size_text
 
 _HELP = {
     "dilate": "grey dilation (maximum over the footprint)",
@@ -27,8 +28,23 @@ class _OneLineParser(argparse.ArgumentParser):
         raise SystemExit(2)
 
 
+def _size(text):
+    try:
+        return parse_size(text)
+    except ValueError as error:
+        raise argparse.ArgumentTypeError(str(error)) from None
+
+
+def _add_size_limit(parser):
+    parser.add_argument("--max-size", type=_size, default=DEFAULT_MAX_BYTES, metavar="BYTES",
+                        help="refuse an input (or footprint) that declares more than BYTES of "
+                             "pixels, before reading it (K, M, G, T: powers of 1024; default "
+                             f"{size_text(DEFAULT_MAX_BYTES).replace(' ', '')})")
+
+
 def _common():
     common = argparse.ArgumentParser(add_help=False)
+    _add_size_limit(common)
     common.add_argument("-f", "--footprint", metavar="TEXT",
                         help=f"{FORMS}; default: a 3-wide box for filters, the "
                              "axis-neighbor connectivity for the others")
@@ -78,4 +94,5 @@ def build_parser():
     info = subcommands.add_parser("info", help="shape, type and value range of images",
                                   description="shape, type and value range of images")
     info.add_argument("inputs", nargs="+", metavar="INPUT")
+    _add_size_limit(info)
     return parser

@@ -1,68 +1,118 @@
 """``zvnh``: reads the images, runs the subcommand's package function on
-them, writes the result and its preview; a user's mistake ends in one line
-on stderr and exit status 1 (2 for a malformed command line)."""
+them, writes the result and its preview through the one writer, and only
+then reports; a user's mistake ends in one line on stderr and exit status 1
+(2 for a malformed command line, 130 for Ctrl-C, 128 + the signal for
+SIGTERM and SIGHUP)."""
 
+import contextlib
+import os
 import sys
 from concurrent.futures import CancelledError
 from types import SimpleNamespace
 
-import numpy as np
-
 from .._errors import NeighborhoodError
 from .chunked import cluster, read_chunked, store
 from .commands import COMMANDS, default_footprint, foreground, objects, package_function
+from .destinations import check_destinations
 from .errors import UsageError
 from .execution import run
-from .footprints import parse_footprint
-from .image_io import check_writable, is_zarr, read_image, write_image
+from .footprints import footprint_file, parse_footprint
+from .formats import is_zarr
 from .parser import build_parser
 from .preview import write_preview
 from .progress import progress_bars
+from .reading import read_image
+from .signals import Terminated, terminations_raised
+from .statistics import describe
+from .writing import PendingOutputs, write_failure, write_into
 
 #: What the package functions raise for arguments they refuse.
 _REFUSALS = (ValueError, TypeError, NotImplementedError, RuntimeError, NeighborhoodError,
              MemoryError)
 
+#: The exit status of a run whose report found stdout closed (128 + SIGPIPE).
+_STDOUT_CLOSED = 141
 
-def _check_outputs(arguments, ndim):
-    check_writable(arguments.output)
-    if arguments.output.lower().endswith(".png") and ndim != 2:
-        raise UsageError(f"{arguments.output}: a PNG holds one 2-D image, the input is "
-                         f"{ndim}-D; write .tif or .npy")
+
+class _StdoutClosed(Exception):
+    """The reader of stdout went away (a pipe into ``head``)."""
+
+
+def _say(text):
+    try:
+        print(text, flush=True)
+    except BrokenPipeError:
+        raise _StdoutClosed from None
+
+
+def _destinations(arguments):
+    inputs = [arguments.input] + ([arguments.mask] if arguments.command == "reconstruct" else [])
+    if arguments.footprint is not None and footprint_file(arguments.footprint) is not None:
+        inputs.append(arguments.footprint)
+    outputs = [(arguments.output, "output")]
     if arguments.preview is not None:
         if not arguments.preview.lower().endswith(".png"):
             raise UsageError(f"--preview {arguments.preview}: the preview is a .png file")
-        check_writable(arguments.preview)
+        outputs.append((arguments.preview, "preview"))
+    check_destinations(inputs, outputs)
 
 
 def _apply(arguments):
     command = COMMANDS[arguments.command]
-    if arguments.dask_workers is None and arguments.scheduler is None:
-        image, result, options = _compute(arguments, command, read_image, command.module,
-                                          _in_slabs(arguments))
-        _report_count(options, options.count)
-        _write(arguments, image, result)
-        return
+    _destinations(arguments)
+    with PendingOutputs() as pending:
+        if arguments.dask_workers is None and arguments.scheduler is None:
+            image, result, options = _compute(arguments, command, read_image, command.module,
+                                              _in_slabs(arguments))
+            _write(pending, arguments, image, result)
+            count = options.count
+        else:
+            options, count = _on_cluster(arguments, command, pending)
+        pending.commit()
+    if count is not None:
+        options.report(objects(int(count)))
+
+
+def _on_cluster(arguments, command, pending):
+    """Runs the command on dask; a zarr output is written by the workers
+    into its temporary store, which outlives the cluster so that no worker
+    writes into it after it is gone."""
     if is_zarr(arguments.output) and arguments.preview is not None:
         raise UsageError(f"--preview {arguments.preview}: a preview needs the whole result "
                          f"in one process; write a file other than .zarr for it")
     import dask
+    from distributed.scheduler import KilledWorker
 
-    with cluster(arguments.dask_workers, arguments.scheduler):
+    with contextlib.ExitStack() as stack:
+        temporary = (stack.enter_context(pending.writing(arguments.output, folder=True))
+                     if is_zarr(arguments.output) else None)
+        stack.enter_context(cluster(arguments.dask_workers, arguments.scheduler))
         image, result, options = _compute(arguments, command, read_chunked,
                                           f"dask.{command.module}", _whole_graph)
         try:
-            if is_zarr(arguments.output):
-                _report_count(options, store(arguments.output, result, options.count))
-                return
+            if temporary is not None:
+                return options, store(temporary, result, options.count)
             image = image.compute() if arguments.preview is not None else None
             result, count = dask.compute(result, options.count)
+        except KilledWorker as error:
+            raise UsageError(f"a worker died each time it ran one task ({_first_line(error)}); "
+                             "is the machine short of memory?") from None
         except _REFUSALS as error:
             raise _refusal(arguments, result.dtype, error) from None
-        except (CancelledError, OSError) as error:
-            raise UsageError(f"the cluster stopped before the result was complete ({error!r})")
-    _report_count(options, count)
-    _write(arguments, image, result)
+        except OSError as error:
+            if error.errno is None:  # the cluster's connection lost
+                raise _cluster_stopped(error) from None
+            # A worker's write: into the output's store, or spilling its memory.
+            where = arguments.output if temporary is not None else "a dask worker"
+            raise UsageError(write_failure(where, error)) from None
+        except CancelledError as error:
+            raise _cluster_stopped(error) from None
+    _write(pending, arguments, image, result)
+    return options, count
+
+
+def _cluster_stopped(error):
+    return UsageError(f"the cluster stopped before the result was complete ({error!r})")
 
 
 def _in_slabs(arguments):
@@ -81,20 +131,22 @@ def _compute(arguments, command, read, module, execute):
     """(image, result, options): the command's function from ``module`` on
     the image ``read`` returns, run by ``execute``; a labelling's count in
     options.count."""
-    image = read(arguments.input)
+    image = read(arguments.input, arguments.max_size)
     options = SimpleNamespace(threads=arguments.threads, mask=None, count=None,
                               method=getattr(arguments, "method", None),
                               report=(lambda text: None) if arguments.quiet else
-                              (lambda text: print(f"{arguments.input}: {text}")))
+                              (lambda text: _say(f"{arguments.input}: {text}")))
     options.counted = lambda count: setattr(options, "count", count)
     if arguments.command == "reconstruct":
-        options.mask = read(arguments.mask)
+        options.mask = read(arguments.mask, arguments.max_size)
         if options.mask.shape != image.shape:
             raise UsageError(f"{arguments.mask}: shape {options.mask.shape} differs from the "
                              f"seed's {image.shape}")
-    _check_outputs(arguments, image.ndim)
+    if arguments.output.lower().endswith(".png") and image.ndim != 2:
+        raise UsageError(f"{arguments.output}: a PNG holds one 2-D image, the input is "
+                         f"{image.ndim}-D; write .tif or .npy")
     footprint = (default_footprint(arguments.command, image.ndim) if arguments.footprint is None
-                 else parse_footprint(arguments.footprint, image.ndim))
+                 else parse_footprint(arguments.footprint, image.ndim, arguments.max_size))
     function = package_function(module, command.function)
     work_image = foreground(image, arguments.threshold) if command.binary_input else image
     reach = None if footprint is None else command.reach(footprint)
@@ -106,36 +158,39 @@ def _compute(arguments, command, read, module, execute):
     return image, result, options
 
 
+def _first_line(error):
+    return str(error).splitlines()[0] if str(error) else type(error).__name__
+
+
 def _refusal(arguments, dtype, error):
     """The one-line error for what a package function refused."""
-    reason = str(error).splitlines()[0] if str(error) else type(error).__name__
-    return UsageError(f"{arguments.input} ({dtype}): {reason}")
+    return UsageError(f"{arguments.input} ({dtype}): {_first_line(error)}")
 
 
-def _report_count(options, count):
-    if count is not None:
-        options.report(objects(int(count)))
-
-
-def _write(arguments, image, result):
-    """Writes the result, and its preview beside the input."""
-    write_image(arguments.output, result)
+def _write(pending, arguments, image, result):
+    """Writes the result, and its preview beside the input, for commit."""
+    write_into(pending, arguments.output, result)
     if arguments.preview is not None:
+        labels = COMMANDS[arguments.command].labels_output
         title = arguments.command
-        if COMMANDS[arguments.command].labels_output:
+        if labels:
             title += f": {objects(int(result.max(initial=0)))}"
-        write_preview(arguments.preview, image, result, title,
-                      labels=COMMANDS[arguments.command].labels_output)
+        with pending.writing(arguments.preview) as temporary:
+            write_preview(temporary, image, result, title, labels=labels)
 
 
-def _describe(path):
-    image = read_image(path)
-    shape = " x ".join(str(extent) for extent in image.shape)
-    if image.size == 0:
-        return f"{path}: {shape}, {image.dtype}, empty"
-    values = image.astype(np.float64, copy=False)
-    return (f"{path}: {shape}, {image.dtype}, min {values.min():g}, max {values.max():g}, "
-            f"mean {values.mean():.4g}, nonzero {np.count_nonzero(image)}")
+def _silence_stdout():
+    """Points stdout at /dev/null, so that the interpreter's last flush of
+    it cannot fail again."""
+    with contextlib.suppress(OSError, ValueError, AttributeError):
+        devnull = os.open(os.devnull, os.O_WRONLY)
+        os.dup2(devnull, sys.stdout.fileno())
+        os.close(devnull)
+
+
+def _tell(arguments, text):
+    with contextlib.suppress(OSError):
+        print(f"zvnh {arguments.command}: {text}", file=sys.stderr)
 
 
 def main(argv=None):
@@ -151,15 +206,22 @@ def main(argv=None):
     """
     arguments = build_parser().parse_args(argv)
     try:
-        if arguments.command == "info":
-            for path in arguments.inputs:
-                print(_describe(path))
-        else:
-            _apply(arguments)
+        with terminations_raised():
+            if arguments.command == "info":
+                for path in arguments.inputs:
+                    _say(describe(path, arguments.max_size))
+            else:
+                _apply(arguments)
     except UsageError as error:
-        print(f"zvnh {arguments.command}: {error}", file=sys.stderr)
+        _tell(arguments, error)
         return 1
     except KeyboardInterrupt:
-        print(f"zvnh {arguments.command}: interrupted", file=sys.stderr)
+        _tell(arguments, "interrupted")
         return 130
+    except Terminated as ended:
+        _tell(arguments, f"ended by {ended}")
+        return 128 + ended.signum
+    except _StdoutClosed:
+        _silence_stdout()
+        return _STDOUT_CLOSED
     return 0
