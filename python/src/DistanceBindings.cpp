@@ -65,6 +65,18 @@ void chamfer(const ops::ConstImageView& input, const ops::Footprint& metric,
                                 nearest ? &*nearest : nullptr, options);
 }
 
+void bruteForce(const ops::ConstImageView& input, ops::DistanceMetric metric,
+                const std::vector<double>& sampling, const py::object& distances,
+                const py::object& features, unsigned threads) {
+  const std::optional<ops::ImageView> out = outputOf(distances);
+  const std::optional<ops::ImageView> nearest = featuresOf(features);
+  const std::vector<double> spacing(sampling.rbegin(), sampling.rend());
+  const ops::DistanceOptions options = distanceOptions(threads);
+  py::gil_scoped_release released;
+  ops::bruteForceDistanceTransform(input, metric, spacing, out ? &*out : nullptr,
+                                   nearest ? &*nearest : nullptr, options);
+}
+
 }  // namespace
 
 void registerDistanceTransforms(py::module_& module) {
@@ -76,6 +88,14 @@ void registerDistanceTransforms(py::module_& module) {
              py::arg("distances"), py::arg("features"),
              "Writes the chamfer distances (int32) and / or the features under metric, a "
              "footprint of reach 1.");
+  py::enum_<ops::DistanceMetric>(module, "DistanceMetric")
+      .value("euclidean", ops::DistanceMetric::euclidean)
+      .value("taxicab", ops::DistanceMetric::taxicab)
+      .value("chessboard", ops::DistanceMetric::chessboard);
+  module.def("brute_force_distance_transform", &bruteForce, py::arg("input"), py::arg("metric"),
+             py::arg("sampling"), py::arg("distances"), py::arg("features"), py::arg("threads"),
+             "Writes the distances (float64 for euclidean, else uint32) and / or the features "
+             "of input's nonzero pixels to its nearest zero ones, measured against every one.");
 }
 
 }  // namespace zvneighborhood::python

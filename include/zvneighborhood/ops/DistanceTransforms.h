@@ -75,6 +75,33 @@ ZVNEIGHBORHOOD_OPS_EXPORT void chamferDistanceTransform(const ConstImageView& in
                                                         const ImageView* features,
                                                         const DistanceOptions& options = {});
 
+/// \ingroup operations
+/// The metrics of the brute-force transform.
+enum class DistanceMetric {
+  euclidean,  ///< The root of the sum of squared (spacing x difference).
+  taxicab,    ///< The sum of the absolute differences.
+  chessboard  ///< The largest absolute difference.
+};
+
+/// \ingroup operations
+/// The distance transform by brute force: every pixel not of the background
+/// against every background pixel that has a non-background pixel among its
+/// 3^numDims neighbors, those taken in linear order (column-major); of
+/// several equally near, the last in that order. distances are float64 for
+/// the Euclidean metric (the sum over dimensions from the last to the first,
+/// in double, as euclideanDistanceTransform's), uint32 for the others.
+/// sampling (empty, or one positive, finite spacing per dimension) weighs
+/// the Euclidean metric only. Where no background exists, distances are
+/// +inf (Euclidean) or 2^32 - 1 and every feature subscript is -1. The
+/// pixels are split among the workers; the result does not depend on their
+/// count.
+ZVNEIGHBORHOOD_OPS_EXPORT void bruteForceDistanceTransform(const ConstImageView& input,
+                                                           DistanceMetric metric,
+                                                           const std::vector<double>& sampling,
+                                                           const ImageView* distances,
+                                                           const ImageView* features,
+                                                           const DistanceOptions& options = {});
+
 }  // namespace zvneighborhood::ops
 
 #endif

@@ -25,7 +25,7 @@ from ._binary import (
     binary_opening,
     binary_propagation,
 )
-from ._distance import distance_transform_cdt, distance_transform_edt
+from ._distance import distance_transform_bf, distance_transform_cdt, distance_transform_edt
 from ._measurements import label
 from ._filters import convolve, correlate, maximum_filter, minimum_filter
 from ._morphology import (
@@ -67,4 +67,5 @@ __all__ = [
     "percentile_filter",
     "distance_transform_edt",
     "distance_transform_cdt",
+    "distance_transform_bf",
 ]

@@ -210,3 +210,57 @@ def distance_transform_cdt(input, metric="chessboard", return_distances=True,
         _core.chamfer_distance_transform(image, footprint(mask, [0] * mask.ndim), outputs.distances,
                                          outputs.indices)
     return outputs.finish()
+
+
+# Each metric's name: the library's metric, the distances' type and the
+# distance where no zero element exists.
+_BRUTE_FORCE_METRICS = dict(
+    euclidean=(_core.DistanceMetric.euclidean, np.float64, np.inf),
+    chessboard=(_core.DistanceMetric.chessboard, np.uint32, np.iinfo(np.uint32).max),
+    **{name: (_core.DistanceMetric.taxicab, np.uint32, np.iinfo(np.uint32).max)
+       for name in TAXICAB_NAMES})
+
+
+def distance_transform_bf(input, metric="euclidean", sampling=None, return_distances=True,
+                          return_indices=False, distances=None, indices=None, *, threads=1):
+    """Distance transform by brute force, as scipy.ndimage's: every nonzero
+    element against every zero element on the border of the nonzero ones;
+    float64 distances for 'euclidean' (weighed by sampling, which the other
+    metrics ignore), uint32 for 'taxicab' and 'chessboard'. Of several
+    equally near zero elements the indices name the last in C order.
+    Where the input has no zero element, distances are inf ('euclidean') or
+    2**32 - 1 and indices -1 (scipy gives 1.34e154 and the first element).
+    threads splits the elements; the result does not depend on it.
+
+    >>> import numpy as np
+    >>> distance_transform_bf(np.array([0, 1, 1]), metric="chessboard")
+    array([0, 1, 2], dtype=uint32)
+    """
+    _check_returns(isinstance(distances, np.ndarray), isinstance(indices, np.ndarray),
+                   return_distances, return_indices)
+    image = _binary_input(input)
+    threads = check_threads(threads)
+    try:
+        kind, distance_dtype, unreachable = _BRUTE_FORCE_METRICS[metric.lower()]
+    except (AttributeError, KeyError):
+        raise RuntimeError("distance metric not supported") from None
+    if kind == _core.DistanceMetric.euclidean:
+        spacing = _spacing(sampling, image.ndim, image.shape)
+    else:
+        spacing = []
+        if sampling is not None:
+            normalize_sequence(sampling, image.ndim)
+    name = np.dtype(distance_dtype).name
+    outputs = _Outputs(
+        image, distances, indices, return_distances, return_indices, distance_dtype,
+        _shape_then_type(image.shape, distance_dtype, "distances array has wrong shape",
+                         f"distances array must be {name}"),
+        _type_then_shape((image.ndim,) + image.shape, np.int32, "indices array has wrong shape",
+                         "indices array must be int32"))
+    if image.ndim == 0:
+        if outputs.distances is not None:
+            outputs.distances[()] = 0 if image[()] == 0 else unreachable
+    else:
+        _core.brute_force_distance_transform(image, kind, spacing, outputs.distances,
+                                             outputs.indices, threads)
+    return outputs.finish()

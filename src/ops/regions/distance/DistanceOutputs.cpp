@@ -1,5 +1,6 @@
 #include "src/ops/regions/distance/DistanceOutputs.h"
 
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <stdexcept>
@@ -37,6 +38,18 @@ void checkOutputs(const char* transform, const ConstImageView& input, const Imag
   if (overlaps(input, *features)) fail("the features overlap the image");
   if (distances != nullptr && overlaps(*distances, *features))
     fail("the features overlap the distances");
+}
+
+bool checkUnitSampling(const char* transform, const std::vector<double>& sampling, std::size_t numDims) {
+  if (!sampling.empty() && sampling.size() != numDims)
+    throw std::invalid_argument(std::string(transform) + ": sampling needs one spacing per dimension");
+  bool unitSpacing = true;
+  for (const double spacing : sampling) {
+    if (!(spacing > 0) || !std::isfinite(spacing))
+      throw std::invalid_argument(std::string(transform) + ": spacings must be positive and finite");
+    unitSpacing = unitSpacing && spacing == 1;
+  }
+  return unitSpacing;
 }
 
 }  // namespace zvneighborhood::ops::distance

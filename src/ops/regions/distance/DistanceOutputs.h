@@ -1,6 +1,9 @@
 #ifndef ZVNEIGHBORHOOD_SRC_OPS_REGIONS_DISTANCE_DISTANCEOUTPUTS_H
 #define ZVNEIGHBORHOOD_SRC_OPS_REGIONS_DISTANCE_DISTANCEOUTPUTS_H
 
+#include <cstddef>
+#include <vector>
+
 #include "zvneighborhood/ops/ElementType.h"
 #include "zvneighborhood/ops/ImageView.h"
 
@@ -14,6 +17,10 @@ namespace zvneighborhood::ops::distance {
 // the input or the other output.
 void checkOutputs(const char* transform, const ConstImageView& input, const ImageView* distances,
                   ElementType distanceType, const ImageView* features);
+
+// Whether sampling is unit spacing, after checking that it is empty or holds
+// one positive, finite spacing per dimension (else std::invalid_argument).
+bool checkUnitSampling(const char* transform, const std::vector<double>& sampling, std::size_t numDims);
 
 }  // namespace zvneighborhood::ops::distance
 

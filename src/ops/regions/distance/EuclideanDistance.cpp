@@ -10,7 +10,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
-#include <stdexcept>
 #include <vector>
 
 #include "src/ops/engine/ElementDispatch.h"
@@ -191,14 +190,7 @@ void euclideanDistanceTransform(const ConstImageView& input, const std::vector<d
   const char* const name = "euclideanDistanceTransform";
   distance::checkOutputs(name, input, distances, ElementType::float64, features);
   const std::size_t numDims = input.numDims();
-  if (!sampling.empty() && sampling.size() != numDims)
-    throw std::invalid_argument("euclideanDistanceTransform: sampling needs one spacing per dimension");
-  bool unitSpacing = true;
-  for (const double spacing : sampling) {
-    if (!(spacing > 0) || !std::isfinite(spacing))
-      throw std::invalid_argument("euclideanDistanceTransform: spacings must be positive and finite");
-    unitSpacing = unitSpacing && spacing == 1;
-  }
+  const bool unitSpacing = distance::checkUnitSampling(name, sampling, numDims);
   if (input.numPixels() == 0) return;
   const std::vector<double> spacing = sampling.empty() ? std::vector<double>(numDims, 1.0) : sampling;
   // Where the distances are asked for, they hold the squares until the last
