@@ -185,7 +185,8 @@ def distance_transform_cdt(input, metric="chessboard", return_distances=True,
     """Chamfer distance transform, as scipy.ndimage's: two raster passes,
     each step to a neighbor of the metric (a name or a structure of size 3
     along every axis) costing 1; int32 distances, -1 where no zero element
-    is reachable, and with return_indices the nearest element's indices.
+    is reachable, and with return_indices the nearest element's indices (-1
+    where none is reachable: scipy names the element itself).
 
     scipy crashes on metric names other than its own and reads metrics of
     another rank than the input's past their end; both raise RuntimeError
