@@ -314,5 +314,64 @@ TEST(ChamferDistance, MatchesTheRasterPassModelForRandomMetrics) {
   }
 }
 
+
+// The brute-force transform's rule: the distance under the metric, in the
+// Euclidean metric's order of summation, and of equal ones the background
+// pixel last in linear order.
+TEST(BruteForceDistance, EveryMetricFindsTheLastOfTheNearestInLinearOrder) {
+  for (unsigned seed = 0; seed < 300; ++seed) {
+    Random random(seed);
+    const RandomCase c = randomCase(random);
+    const std::size_t numDims = c.sizes.size();
+    const auto metric = static_cast<DistanceMetric>(seed % 3);
+    const bool euclidean = metric == DistanceMetric::euclidean;
+    std::vector<double> spacing;
+    if (seed % 2 == 1)
+      for (std::size_t k = 0; k < numDims; ++k)
+        spacing.push_back(std::uniform_real_distribution<double>(0.2, 3.0)(random));
+    std::vector<std::size_t> featureSizes = c.sizes;
+    featureSizes.push_back(numDims);
+    std::vector<double> real(c.numPixels);
+    std::vector<std::uint32_t> whole(c.numPixels);
+    std::vector<std::int64_t> features(c.numPixels * numDims);
+    const ImageView distanceView = euclidean ? ImageView(real.data(), c.sizes) : ImageView(whole.data(), c.sizes);
+    const ImageView featureView(features.data(), featureSizes);
+    DistanceOptions options;
+    options.threads = 1 + seed % 4;
+    bruteForceDistanceTransform(ConstImageView(c.image.data(), c.sizes), metric, spacing, &distanceView,
+                                &featureView, options);
+    for (std::size_t p = 0; p < c.numPixels; ++p) {
+      SCOPED_TRACE(describe(c, seed) + ", pixel " + std::to_string(p));
+      const std::vector<std::size_t> at = subscriptsOf(p, c.sizes);
+      double best = std::numeric_limits<double>::infinity();
+      std::int64_t nearest = -1;
+      for (std::size_t b = 0; b < c.numPixels; ++b) {
+        if (c.image[b] != 0) continue;
+        const std::vector<std::size_t> there = subscriptsOf(b, c.sizes);
+        double sum = 0;
+        for (std::size_t k = numDims; k-- > 0;) {
+          const double d = std::abs(static_cast<double>(there[k]) - static_cast<double>(at[k]));
+          const double step = d * (spacing.empty() ? 1.0 : spacing[k]);
+          if (euclidean)
+            sum += step * step;
+          else
+            sum = metric == DistanceMetric::taxicab ? sum + d : std::max(sum, d);
+        }
+        if (sum <= best) {
+          best = sum;
+          nearest = static_cast<std::int64_t>(b);
+        }
+      }
+      if (euclidean)
+        ASSERT_EQ(real[p], std::sqrt(best));
+      else
+        ASSERT_EQ(whole[p], nearest < 0 ? std::numeric_limits<std::uint32_t>::max() : static_cast<std::uint32_t>(best));
+      for (std::size_t k = 0; k < numDims; ++k)
+        ASSERT_EQ(features[p + k * c.numPixels],
+                  nearest < 0 ? -1 : static_cast<std::int64_t>(subscriptsOf(static_cast<std::size_t>(nearest), c.sizes)[k]));
+    }
+  }
+}
+
 }  // namespace
 }  // namespace zvneighborhood::ops
