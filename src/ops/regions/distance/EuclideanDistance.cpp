@@ -6,6 +6,7 @@
 // temporary), features in the features output: beyond the outputs, a few
 // lines per worker.
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -40,45 +41,76 @@ struct Transform {
   const DistanceOptions& options;
 };
 
-// A line of an image: its first element and its stride.
+// Lines along an axis are taken kBlock at a time where they are neighbors
+// along dimension 0: element x of the block's lines then lies in kBlock
+// adjacent elements, so that a strided pass reads and writes whole cache
+// lines and does not thrash one cache set with a power-of-two stride.
+constexpr std::size_t kBlock = 8;
+
+// Adjacent lines of an image: the first's first element, the stride along
+// the lines and the step from one line to the next (along dimension 0).
 template <class T>
-struct Line {
+struct Lines {
   T* first;
   std::ptrdiff_t stride;
-  T& operator[](std::size_t x) const { return first[static_cast<std::ptrdiff_t>(x) * stride]; }
+  std::ptrdiff_t step;
+  T& operator()(std::size_t line, std::size_t x) const {
+    return first[static_cast<std::ptrdiff_t>(x) * stride + static_cast<std::ptrdiff_t>(line) * step];
+  }
 };
 
 template <class T>
-Line<T> lineOf(void* data, const std::vector<std::ptrdiff_t>& strides, const LineWalk& walk,
-               std::size_t axis) {
-  return {static_cast<T*>(data) + walk.offset(strides), strides[axis]};
+Lines<T> linesOf(void* data, const std::vector<std::ptrdiff_t>& strides, const LineWalk& walk,
+                 std::size_t axis) {
+  return {static_cast<T*>(data) + walk.offset(strides), strides[axis], strides[0]};
 }
 
-// Plane k of the features (the subscripts along dimension k), a line of it.
+// Plane k of the features (the subscripts along dimension k), lines of it.
 template <class Feature>
-Line<Feature> featureLine(const ImageView& features, const LineWalk& walk, std::size_t plane,
-                          std::size_t axis) {
+Lines<Feature> featureLines(const ImageView& features, const LineWalk& walk, std::size_t plane,
+                            std::size_t axis) {
   const std::vector<std::ptrdiff_t>& strides = features.strides();
   Feature* const base = static_cast<Feature*>(features.data()) +
                         static_cast<std::ptrdiff_t>(plane) * strides.back();
-  return {base + walk.offset(strides), strides[axis]};
+  return {base + walk.offset(strides), strides[axis], strides[0]};
 }
 
+// How many lines from line n on form one block: lines along an axis other
+// than 0 follow each other along dimension 0 (LineWalk's order).
+std::size_t blockAt(std::size_t n, std::size_t endLine, std::size_t axis,
+                    const std::vector<std::size_t>& sizes) {
+  if (axis == 0) return 1;
+  const std::size_t rest = std::min(sizes[0] - n % sizes[0], endLine - n);
+  return std::min(kBlock, rest);
+}
+
+// value holds count lines of length values one after the other.
 template <class Metric>
 void writeValues(const Transform& t, const LineWalk& walk, std::size_t axis, bool last,
-                 const typename Metric::Value* value, std::size_t length) {
+                 const typename Metric::Value* value, std::size_t length, std::size_t count) {
   if (last) {
     if (t.distances == nullptr) return;
-    const Line<double> out = lineOf<double>(t.distances->data(), t.distances->strides(), walk, axis);
-    if (out.stride == 1) {
+    const Lines<double> out = linesOf<double>(t.distances->data(), t.distances->strides(), walk, axis);
+    if (out.stride == 1 && count == 1) {
       for (std::size_t x = 0; x < length; ++x) out.first[x] = std::sqrt(Metric::toStored(value[x]));
       return;
     }
-    for (std::size_t x = 0; x < length; ++x) out[x] = std::sqrt(Metric::toStored(value[x]));
+    for (std::size_t x = 0; x < length; ++x)
+      for (std::size_t b = 0; b < count; ++b) out(b, x) = std::sqrt(Metric::toStored(value[b * length + x]));
     return;
   }
-  const Line<double> out = lineOf<double>(t.squares.data(), t.squares.strides(), walk, axis);
-  for (std::size_t x = 0; x < length; ++x) out[x] = Metric::toStored(value[x]);
+  const Lines<double> out = linesOf<double>(t.squares.data(), t.squares.strides(), walk, axis);
+  for (std::size_t x = 0; x < length; ++x)
+    for (std::size_t b = 0; b < count; ++b) out(b, x) = Metric::toStored(value[b * length + x]);
+}
+
+// Writes the subscripts along axis, best (count lines), into the features.
+template <class Feature>
+void writeOwnSubscripts(const Transform& t, const LineWalk& walk, std::size_t axis,
+                        const std::int64_t* best, std::size_t length, std::size_t count) {
+  const Lines<Feature> own = featureLines<Feature>(*t.features, walk, axis, axis);
+  for (std::size_t x = 0; x < length; ++x)
+    for (std::size_t b = 0; b < count; ++b) own(b, x) = static_cast<Feature>(best[b * length + x]);
 }
 
 // The first pass, along axis: the nearest background pixel on each line, of
@@ -93,32 +125,39 @@ void firstPass(const Transform& t, std::size_t axis, bool last) {
   StopCheck stop(t.options.cancellation);
   runSlabs(numLines, t.options.threads, static_cast<double>(t.input.numPixels()) / 4, stop,
            [&](std::size_t firstLine, std::size_t endLine) {
-             RowBuffer<Value> value(length);
-             RowBuffer<std::int64_t> nearest(length);
+             RowBuffer<Value> value(length * kBlock);
+             RowBuffer<std::int64_t> nearest(length * kBlock);
              const bool ownerThread = stop.inOwnerThread();
              LineWalk walk(sizes, axis, firstLine);
-             for (std::size_t n = firstLine; n < endLine; ++n, walk.next()) {
-               stop.checkpoint(ownerThread, length);
-               const Line<const In> in{static_cast<const In*>(t.input.data()) +
-                                           walk.offset(t.input.strides()),
-                                       t.input.strides()[axis]};
-               std::int64_t before = -1;
-               for (std::size_t x = 0; x < length; ++x) {
-                 if (in[x] == In(0)) before = static_cast<std::int64_t>(x);
-                 nearest[x] = before;
+             for (std::size_t n = firstLine; n < endLine;) {
+               const std::size_t count = blockAt(n, endLine, axis, sizes);
+               stop.checkpoint(ownerThread, length * count);
+               const Lines<const In> in{static_cast<const In*>(t.input.data()) +
+                                            walk.offset(t.input.strides()),
+                                        t.input.strides()[axis], t.input.strides()[0]};
+               std::int64_t before[kBlock];
+               std::fill(before, before + count, -1);
+               for (std::size_t x = 0; x < length; ++x)
+                 for (std::size_t b = 0; b < count; ++b) {
+                   if (in(b, x) == In(0)) before[b] = static_cast<std::int64_t>(x);
+                   nearest[b * length + x] = before[b];
+                 }
+               for (std::size_t b = 0; b < count; ++b) {
+                 std::int64_t* const line = nearest.data() + b * length;
+                 Value* const values = value.data() + b * length;
+                 std::int64_t after = -1;
+                 for (std::size_t x = length; x-- > 0;) {
+                   const auto xs = static_cast<std::int64_t>(x);
+                   if (line[x] == xs) after = xs;
+                   if (after >= 0 && (line[x] < 0 || after - xs < xs - line[x])) line[x] = after;
+                   values[x] = line[x] < 0 ? Metric::kNone : metric.square(xs - line[x]);
+                 }
                }
-               std::int64_t after = -1;
-               for (std::size_t x = length; x-- > 0;) {
-                 const auto xs = static_cast<std::int64_t>(x);
-                 if (nearest[x] == xs) after = xs;
-                 if (after >= 0 && (nearest[x] < 0 || after - xs < xs - nearest[x]))
-                   nearest[x] = after;
-                 value[x] = nearest[x] < 0 ? Metric::kNone : metric.square(xs - nearest[x]);
-               }
-               writeValues<Metric>(t, walk, axis, last, value.data(), length);
-               if (t.features == nullptr) continue;
-               const Line<Feature> plane = featureLine<Feature>(*t.features, walk, axis, axis);
-               for (std::size_t x = 0; x < length; ++x) plane[x] = static_cast<Feature>(nearest[x]);
+               writeValues<Metric>(t, walk, axis, last, value.data(), length, count);
+               if (t.features != nullptr)
+                 writeOwnSubscripts<Feature>(t, walk, axis, nearest.data(), length, count);
+               for (std::size_t b = 0; b < count; ++b) walk.next();
+               n += count;
              }
            });
 }
@@ -136,28 +175,39 @@ void envelopePass(const Transform& t, std::size_t axis, bool last) {
   runSlabs(numLines, t.options.threads, static_cast<double>(t.input.numPixels()), stop,
            [&](std::size_t firstLine, std::size_t endLine) {
              LowerEnvelope<Metric> envelope(metric, length);
-             RowBuffer<Value> g(length);
-             RowBuffer<Value> value(length);
-             RowBuffer<std::int64_t> best(length);
-             RowBuffer<Feature> held(length);
+             RowBuffer<Value> g(length * kBlock);
+             RowBuffer<Value> value(length * kBlock);
+             RowBuffer<std::int64_t> best(length * kBlock);
+             RowBuffer<Feature> held(length * kBlock);
              const bool ownerThread = stop.inOwnerThread();
              LineWalk walk(sizes, axis, firstLine);
-             for (std::size_t n = firstLine; n < endLine; ++n, walk.next()) {
-               stop.checkpoint(ownerThread, 4 * length);
-               const Line<double> stored =
-                   lineOf<double>(t.squares.data(), t.squares.strides(), walk, axis);
-               for (std::size_t x = 0; x < length; ++x) g[x] = Metric::fromStored(stored[x]);
-               envelope.solve(g.data(), length, value.data(), best.data());
-               writeValues<Metric>(t, walk, axis, last, value.data(), length);
-               if (t.features == nullptr) continue;
-               for (std::size_t plane = axis + 1; plane < numDims; ++plane) {
-                 const Line<Feature> subscripts = featureLine<Feature>(*t.features, walk, plane, axis);
-                 for (std::size_t x = 0; x < length; ++x) held[x] = subscripts[x];
-                 for (std::size_t x = 0; x < length; ++x)
-                   subscripts[x] = best[x] < 0 ? Feature(-1) : held[static_cast<std::size_t>(best[x])];
+             for (std::size_t n = firstLine; n < endLine;) {
+               const std::size_t count = blockAt(n, endLine, axis, sizes);
+               stop.checkpoint(ownerThread, 4 * length * count);
+               const Lines<double> stored =
+                   linesOf<double>(t.squares.data(), t.squares.strides(), walk, axis);
+               for (std::size_t x = 0; x < length; ++x)
+                 for (std::size_t b = 0; b < count; ++b) g[b * length + x] = Metric::fromStored(stored(b, x));
+               for (std::size_t b = 0; b < count; ++b)
+                 envelope.solve(g.data() + b * length, length, value.data() + b * length,
+                                best.data() + b * length);
+               writeValues<Metric>(t, walk, axis, last, value.data(), length, count);
+               if (t.features != nullptr) {
+                 for (std::size_t plane = axis + 1; plane < numDims; ++plane) {
+                   const Lines<Feature> subscripts = featureLines<Feature>(*t.features, walk, plane, axis);
+                   for (std::size_t x = 0; x < length; ++x)
+                     for (std::size_t b = 0; b < count; ++b) held[b * length + x] = subscripts(b, x);
+                   for (std::size_t x = 0; x < length; ++x)
+                     for (std::size_t b = 0; b < count; ++b) {
+                       const std::int64_t from = best[b * length + x];
+                       subscripts(b, x) =
+                           from < 0 ? Feature(-1) : held[b * length + static_cast<std::size_t>(from)];
+                     }
+                 }
+                 writeOwnSubscripts<Feature>(t, walk, axis, best.data(), length, count);
                }
-               const Line<Feature> own = featureLine<Feature>(*t.features, walk, axis, axis);
-               for (std::size_t x = 0; x < length; ++x) own[x] = static_cast<Feature>(best[x]);
+               for (std::size_t b = 0; b < count; ++b) walk.next();
+               n += count;
              }
            });
 }
