@@ -42,6 +42,9 @@ FUNCTIONS = dict([
     *(_ndimage(name, {"weights": WEIGHTS}, rounded=True) for name in SUMS),
     *(_ndimage(name, {}) for name in BINARY),
     _ndimage("label", {}),
+    _ndimage("distance_transform_edt", {}),
+    _ndimage("distance_transform_cdt", {}),
+    _ndimage("distance_transform_bf", {}),
     _ndimage("rank_filter", {"rank": 1, "footprint": FOOTPRINT}),
     _ndimage("median_filter", {"footprint": FOOTPRINT}),
     _ndimage("percentile_filter", {"percentile": 75, "footprint": FOOTPRINT}),
@@ -348,4 +351,14 @@ DEPARTURES = {
        for name in ["ndimage.median_filter", "ndimage.percentile_filter"]},
     **{("morphology.reconstruction", case): "scikit-image fails on empty images; ours returns them"
        for case in ["empty input", "a size-0 axis", "size-0 axes of huge extents"]},
+    **{(f"ndimage.{name}", case): "no background: ours give inf or -1, scipy a phantom element's "
+       "distance (edt), 1.34e154 (bf) or a TypeError for 0-d (cdt)"
+       for name in ["distance_transform_edt", "distance_transform_cdt", "distance_transform_bf"]
+       for case in ["0-d input", "0-d integer input", "Python float input", "all NaN"]},
+    ("ndimage.distance_transform_edt", "size-0 axes of huge extents"):
+        "scipy runs out of memory on an empty image; ours returns it",
+    **{("ndimage.distance_transform_bf", case): "scipy's bf compares such input with 0 as a "
+       "whole, gets one bool and fails on it"
+       for case in ["as_strided shape past memory", "broadcast shape past memory", "string",
+                    "datetime"]},
 }
