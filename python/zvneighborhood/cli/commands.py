@@ -10,6 +10,7 @@ from typing import Callable, Optional
 
 import numpy as np
 
+from .distance import distance_work
 from .errors import UsageError
 
 
@@ -107,6 +108,7 @@ COMMANDS = {
     "label": Command("ndimage", "label", None, _label, binary_input=True, labels_output=True),
     "fill-holes": Command("ndimage", "binary_fill_holes", None, _structured, binary_input=True),
     "reconstruct": Command("morphology", "reconstruction", None, _reconstruct),
+    "distance": Command("ndimage", "distance_transform_edt", None, distance_work, binary_input=True),
 }
 
 def default_footprint(name, ndim):

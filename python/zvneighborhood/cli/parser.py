@@ -4,6 +4,7 @@ import argparse
 import sys
 
 from .. import _core
+from . import distance
 from .commands import COMMANDS
 from .footprints import FORMS
 from .limits import DEFAULT_MAX_BYTES, parse_size, size_text
@@ -17,6 +18,7 @@ _HELP = {
     "label": "number the connected objects of the foreground",
     "fill-holes": "fill the background regions the foreground encloses",
     "reconstruct": "morphological reconstruction of SEED under (or over) MASK",
+    "distance": distance.HELP,
 }
 
 
@@ -88,6 +90,8 @@ def build_parser():
         else:
             sub.add_argument("input", metavar="INPUT")
         sub.add_argument("output", metavar="OUTPUT")
+        if name == "distance":
+            distance.add_options(sub)
         if command.binary_input:
             sub.add_argument("--threshold", type=float, metavar="T",
                              help="foreground: pixels above T (default: nonzero pixels)")

@@ -134,6 +134,8 @@ def _compute(arguments, command, read, module, execute):
     image = read(arguments.input, arguments.max_size)
     options = SimpleNamespace(threads=arguments.threads, mask=None, count=None,
                               method=getattr(arguments, "method", None),
+                              metric=getattr(arguments, "metric", None),
+                              sampling=getattr(arguments, "sampling", None),
                               report=(lambda text: None) if arguments.quiet else
                               (lambda text: _say(f"{arguments.input}: {text}")))
     options.counted = lambda count: setattr(options, "count", count)
