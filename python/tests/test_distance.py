@@ -90,6 +90,9 @@ def test_cdt_and_bf_equal_scipys_distances_and_indices(rng):
                                                                       return_indices=True)
         np.testing.assert_array_equal(ours, theirs, err_msg=call)
         assert ours.dtype == theirs.dtype
+        # Without indices the axis metric takes separable sweeps.
+        np.testing.assert_array_equal(ndimage.distance_transform_cdt(image, metric), theirs,
+                                      err_msg=call)
         # Where no background is reachable scipy names the element itself.
         their_features[:, theirs < 0] = -1
         np.testing.assert_array_equal(features, their_features, err_msg=call)

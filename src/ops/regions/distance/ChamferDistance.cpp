@@ -2,7 +2,8 @@
 // work image with the metric's neighbors before its centre, the second over
 // the image reversed (pixel N - 1 - p), whose neighbors before the centre
 // are the original's after it. The core's linear traversal gives each run
-// of pixels its in-bounds neighbors once.
+// of pixels its in-bounds neighbors once. The axis metric without features
+// takes separable sweeps instead (AxisChamfer.h), to the same distances.
 
 #include <cstddef>
 #include <cstdint>
@@ -12,6 +13,7 @@
 #include "src/ops/engine/ElementDispatch.h"
 #include "src/ops/engine/Elementwise.h"
 #include "src/ops/engine/StopCheck.h"
+#include "src/ops/regions/distance/AxisChamfer.h"
 #include "src/ops/regions/distance/DistanceOutputs.h"
 #include "zvneighborhood/NeighborhoodProcessor.h"
 #include "zvneighborhood/ops/DistanceTransforms.h"
@@ -62,6 +64,16 @@ void pass(LinearTraversalNeighborhoodProcessor& processor, std::int32_t* distanc
   });
 }
 
+// Whether the image's pixels lie one after the other in linear order.
+bool isColumnMajor(const ImageView& image) {
+  std::ptrdiff_t stride = 1;
+  for (std::size_t k = 0; k < image.numDims(); ++k) {
+    if (image.sizes()[k] > 1 && image.strides()[k] != stride) return false;
+    stride *= static_cast<std::ptrdiff_t>(image.sizes()[k]);
+  }
+  return true;
+}
+
 // Writes feature (linear indices, -1 for none) as subscripts into features.
 template <class Feature>
 void writeFeatures(const std::vector<std::int64_t>& feature, const ImageView& features,
@@ -96,9 +108,13 @@ void chamferDistanceTransform(const ConstImageView& input, const Footprint& metr
   const std::size_t numPixels = input.numPixels();
   if (numPixels == 0) return;
   const std::vector<std::size_t>& sizes = input.sizes();
-  Image work(ElementType::int32, sizes);
-  std::int32_t* const distance = work.data<std::int32_t>();
-  const ImageView workView = work.view();
+  // The separable sweeps work in the caller's distances when these are
+  // contiguous; the raster passes and other layouts in a work image.
+  const bool separable = features == nullptr && distance::isAxisMetric(metric);
+  const bool inPlace = separable && isColumnMajor(*distances);
+  Image work(ElementType::int32, inPlace ? std::vector<std::size_t>(sizes.size(), 0) : sizes);
+  const ImageView workView = inPlace ? *distances : work.view();
+  std::int32_t* const distance = static_cast<std::int32_t*>(workView.data());
   dispatchElementType(input.type(), [&](auto tag) {
     using T = decltype(tag);
     forEachElementOf<T, T, std::int32_t>(input, input, workView, [](const T& v, const T&, std::int32_t& d) {
@@ -110,10 +126,14 @@ void chamferDistanceTransform(const ConstImageView& input, const Footprint& metr
     feature[p] = distance[p] == 0 ? static_cast<std::int64_t>(p) : -1;
   std::int64_t* const featureData = features != nullptr ? feature.data() : nullptr;
   StopCheck stop(options.cancellation);
-  LinearTraversalNeighborhoodProcessor processor(half, sizes.data(), sizes.size());
-  pass(processor, distance, featureData, false, stop);
-  pass(processor, distance, featureData, true, stop);
-  if (distances != nullptr) {
+  if (separable) {
+    distance::axisChamfer(distance, sizes, stop);
+  } else {
+    LinearTraversalNeighborhoodProcessor processor(half, sizes.data(), sizes.size());
+    pass(processor, distance, featureData, false, stop);
+    pass(processor, distance, featureData, true, stop);
+  }
+  if (distances != nullptr && !inPlace) {
     forEachElementOf<std::int32_t, std::int32_t, std::int32_t>(
         workView, workView, *distances,
         [](const std::int32_t& v, const std::int32_t&, std::int32_t& out) { out = v; });
