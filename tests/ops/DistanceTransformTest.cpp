@@ -315,6 +315,46 @@ TEST(ChamferDistance, MatchesTheRasterPassModelForRandomMetrics) {
 }
 
 
+// Without features the axis metric takes separable sweeps: the raster
+// passes' distances, into contiguous distances and into strided ones.
+TEST(ChamferDistance, AxisMetricSweepsGiveTheRasterPassesDistances) {
+  for (unsigned seed = 0; seed < 300; ++seed) {
+    Random random(seed);
+    const RandomCase c = randomCase(random);
+    const std::size_t numDims = c.sizes.size();
+    Neighborhood metric(numDims);
+    metric.addNeighbor(Neighborhood::Offsets(numDims, 0));
+    for (std::size_t k = 0; k < numDims; ++k)
+      for (const std::int64_t step : {-1, 1}) {
+        Neighborhood::Offsets offsets(numDims, 0);
+        offsets[k] = step;
+        metric.addNeighbor(offsets);
+      }
+    Neighborhood half = metric;
+    half.removeLeadingNeighbors();
+    half.removeNeighborAtOrigin();
+    std::vector<std::int32_t> expected;
+    std::vector<std::int64_t> unused;
+    chamferModel(c.image, c.sizes, half.getNeighbors(), expected, unused);
+    std::vector<std::int32_t> contiguous(c.numPixels);
+    std::vector<std::int32_t> strided(2 * c.numPixels);
+    std::vector<std::ptrdiff_t> strides;
+    std::ptrdiff_t stride = 2;
+    for (const std::size_t size : c.sizes) {
+      strides.push_back(stride);
+      stride *= static_cast<std::ptrdiff_t>(size);
+    }
+    const ImageView contiguousView(contiguous.data(), c.sizes);
+    const ImageView stridedView(strided.data(), ElementType::int32, c.sizes, strides);
+    const ConstImageView input(c.image.data(), c.sizes);
+    chamferDistanceTransform(input, Footprint(metric), &contiguousView, nullptr);
+    chamferDistanceTransform(input, Footprint(metric), &stridedView, nullptr);
+    SCOPED_TRACE(describe(c, seed));
+    ASSERT_EQ(contiguous, expected);
+    for (std::size_t p = 0; p < c.numPixels; ++p) ASSERT_EQ(strided[2 * p], expected[p]);
+  }
+}
+
 // The brute-force transform's rule: the distance under the metric, in the
 // Euclidean metric's order of summation, and of equal ones the background
 // pixel last in linear order.
