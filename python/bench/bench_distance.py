@@ -1,7 +1,7 @@
 """The distance transforms beside scipy.ndimage's (and OpenCV's exact 2-D
 transform where cv2 imports): nanoseconds per pixel, the median of rounds,
 on 1 and 8 threads, and each call's peak memory beyond its outputs (the
-growth of the peak resident size of a fresh process). Results are checked
+growth of the peak resident size of a fresh process over the call). Results are checked
 equal to scipy's before timing. Run with Debian's /usr/bin/python3 and the
 build tree on PYTHONPATH, pinned (taskset) on a quiet machine:
 
@@ -11,7 +11,6 @@ build tree on PYTHONPATH, pinned (taskset) on a quiet machine:
 import argparse
 import json
 import os
-import resource
 import statistics
 import subprocess
 import sys
@@ -75,14 +74,24 @@ def peak_growth(image, name, side, threads):
     return int(run.stdout.split()[-1])
 
 
+def _status(field):
+    with open("/proc/self/status") as status:
+        for line in status:
+            if line.startswith(field + ":"):
+                return int(line.split()[1]) * 1024
+    raise RuntimeError(f"no {field} in /proc/self/status")
+
+
 def child(path, name, side, threads):
     image = np.load(path)
     call = dict(calls(threads))[name][0 if side == "ours" else 1]
-    before = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss * 1024
+    # Writing 5 to clear_refs starts the peak resident size (VmHWM) afresh.
+    with open("/proc/self/clear_refs", "w") as clear:
+        clear.write("5")
+    before = _status("VmRSS")
     result = call(image)
-    after = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss * 1024
     outputs = sum(r.nbytes for r in as_tuple(result))
-    return max(0, after - before - outputs)
+    return max(0, _status("VmHWM") - before - outputs)
 
 
 def opencv_seconds(image, rounds):
@@ -125,8 +134,8 @@ def main():
         if len(shape) == 2:
             seconds = opencv_seconds(image, arguments.rounds)
             if seconds is not None:
-                row = dict(case=case, call="OpenCV DIST_L2 precise", threads=1,
-                           ours_ns=round(seconds * 1e9 / pixels, 2))
+                row = dict(case=case, call="edt", threads=1,
+                           opencv_precise_ns=round(seconds * 1e9 / pixels, 2))
                 rows.append(row)
                 print(row, flush=True)
     print(f"load: {os.getloadavg()}")

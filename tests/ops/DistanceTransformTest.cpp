@@ -93,6 +93,13 @@ RandomCase randomCase(Random& random) {
   return c;
 }
 
+std::vector<double> randomSpacing(Random& random, std::size_t numDims) {
+  std::vector<double> spacing;
+  for (std::size_t k = 0; k < numDims; ++k)
+    spacing.push_back(std::uniform_real_distribution<double>(0.2, 3.0)(random));
+  return spacing;
+}
+
 std::string describe(const RandomCase& c, unsigned seed) {
   std::string text = "seed " + std::to_string(seed) + ", sizes";
   for (const std::size_t size : c.sizes) text += " " + std::to_string(size);
@@ -104,10 +111,7 @@ TEST(EuclideanDistance, MatchesBruteForceWithItsTieRule) {
     Random random(seed);
     const RandomCase c = randomCase(random);
     const std::size_t numDims = c.sizes.size();
-    std::vector<double> spacing;
-    if (seed % 3 == 1)
-      for (std::size_t k = 0; k < numDims; ++k)
-        spacing.push_back(std::uniform_real_distribution<double>(0.2, 3.0)(random));
+    const std::vector<double> spacing = seed % 3 == 1 ? randomSpacing(random, numDims) : std::vector<double>{};
     std::vector<std::size_t> featureSizes = c.sizes;
     featureSizes.push_back(numDims);
     std::vector<double> distances(c.numPixels);
@@ -365,10 +369,7 @@ TEST(BruteForceDistance, EveryMetricFindsTheLastOfTheNearestInLinearOrder) {
     const std::size_t numDims = c.sizes.size();
     const auto metric = static_cast<DistanceMetric>(seed % 3);
     const bool euclidean = metric == DistanceMetric::euclidean;
-    std::vector<double> spacing;
-    if (seed % 2 == 1)
-      for (std::size_t k = 0; k < numDims; ++k)
-        spacing.push_back(std::uniform_real_distribution<double>(0.2, 3.0)(random));
+    const std::vector<double> spacing = seed % 2 == 1 ? randomSpacing(random, numDims) : std::vector<double>{};
     std::vector<std::size_t> featureSizes = c.sizes;
     featureSizes.push_back(numDims);
     std::vector<double> real(c.numPixels);

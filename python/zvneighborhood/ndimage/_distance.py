@@ -106,6 +106,12 @@ class _Outputs:
         return result[0] if result else None
 
 
+def _zero_dimensional(image, outputs, unreachable):
+    """A 0-d image's distance (its indices are empty)."""
+    if outputs.distances is not None:
+        outputs.distances[()] = 0 if image[()] == 0 else unreachable
+
+
 def _shape_then_type(shape, dtype, shape_fault, type_fault):
     def check(array):
         if array.shape != shape:
@@ -205,8 +211,7 @@ def distance_transform_cdt(input, metric="chessboard", return_distances=True,
         _type_then_shape((image.ndim,) + image.shape, np.int32, "indices array has wrong shape",
                          "indices array must be int32"))
     if image.ndim == 0:
-        if outputs.distances is not None:
-            outputs.distances[()] = 0 if image[()] == 0 else -1
+        _zero_dimensional(image, outputs, -1)
     else:
         _core.chamfer_distance_transform(image, footprint(mask, [0] * mask.ndim), outputs.distances,
                                          outputs.indices)
@@ -259,8 +264,7 @@ def distance_transform_bf(input, metric="euclidean", sampling=None, return_dista
         _type_then_shape((image.ndim,) + image.shape, np.int32, "indices array has wrong shape",
                          "indices array must be int32"))
     if image.ndim == 0:
-        if outputs.distances is not None:
-            outputs.distances[()] = 0 if image[()] == 0 else unreachable
+        _zero_dimensional(image, outputs, unreachable)
     else:
         _core.brute_force_distance_transform(image, kind, spacing, outputs.distances,
                                              outputs.indices, threads)
