@@ -60,6 +60,23 @@ ZVNEIGHBORHOOD_OPS_EXPORT void euclideanDistanceTransform(const ConstImageView& 
                                                           const DistanceOptions& options = {});
 
 /// \ingroup operations
+/// One pass of euclideanDistanceTransform along one dimension, for callers
+/// holding the image in pieces each whole along that dimension (chunked
+/// arrays). squares is float64. The first pass (input not null, of
+/// squares' sizes) writes into squares each pixel's squared distance along
+/// dimension to the nearest background pixel on its line; a later pass
+/// (input null) extends the squared distances squares holds, over the
+/// dimensions done, by this one. With roots the pass writes their square
+/// roots instead (the last pass). Passes from the last dimension down to 0,
+/// with the same spacings (positive and finite, else std::invalid_argument),
+/// give euclideanDistanceTransform's distances bit for bit. No background
+/// reached: +inf.
+ZVNEIGHBORHOOD_OPS_EXPORT void euclideanDistancePass(const ConstImageView* input,
+                                                     std::size_t dimension, double spacing,
+                                                     const ImageView& squares, bool roots,
+                                                     const DistanceOptions& options = {});
+
+/// \ingroup operations
 /// The chamfer distance under a metric neighborhood: two raster passes, the
 /// first in linear order (column-major) with the metric's neighbors before
 /// its centre, the second in reverse order with the negated same neighbors.

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <stdexcept>
 #include <vector>
 
 #include "src/ops/engine/ElementDispatch.h"
@@ -222,14 +223,21 @@ void transform(const Transform& t) {
     envelopePass<Metric, Feature>(t, axis, axis == 0);
 }
 
+// Calls run<Metric>() with the metric the spacings and sizes call for.
+template <class Run>
+void withMetric(bool unitSpacing, const std::vector<std::size_t>& sizes, const Run& run) {
+  if (!unitSpacing)
+    run(WeightedMetric(1.0));
+  else if (fitsNarrowProducts(sizes))
+    run(ExactMetric<std::int64_t>(1.0));
+  else
+    run(ExactMetric<Wide>(1.0));
+}
+
 template <class Feature>
 void transformWithFeatures(const Transform& t, bool unitSpacing) {
-  if (!unitSpacing)
-    transform<WeightedMetric, Feature>(t);
-  else if (fitsNarrowProducts(t.input.sizes()))
-    transform<ExactMetric<std::int64_t>, Feature>(t);
-  else
-    transform<ExactMetric<Wide>, Feature>(t);
+  withMetric(unitSpacing, t.input.sizes(),
+             [&](auto metric) { transform<decltype(metric), Feature>(t); });
 }
 
 }  // namespace
@@ -254,6 +262,33 @@ void euclideanDistanceTransform(const ConstImageView& input, const std::vector<d
     transformWithFeatures<std::int64_t>(t, unitSpacing);
   else
     transformWithFeatures<std::int32_t>(t, unitSpacing);
+}
+
+void euclideanDistancePass(const ConstImageView* input, std::size_t dimension, double spacing,
+                           const ImageView& squares, bool roots, const DistanceOptions& options) {
+  const char* const name = "euclideanDistancePass";
+  const ConstImageView image = input != nullptr ? *input : ConstImageView(squares);
+  if (input != nullptr) {
+    distance::checkOutputs(name, *input, &squares, ElementType::float64, nullptr);
+  } else if (squares.type() != ElementType::float64 || squares.numDims() == 0) {
+    throw std::invalid_argument("euclideanDistancePass: the squares are float64 of one dimension or more");
+  }
+  if (dimension >= squares.numDims())
+    throw std::invalid_argument("euclideanDistancePass: no such dimension");
+  const bool unitSpacing = distance::checkUnitSampling(name, {spacing}, 1);
+  if (squares.numPixels() == 0) return;
+  const std::vector<double> spacings(squares.numDims(), spacing);
+  const Transform t{image, squares, roots ? &squares : nullptr, nullptr, spacings, options};
+  withMetric(unitSpacing, squares.sizes(), [&](auto metric) {
+    using Metric = decltype(metric);
+    if (input == nullptr) {
+      envelopePass<Metric, std::int32_t>(t, dimension, roots);
+      return;
+    }
+    dispatchElementType(input->type(), [&](auto tag) {
+      firstPass<Metric, decltype(tag), std::int32_t>(t, dimension, roots);
+    });
+  });
 }
 
 }  // namespace zvneighborhood::ops
