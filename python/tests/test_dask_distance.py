@@ -10,15 +10,10 @@ da = pytest.importorskip("dask.array")
 from zvneighborhood import ndimage  # noqa: E402
 from zvneighborhood.dask import ndimage as chunked  # noqa: E402
 
-CHUNKINGS = [
-    ((13, 11), (13, 11)),
-    ((13, 11), ((5, 1, 7), (2, 9))),
-    ((13, 11), (1, 2)),
-    ((7, 6, 9), ((3, 4), (1, 5), (4, 2, 3))),
-    ((7, 6, 9), (2, 2, 2)),
-    ((40,), (7,)),
-    ((3, 4, 2, 5), (2, 3, 1, 2)),
-]
+from test_dask import CHUNKINGS as CHUNKED_FILTERS  # noqa: E402
+
+# The filters' chunkings, and a line and a 4-D array.
+CHUNKINGS = [*CHUNKED_FILTERS, ((40,), (7,)), ((3, 4, 2, 5), (2, 3, 1, 2))]
 
 
 @pytest.mark.parametrize("shape, chunks", CHUNKINGS)

@@ -280,6 +280,15 @@ void chamferModel(const std::vector<std::uint8_t>& image, const std::vector<std:
   }
 }
 
+// The raster-pass model under the metric's neighbors before its centre.
+void chamferModelOf(const RandomCase& c, const Neighborhood& metric, std::vector<std::int32_t>& distance,
+                    std::vector<std::int64_t>& feature) {
+  Neighborhood half = metric;
+  half.removeLeadingNeighbors();
+  half.removeNeighborAtOrigin();
+  chamferModel(c.image, c.sizes, half.getNeighbors(), distance, feature);
+}
+
 TEST(ChamferDistance, MatchesTheRasterPassModelForRandomMetrics) {
   for (unsigned seed = 0; seed < 300; ++seed) {
     Random random(seed);
@@ -291,12 +300,9 @@ TEST(ChamferDistance, MatchesTheRasterPassModelForRandomMetrics) {
       if (below(random, 3) == 0) drop.push_back(j);
     metric.deleteNeighbors(drop);
     const Footprint footprint(metric);
-    Neighborhood half = metric;
-    half.removeLeadingNeighbors();
-    half.removeNeighborAtOrigin();
     std::vector<std::int32_t> expected;
     std::vector<std::int64_t> expectedFeature;
-    chamferModel(c.image, c.sizes, half.getNeighbors(), expected, expectedFeature);
+    chamferModelOf(c, metric, expected, expectedFeature);
     std::vector<std::size_t> featureSizes = c.sizes;
     featureSizes.push_back(numDims);
     std::vector<std::int32_t> distances(c.numPixels);
@@ -334,12 +340,9 @@ TEST(ChamferDistance, AxisMetricSweepsGiveTheRasterPassesDistances) {
         offsets[k] = step;
         metric.addNeighbor(offsets);
       }
-    Neighborhood half = metric;
-    half.removeLeadingNeighbors();
-    half.removeNeighborAtOrigin();
     std::vector<std::int32_t> expected;
     std::vector<std::int64_t> unused;
-    chamferModel(c.image, c.sizes, half.getNeighbors(), expected, unused);
+    chamferModelOf(c, metric, expected, unused);
     std::vector<std::int32_t> contiguous(c.numPixels);
     std::vector<std::int32_t> strided(2 * c.numPixels);
     std::vector<std::ptrdiff_t> strides;
