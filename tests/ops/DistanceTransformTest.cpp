@@ -237,6 +237,18 @@ TEST(DistanceTransforms, RefuseBadArguments) {
   EXPECT_THROW(chamferDistanceTransform(input, line, &chamferView, nullptr), std::invalid_argument);
   EXPECT_THROW(chamferDistanceTransform(input, full, &distanceView, nullptr), std::invalid_argument);
   EXPECT_NO_THROW(chamferDistanceTransform(input, full, &chamferView, &featureView));
+  // The brute force: the metric's distance type, the sampling rule.
+  EXPECT_THROW(bruteForceDistanceTransform(input, DistanceMetric::taxicab, {}, &distanceView, nullptr),
+               std::invalid_argument);
+  EXPECT_THROW(bruteForceDistanceTransform(input, DistanceMetric::euclidean, {1.0, 0.0}, &distanceView, nullptr),
+               std::invalid_argument);
+  EXPECT_THROW(bruteForceDistanceTransform(input, DistanceMetric::euclidean, {}, nullptr, nullptr),
+               std::invalid_argument);
+  // One pass: float64 squares, a dimension of the image, a usable spacing.
+  EXPECT_THROW(euclideanDistancePass(&input, 2, 1.0, distanceView, false), std::invalid_argument);
+  EXPECT_THROW(euclideanDistancePass(&input, 0, 0.0, distanceView, false), std::invalid_argument);
+  EXPECT_THROW(euclideanDistancePass(nullptr, 0, 1.0, wrongTypeView, false), std::invalid_argument);
+  EXPECT_THROW(euclideanDistancePass(&input, 0, 1.0, wrongSizes, false), std::invalid_argument);
 }
 
 // The two raster passes as plainly as they can be written, on subscripts.
