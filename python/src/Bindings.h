@@ -30,6 +30,7 @@ void registerReconstruction(pybind11::module_& module);
 void registerRankFilters(pybind11::module_& module);
 void registerRegionGrowing(pybind11::module_& module);
 void registerMeasurements(pybind11::module_& module);
+void registerDistanceTransforms(pybind11::module_& module);
 
 }  // namespace zvneighborhood::python
 

@@ -26,4 +26,5 @@ PYBIND11_MODULE(_core, module) {
   registerRankFilters(module);
   registerRegionGrowing(module);
   registerMeasurements(module);
+  registerDistanceTransforms(module);
 }

@@ -57,6 +57,9 @@ FUNCTIONS = dict([
     _ndimage("label", {}),
     *(_ndimage(name, {"labels": _labels_of, "index": [1, 2, 3]}, rounded=name in SUMMED)
       for name in LABEL_STATISTICS),
+    _ndimage("distance_transform_edt", {}),
+    _ndimage("distance_transform_cdt", {}),
+    _ndimage("distance_transform_bf", {}),
     _ndimage("rank_filter", {"rank": 1, "footprint": FOOTPRINT}),
     _ndimage("median_filter", {"footprint": FOOTPRINT}),
     _ndimage("percentile_filter", {"percentile": 75, "footprint": FOOTPRINT}),
@@ -468,4 +471,14 @@ DEPARTURES = {
     **{(f"morphology.{name}", case): "scikit-image's Cython refuses big-endian arrays; ours "
        "computes them"
        for name in ["flood", "flood_fill"] for case in ["big-endian float64", "big-endian int32"]},
+    **{(f"ndimage.{name}", case): "no background: ours give inf or -1, scipy a phantom element's "
+       "distance (edt), 1.34e154 (bf) or a TypeError for 0-d (cdt)"
+       for name in ["distance_transform_edt", "distance_transform_cdt", "distance_transform_bf"]
+       for case in ["0-d input", "0-d integer input", "Python float input", "all NaN"]},
+    ("ndimage.distance_transform_edt", "size-0 axes of huge extents"):
+        "scipy runs out of memory on an empty image; ours returns it",
+    **{("ndimage.distance_transform_bf", case): "scipy's bf compares such input with 0 as a "
+       "whole, gets one bool and fails on it"
+       for case in ["as_strided shape past memory", "broadcast shape past memory", "string",
+                    "datetime"]},
 }

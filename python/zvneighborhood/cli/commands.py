@@ -10,6 +10,9 @@ from typing import Callable, Optional
 
 import numpy as np
 
+from .distance import HELP as DISTANCE_HELP
+from .distance import add_options as add_distance_options
+from .distance import distance_work
 from .errors import UsageError
 
 
@@ -113,6 +116,8 @@ COMMANDS = {
     "label": Command("ndimage", "label", None, _label, binary_input=True, labels_output=True),
     "fill-holes": Command("ndimage", "binary_fill_holes", None, _structured, binary_input=True),
     "reconstruct": Command("morphology", "reconstruction", None, _reconstruct),
+    "distance": Command("ndimage", "distance_transform_edt", None, distance_work, binary_input=True,
+                        help=DISTANCE_HELP, add_arguments=add_distance_options),
 }
 
 def default_footprint(name, ndim):

@@ -138,6 +138,8 @@ def _compute(arguments, command, read, module, execute):
     options = SimpleNamespace(arguments=arguments, threads=arguments.threads, mask=None,
                               count=None,
                               method=getattr(arguments, "method", None),
+                              metric=getattr(arguments, "metric", None),
+                              sampling=getattr(arguments, "sampling", None),
                               report=(lambda text: None) if arguments.quiet else
                               (lambda text: _say(f"{arguments.input}: {text}")))
     options.counted = lambda count: setattr(options, "count", count)

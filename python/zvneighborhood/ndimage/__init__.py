@@ -25,6 +25,7 @@ from ._binary import (
     binary_opening,
     binary_propagation,
 )
+from ._distance import distance_transform_bf, distance_transform_cdt, distance_transform_edt
 from ._measurements import label
 from ._label_groups import find_objects, labeled_comprehension, value_indices
 from ._label_statistics import (
@@ -96,4 +97,7 @@ __all__ = [
     "find_objects",
     "value_indices",
     "labeled_comprehension",
+    "distance_transform_edt",
+    "distance_transform_cdt",
+    "distance_transform_bf",
 ]

@@ -1,0 +1,37 @@
+"""The chunked Euclidean transform equal to the whole-array one bit for bit,
+whatever the chunking (chunks of one pixel included), with and without
+sampling, and what it does not build refused."""
+
+import numpy as np
+import pytest
+
+da = pytest.importorskip("dask.array")
+
+from zvneighborhood import ndimage  # noqa: E402
+from zvneighborhood.dask import ndimage as chunked  # noqa: E402
+
+from test_dask import CHUNKINGS as CHUNKED_FILTERS  # noqa: E402
+
+# The filters' chunkings, and a line and a 4-D array.
+CHUNKINGS = [*CHUNKED_FILTERS, ((40,), (7,)), ((3, 4, 2, 5), (2, 3, 1, 2))]
+
+
+@pytest.mark.parametrize("shape, chunks", CHUNKINGS)
+def test_chunked_edt_equals_the_whole_array_transform(rng, shape, chunks):
+    for density in [0.6, 0.97, 1.0]:
+        image = (rng.random(shape) < density).astype(np.uint8)
+        for sampling in [None, list(rng.random(len(shape)) * 3 + 0.2)]:
+            ours = chunked.distance_transform_edt(da.from_array(image, chunks=chunks),
+                                                  sampling=sampling, threads=2)
+            np.testing.assert_array_equal(ours.compute(scheduler="threads"),
+                                          ndimage.distance_transform_edt(image, sampling))
+
+
+def test_chunked_edt_refuses_indices_and_bad_sampling():
+    image = da.ones((4, 5), chunks=2)
+    for kwargs in [dict(return_indices=True), dict(distances=np.zeros((4, 5))),
+                   dict(return_distances=False, return_indices=True)]:
+        with pytest.raises(NotImplementedError):
+            chunked.distance_transform_edt(image, **kwargs)
+    with pytest.raises(ValueError):
+        chunked.distance_transform_edt(image, sampling=[1, 0])

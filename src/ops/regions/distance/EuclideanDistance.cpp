@@ -1,0 +1,294 @@
+// The Euclidean distance transform: a first pass along the last dimension
+// finds each pixel's nearest background pixel on its line, then one
+// lower-envelope pass per further dimension, down to dimension 0, extends it
+// (LowerEnvelope.h). The squared distances between passes live in the
+// distances output itself (or, when only features are asked for, in a
+// temporary), features in the features output: beyond the outputs, a few
+// lines per worker.
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <stdexcept>
+#include <vector>
+
+#include "src/ops/engine/ElementDispatch.h"
+#include "src/ops/engine/LineFilter.h"
+#include "src/ops/engine/RowBuffer.h"
+#include "src/ops/engine/SlabThreads.h"
+#include "src/ops/engine/StopCheck.h"
+#include "src/ops/regions/distance/DistanceOutputs.h"
+#include "src/ops/regions/distance/LowerEnvelope.h"
+#include "zvneighborhood/ops/DistanceTransforms.h"
+
+namespace zvneighborhood::ops {
+namespace {
+
+using distance::ExactMetric;
+using distance::fitsNarrowProducts;
+using distance::LowerEnvelope;
+using distance::Wide;
+using distance::WeightedMetric;
+
+// What every pass shares.
+struct Transform {
+  const ConstImageView& input;
+  const ImageView& squares;    // float64, the squared distances so far
+  const ImageView* distances;  // written by the last pass, or null
+  const ImageView* features;   // or null
+  const std::vector<double>& spacing;
+  const DistanceOptions& options;
+};
+
+// Lines along an axis are taken kBlock at a time where they are neighbors
+// along dimension 0: element x of the block's lines then lies in kBlock
+// adjacent elements, so that a strided pass reads and writes whole cache
+// lines and does not thrash one cache set with a power-of-two stride.
+constexpr std::size_t kBlock = 8;
+
+// Adjacent lines of an image: the first's first element, the stride along
+// the lines and the step from one line to the next (along dimension 0).
+template <class T>
+struct Lines {
+  T* first;
+  std::ptrdiff_t stride;
+  std::ptrdiff_t step;
+  T& operator()(std::size_t line, std::size_t x) const {
+    return first[static_cast<std::ptrdiff_t>(x) * stride + static_cast<std::ptrdiff_t>(line) * step];
+  }
+};
+
+template <class T>
+Lines<T> linesOf(void* data, const std::vector<std::ptrdiff_t>& strides, const LineWalk& walk,
+                 std::size_t axis) {
+  return {static_cast<T*>(data) + walk.offset(strides), strides[axis], strides[0]};
+}
+
+// Plane k of the features (the subscripts along dimension k), lines of it.
+template <class Feature>
+Lines<Feature> featureLines(const ImageView& features, const LineWalk& walk, std::size_t plane,
+                            std::size_t axis) {
+  const std::vector<std::ptrdiff_t>& strides = features.strides();
+  Feature* const base = static_cast<Feature*>(features.data()) +
+                        static_cast<std::ptrdiff_t>(plane) * strides.back();
+  return {base + walk.offset(strides), strides[axis], strides[0]};
+}
+
+// How many lines from line n on form one block: lines along an axis other
+// than 0 follow each other along dimension 0 (LineWalk's order).
+std::size_t blockAt(std::size_t n, std::size_t endLine, std::size_t axis,
+                    const std::vector<std::size_t>& sizes) {
+  if (axis == 0) return 1;
+  const std::size_t rest = std::min(sizes[0] - n % sizes[0], endLine - n);
+  return std::min(kBlock, rest);
+}
+
+// value holds count lines of length values one after the other.
+template <class Metric>
+void writeValues(const Transform& t, const LineWalk& walk, std::size_t axis, bool last,
+                 const typename Metric::Value* value, std::size_t length, std::size_t count) {
+  if (last) {
+    if (t.distances == nullptr) return;
+    const Lines<double> out = linesOf<double>(t.distances->data(), t.distances->strides(), walk, axis);
+    if (out.stride == 1 && count == 1) {
+      for (std::size_t x = 0; x < length; ++x) out.first[x] = std::sqrt(Metric::toStored(value[x]));
+      return;
+    }
+    for (std::size_t x = 0; x < length; ++x)
+      for (std::size_t b = 0; b < count; ++b) out(b, x) = std::sqrt(Metric::toStored(value[b * length + x]));
+    return;
+  }
+  const Lines<double> out = linesOf<double>(t.squares.data(), t.squares.strides(), walk, axis);
+  for (std::size_t x = 0; x < length; ++x)
+    for (std::size_t b = 0; b < count; ++b) out(b, x) = Metric::toStored(value[b * length + x]);
+}
+
+// Writes the subscripts along axis, best (count lines), into the features.
+template <class Feature>
+void writeOwnSubscripts(const Transform& t, const LineWalk& walk, std::size_t axis,
+                        const std::int64_t* best, std::size_t length, std::size_t count) {
+  const Lines<Feature> own = featureLines<Feature>(*t.features, walk, axis, axis);
+  for (std::size_t x = 0; x < length; ++x)
+    for (std::size_t b = 0; b < count; ++b) own(b, x) = static_cast<Feature>(best[b * length + x]);
+}
+
+// The first pass, along axis: the nearest background pixel on each line, of
+// two equally near the earlier.
+template <class Metric, class In, class Feature>
+void firstPass(const Transform& t, std::size_t axis, bool last) {
+  using Value = typename Metric::Value;
+  const std::vector<std::size_t>& sizes = t.input.sizes();
+  const std::size_t length = sizes[axis];
+  const std::size_t numLines = t.input.numPixels() / length;
+  const Metric metric(t.spacing[axis]);
+  StopCheck stop(t.options.cancellation);
+  runSlabs(numLines, t.options.threads, static_cast<double>(t.input.numPixels()) / 4, stop,
+           [&](std::size_t firstLine, std::size_t endLine) {
+             RowBuffer<Value> value(length * kBlock);
+             RowBuffer<std::int64_t> nearest(length * kBlock);
+             const bool ownerThread = stop.inOwnerThread();
+             LineWalk walk(sizes, axis, firstLine);
+             for (std::size_t n = firstLine; n < endLine;) {
+               const std::size_t count = blockAt(n, endLine, axis, sizes);
+               stop.checkpoint(ownerThread, length * count);
+               const Lines<const In> in{static_cast<const In*>(t.input.data()) +
+                                            walk.offset(t.input.strides()),
+                                        t.input.strides()[axis], t.input.strides()[0]};
+               std::int64_t before[kBlock];
+               std::fill(before, before + count, -1);
+               for (std::size_t x = 0; x < length; ++x)
+                 for (std::size_t b = 0; b < count; ++b) {
+                   if (in(b, x) == In(0)) before[b] = static_cast<std::int64_t>(x);
+                   nearest[b * length + x] = before[b];
+                 }
+               for (std::size_t b = 0; b < count; ++b) {
+                 std::int64_t* const line = nearest.data() + b * length;
+                 Value* const values = value.data() + b * length;
+                 std::int64_t after = -1;
+                 for (std::size_t x = length; x-- > 0;) {
+                   const auto xs = static_cast<std::int64_t>(x);
+                   if (line[x] == xs) after = xs;
+                   if (after >= 0 && (line[x] < 0 || after - xs < xs - line[x])) line[x] = after;
+                   values[x] = line[x] < 0 ? Metric::kNone : metric.square(xs - line[x]);
+                 }
+               }
+               writeValues<Metric>(t, walk, axis, last, value.data(), length, count);
+               if (t.features != nullptr)
+                 writeOwnSubscripts<Feature>(t, walk, axis, nearest.data(), length, count);
+               for (std::size_t b = 0; b < count; ++b) walk.next();
+               n += count;
+             }
+           });
+}
+
+// A later pass, along axis, the dimensions above it done.
+template <class Metric, class Feature>
+void envelopePass(const Transform& t, std::size_t axis, bool last) {
+  using Value = typename Metric::Value;
+  const std::vector<std::size_t>& sizes = t.input.sizes();
+  const std::size_t numDims = sizes.size();
+  const std::size_t length = sizes[axis];
+  const std::size_t numLines = t.input.numPixels() / length;
+  const Metric metric(t.spacing[axis]);
+  StopCheck stop(t.options.cancellation);
+  runSlabs(numLines, t.options.threads, static_cast<double>(t.input.numPixels()), stop,
+           [&](std::size_t firstLine, std::size_t endLine) {
+             LowerEnvelope<Metric> envelope(metric, length);
+             RowBuffer<Value> g(length * kBlock);
+             RowBuffer<Value> value(length * kBlock);
+             RowBuffer<std::int64_t> best(length * kBlock);
+             RowBuffer<Feature> held(length * kBlock);
+             const bool ownerThread = stop.inOwnerThread();
+             LineWalk walk(sizes, axis, firstLine);
+             for (std::size_t n = firstLine; n < endLine;) {
+               const std::size_t count = blockAt(n, endLine, axis, sizes);
+               stop.checkpoint(ownerThread, 4 * length * count);
+               const Lines<double> stored =
+                   linesOf<double>(t.squares.data(), t.squares.strides(), walk, axis);
+               for (std::size_t x = 0; x < length; ++x)
+                 for (std::size_t b = 0; b < count; ++b) g[b * length + x] = Metric::fromStored(stored(b, x));
+               for (std::size_t b = 0; b < count; ++b)
+                 envelope.solve(g.data() + b * length, length, value.data() + b * length,
+                                best.data() + b * length);
+               writeValues<Metric>(t, walk, axis, last, value.data(), length, count);
+               if (t.features != nullptr) {
+                 for (std::size_t plane = axis + 1; plane < numDims; ++plane) {
+                   const Lines<Feature> subscripts = featureLines<Feature>(*t.features, walk, plane, axis);
+                   for (std::size_t x = 0; x < length; ++x)
+                     for (std::size_t b = 0; b < count; ++b) held[b * length + x] = subscripts(b, x);
+                   for (std::size_t x = 0; x < length; ++x)
+                     for (std::size_t b = 0; b < count; ++b) {
+                       const std::int64_t from = best[b * length + x];
+                       subscripts(b, x) =
+                           from < 0 ? Feature(-1) : held[b * length + static_cast<std::size_t>(from)];
+                     }
+                 }
+                 writeOwnSubscripts<Feature>(t, walk, axis, best.data(), length, count);
+               }
+               for (std::size_t b = 0; b < count; ++b) walk.next();
+               n += count;
+             }
+           });
+}
+
+template <class Metric, class Feature>
+void transform(const Transform& t) {
+  const std::size_t numDims = t.input.numDims();
+  dispatchElementType(t.input.type(), [&](auto tag) {
+    firstPass<Metric, decltype(tag), Feature>(t, numDims - 1, numDims == 1);
+  });
+  for (std::size_t axis = numDims - 1; axis-- > 0;)
+    envelopePass<Metric, Feature>(t, axis, axis == 0);
+}
+
+// Calls run<Metric>() with the metric the spacings and sizes call for.
+template <class Run>
+void withMetric(bool unitSpacing, const std::vector<std::size_t>& sizes, const Run& run) {
+  if (!unitSpacing)
+    run(WeightedMetric(1.0));
+  else if (fitsNarrowProducts(sizes))
+    run(ExactMetric<std::int64_t>(1.0));
+  else
+    run(ExactMetric<Wide>(1.0));
+}
+
+template <class Feature>
+void transformWithFeatures(const Transform& t, bool unitSpacing) {
+  withMetric(unitSpacing, t.input.sizes(),
+             [&](auto metric) { transform<decltype(metric), Feature>(t); });
+}
+
+}  // namespace
+
+void euclideanDistanceTransform(const ConstImageView& input, const std::vector<double>& sampling,
+                                const ImageView* distances, const ImageView* features,
+                                const DistanceOptions& options) {
+  const char* const name = "euclideanDistanceTransform";
+  distance::checkOutputs(name, input, distances, ElementType::float64, features);
+  const std::size_t numDims = input.numDims();
+  const bool unitSpacing = distance::checkUnitSampling(name, sampling, numDims);
+  if (input.numPixels() == 0) return;
+  const std::vector<double> spacing = sampling.empty() ? std::vector<double>(numDims, 1.0) : sampling;
+  // Where the distances are asked for, they hold the squares until the last
+  // pass takes their roots; otherwise a temporary does (not needed in 1-D).
+  Image temporary(ElementType::float64, distances != nullptr || numDims == 1
+                                            ? std::vector<std::size_t>(numDims, 0)
+                                            : input.sizes());
+  const ImageView squares = distances != nullptr ? *distances : temporary.view();
+  const Transform t{input, squares, distances, features, spacing, options};
+  if (features != nullptr && features->type() == ElementType::int64)
+    transformWithFeatures<std::int64_t>(t, unitSpacing);
+  else
+    transformWithFeatures<std::int32_t>(t, unitSpacing);
+}
+
+void euclideanDistancePass(const ConstImageView* input, std::size_t dimension, double spacing,
+                           const ImageView& squares, bool roots, const DistanceOptions& options) {
+  const char* const name = "euclideanDistancePass";
+  const ConstImageView image = input != nullptr ? *input : ConstImageView(squares);
+  if (input != nullptr) {
+    distance::checkOutputs(name, *input, &squares, ElementType::float64, nullptr);
+  } else if (squares.type() != ElementType::float64 || squares.numDims() == 0) {
+    throw std::invalid_argument("euclideanDistancePass: the squares are float64 of one dimension or more");
+  }
+  if (dimension >= squares.numDims())
+    throw std::invalid_argument("euclideanDistancePass: no such dimension");
+  const bool unitSpacing = distance::checkUnitSampling(name, {spacing}, 1);
+  if (squares.numPixels() == 0) return;
+  const std::vector<double> spacings(squares.numDims(), spacing);
+  const Transform t{image, squares, roots ? &squares : nullptr, nullptr, spacings, options};
+  withMetric(unitSpacing, squares.sizes(), [&](auto metric) {
+    using Metric = decltype(metric);
+    if (input == nullptr) {
+      envelopePass<Metric, std::int32_t>(t, dimension, roots);
+      return;
+    }
+    dispatchElementType(input->type(), [&](auto tag) {
+      firstPass<Metric, decltype(tag), std::int32_t>(t, dimension, roots);
+    });
+  });
+}
+
+}  // namespace zvneighborhood::ops
