@@ -1,9 +1,10 @@
 // Hand cases whose expected images are scipy.ndimage 1.10's binary
-// morphology (Debian's python3-scipy): even footprints with origins (the
-// reflection dilation makes), masks, border values, iterations to
-// stability and footprints without their centre. A numpy array in C order
-// is this library's column-major image with the dimensions reversed, so
-// the shapes and origins below are numpy's and get reversed.
+// morphology (Debian's python3-scipy; tests/ops/scipy_cases.py writes
+// them): even footprints with origins (the reflection dilation makes),
+// masks, border values, iterations to stability and footprints without
+// their centre. A numpy array in C order is this library's column-major
+// image with the dimensions reversed, so the shapes and origins below are
+// numpy's and get reversed.
 #include <gtest/gtest.h>
 
 #include <algorithm>

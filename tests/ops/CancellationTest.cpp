@@ -16,6 +16,7 @@
 #include "zvneighborhood/ops/Cancellation.h"
 #include "zvneighborhood/ops/Correlation.h"
 #include "zvneighborhood/ops/Labelling.h"
+#include "zvneighborhood/ops/LineFilters.h"
 #include "zvneighborhood/ops/Morphology.h"
 #include "zvneighborhood/ops/RankFilters.h"
 #include "zvneighborhood/ops/Reconstruction.h"
@@ -92,6 +93,11 @@ std::vector<Operation> operations() {
       {"opening",
        [=](Image& out, unsigned threads, const Cancellation& c) {
          greyOpening(values.view(), out.view(), box3x3(), filterOptions(threads, c));
+       },
+       ElementType::float64},
+      {"maximum along a line",
+       [=](Image& out, unsigned threads, const Cancellation& c) {
+         maximumFilter1d(values.view(), out.view(), 9, 1, 0, filterOptions(threads, c));
        },
        ElementType::float64},
       {"correlate",

@@ -12,23 +12,11 @@
 #include <vector>
 
 #include "GreyOperations.h"
+#include "RandomCases.h"
 #include "src/ops/engine/ElementDispatch.h"
 
 namespace zvneighborhood::ops {
 namespace {
-
-const BoundaryMode kModes[] = {BoundaryMode::skip,    BoundaryMode::constant, BoundaryMode::reflect,
-                               BoundaryMode::nearest, BoundaryMode::mirror,   BoundaryMode::wrap};
-const ElementType kTypes[] = {ElementType::boolean, ElementType::int8,    ElementType::uint8,
-                              ElementType::int16,   ElementType::uint16,  ElementType::int32,
-                              ElementType::uint32,  ElementType::int64,   ElementType::uint64,
-                              ElementType::float32, ElementType::float64};
-
-using Random = std::mt19937_64;
-
-std::size_t below(Random& random, std::size_t n) {
-  return std::uniform_int_distribution<std::size_t>(0, n - 1)(random);
-}
 
 // Pixel values: mostly small, sometimes anywhere in the type's range, so
 // that sums and structure values overflow; floating point without NaN.

@@ -14,24 +14,12 @@
 #include <type_traits>
 #include <vector>
 
+#include "RandomCases.h"
 #include "RankModel.h"
 #include "src/ops/engine/ElementDispatch.h"
 
 namespace zvneighborhood::ops {
 namespace {
-
-using Random = std::mt19937_64;
-
-std::size_t below(Random& random, std::size_t n) {
-  return std::uniform_int_distribution<std::size_t>(0, n - 1)(random);
-}
-
-const BoundaryMode kModes[] = {BoundaryMode::skip,    BoundaryMode::constant, BoundaryMode::reflect,
-                               BoundaryMode::nearest, BoundaryMode::mirror,   BoundaryMode::wrap};
-const ElementType kTypes[] = {ElementType::boolean, ElementType::int8,   ElementType::uint8,
-                              ElementType::int16,   ElementType::uint16, ElementType::int32,
-                              ElementType::uint32,  ElementType::int64,  ElementType::uint64,
-                              ElementType::float32, ElementType::float64};
 
 template <class T>
 T randomPixel(Random& random, std::size_t spread, bool withNaN) {

@@ -1,10 +1,11 @@
 // Hand cases whose expected images are scipy.ndimage 1.10's rank filters
-// (Debian's python3-scipy): ranks counted from either end, percentiles
-// rounded as scipy rounds them, even footprints with origins, every mode, a
-// cval the element type cannot hold (which scipy's lowest and highest ranks
-// of a full footprint compare before converting), and windows wide enough for the
-// sliding histogram and for per-pixel selection. Shapes and origins are
-// numpy's (C order) and get reversed.
+// (Debian's python3-scipy; tests/ops/scipy_cases.py writes them): ranks
+// counted from either end, percentiles rounded as scipy rounds them, even
+// footprints with origins, every mode, a cval the element type cannot hold
+// (which scipy's lowest and highest ranks of a full footprint compare
+// before converting), and windows wide enough for the sliding histogram and
+// for per-pixel selection. Shapes and origins are numpy's (C order) and get
+// reversed.
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -1,8 +1,9 @@
-// Hand cases whose expected images are scipy.ndimage 1.10's output (Debian's
-// python3-scipy), for one small uint8 image, an even footprint with every
-// boundary mode and several origins. A numpy array in C order is the same
-// memory as this library's column-major image with the dimensions reversed,
-// so sizes and origins below are numpy's, reversed.
+// Hand cases whose expected images are scipy.ndimage 1.10's output
+// (Debian's python3-scipy; tests/ops/scipy_cases.py writes them), for one
+// small uint8 image, an even footprint with every boundary mode and several
+// origins. A numpy array in C order is the same memory as this library's
+// column-major image with the dimensions reversed, so sizes and origins
+// below are numpy's, reversed.
 #include <gtest/gtest.h>
 
 #include <cstdint>

@@ -49,6 +49,26 @@ T castFromDouble(double value) {
   }
 }
 
+// The conversion of a result into an output element, as scipy's C casts
+// make it: from floating point castFromDouble's (to bool as to a byte, 0.5
+// giving false), between integers modular.
+template <class Out, class In>
+Out convertElement(In value) {
+  if constexpr (std::is_same_v<Out, In>) {
+    return value;
+  } else if constexpr (std::is_same_v<Out, bool> && std::is_floating_point_v<In>) {
+    return castFromDouble<std::uint8_t>(static_cast<double>(value)) != 0;
+  } else if constexpr (std::is_same_v<Out, bool>) {
+    return value != In(0);
+  } else if constexpr (std::is_floating_point_v<In>) {
+    return castFromDouble<Out>(static_cast<double>(value));
+  } else if constexpr (std::is_integral_v<Out>) {
+    return static_cast<Out>(static_cast<std::make_unsigned_t<Out>>(value));
+  } else {
+    return static_cast<Out>(value);
+  }
+}
+
 }  // namespace zvneighborhood::ops
 
 #endif

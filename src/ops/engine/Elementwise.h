@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <vector>
 
+#include "src/ops/engine/ElementDispatch.h"
 #include "zvneighborhood/ops/ImageView.h"
 
 namespace zvneighborhood::ops {
@@ -66,6 +67,14 @@ void forEachElementOf(const ConstImageView& a, const ConstImageView& b, const Im
     }
     if (k == numDims) return;
   }
+}
+
+// Copies source into target, of equal sizes and one element type.
+inline void copyElements(const ConstImageView& source, const ImageView& target) {
+  dispatchElementType(target.type(), [&](auto tag) {
+    using T = decltype(tag);
+    forEachElementOf<T, T, T>(source, source, target, [](const T& v, const T&, T& out) { out = v; });
+  });
 }
 
 }  // namespace zvneighborhood::ops

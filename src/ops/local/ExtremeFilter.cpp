@@ -1,18 +1,15 @@
 #include "src/ops/local/ExtremeFilter.h"
 
+#include <algorithm>
 #include <limits>
 #include <type_traits>
 #include <vector>
 
-#include "src/ops/engine/Arguments.h"
 #include "src/ops/engine/CastFromDouble.h"
-#include "src/ops/engine/ElementDispatch.h"
-#include "src/ops/engine/Elementwise.h"
 #include "src/ops/engine/FootprintLayout.h"
-#include "src/ops/local/GroupedExtreme.h"
 #include "src/ops/engine/RowBuffer.h"
-#include "src/ops/engine/RowEngine.h"
-#include "src/ops/engine/SlabThreads.h"
+#include "src/ops/engine/RowFilter.h"
+#include "src/ops/local/GroupedExtreme.h"
 
 namespace zvneighborhood::ops {
 namespace {
@@ -47,29 +44,31 @@ bool beats(Extreme extreme, double candidate, double best) {
   return extreme == Extreme::maximum ? candidate > best : candidate < best;
 }
 
+struct ExtremeSetup {
+  static constexpr bool kAnyOutputType = false;
+  Extreme extreme;
+};
+
 // One thread's rows of a filter over elements of type T.
-template <class T>
+template <class T, class>
 class ExtremeRows {
  public:
-  ExtremeRows(const ConstImageView& input, const ImageView& output, const Footprint& footprint,
-              const FootprintLayout& layout, const RowGeometry& geometry, Extreme extreme,
-              const FilterOptions& options)
-      : output_(output),
-        extreme_(extreme),
-        kernelType_(input.type()),
-        grouped_(layout, geometry.rowLength, input.type(), extreme, neutralValue<T>(extreme)),
-        wholeRowsGrouped_(!footprint.hasValues() && grouped_.pays()),
-        extended_(!wholeRowsGrouped_ && extendedRowsPay(input, footprint, layout, geometry)),
-        engine_(input, layout, geometry, castFromDouble<T>(options.cval), extended_,
-                neutralValue<T>(extreme), !wholeRowsGrouped_),
-        rowLength_(geometry.rowLength),
-        rowBuffer_(output.strides()[0] == 1 ? 0 : rowLength_),
-        nonFlat_(footprint.hasValues()) {
+  using Work = T;
+  using RowOut = T;
+
+  ExtremeRows(const RowFilterCall& call, const ExtremeSetup& setup)
+      : extreme_(setup.extreme),
+        grouped_(call.layout, call.geometry.rowLength, extreme_, neutralValue<T>(extreme_)),
+        wholeRowsGrouped_(!call.footprint.hasValues() && grouped_.pays()),
+        extended_(!wholeRowsGrouped_ && extendedRowsPay(call)),
+        cval_(castFromDouble<T>(call.options.cval)),
+        rowLength_(call.geometry.rowLength),
+        nonFlat_(call.footprint.hasValues()) {
     if (nonFlat_) {
       // scipy's arithmetic: the first term adds the value as a double, the
       // others add it converted to the element type.
-      const double sign = extreme == Extreme::maximum ? 1.0 : -1.0;
-      for (double value : footprint.values()) {
+      const double sign = extreme_ == Extreme::maximum ? 1.0 : -1.0;
+      for (double value : call.footprint.values()) {
         termValues_.push_back(sign * value);
         addends_.push_back(castFromDouble<T>(sign * value));
       }
@@ -78,78 +77,61 @@ class ExtremeRows {
     }
   }
 
+  RowEngineSettings<T> engineSettings() const {
+    return {cval_, extended_, neutralValue<T>(extreme_), !wholeRowsGrouped_};
+  }
+
+  // 64-byte vectors over every neighbor of every pixel.
+  static double vectorSteps(const RowFilterCall& call, const ExtremeSetup&) {
+    return static_cast<double>(call.input.numPixels()) *
+           static_cast<double>(call.footprint.numNeighbors()) * sizeof(T) / 64;
+  }
+
+  void row(const NeighborRows<T>& rows, T* destination) {
+    if (wholeRowsGrouped_) {
+      if (anyFootprintRow(rows))
+        grouped_.wholeRow(rows, destination);
+      else
+        std::fill(destination, destination + rowLength_, neutralValue<T>(extreme_));
+    } else if (rows.count == 0) {
+      std::fill(destination, destination + rowLength_, neutralValue<T>(extreme_));
+    } else if (nonFlat_) {
+      nonFlatRow(rows, destination);
+    } else {
+      flatRow(rows, destination);
+    }
+  }
+
+ private:
   // Extended rows for flat filters when rows are copied anyway, or when the
   // border pixels, one term at a time (some 5 cycles each), would cost more
   // than the cache: a lookup per footprint row (some 30 cycles) and the
   // copy of the rows that enter it, about one per footprint row and
   // extent along dimension 1 (16 bytes a cycle, 20 to start).
-  static bool extendedRowsPay(const ConstImageView& input, const Footprint& footprint,
-                              const FootprintLayout& layout, const RowGeometry& geometry) {
-    if (footprint.hasValues()) return false;
-    if (input.strides()[0] != 1) return true;
+  static bool extendedRowsPay(const RowFilterCall& call) {
+    const FootprintLayout& layout = call.layout;
+    if (call.footprint.hasValues()) return false;
+    if (call.input.strides()[0] != 1) return true;
     const std::size_t reach = layout.before[0] + layout.after[0];
     const std::size_t rows = layout.rowOffsets.size();
     const std::size_t extent1 = layout.numDims > 1 ? layout.before[1] + layout.after[1] + 1 : 1;
-    const std::size_t rowBytes = (geometry.rowLength + reach) * sizeof(T);
-    const std::size_t borderCost = 5 * reach * footprint.numNeighbors();
+    const std::size_t rowBytes = (call.geometry.rowLength + reach) * sizeof(T);
+    const std::size_t borderCost = 5 * reach * call.footprint.numNeighbors();
     const std::size_t cacheCost = 30 * rows + (rows + extent1 - 1) / extent1 * (rowBytes / 16 + 20);
     return borderCost > cacheCost;
   }
 
-  void run(std::size_t firstRow, std::size_t endRow, StopCheck& stop) {
-    engine_.run(firstRow, endRow, stop,
-                [this](const NeighborRows<T>& rows, const std::vector<std::size_t>& coords) {
-                  T* const row = outputRow(coords);
-                  T* const destination = rowBuffer_.empty() ? row : rowBuffer_.data();
-                  if (wholeRowsGrouped_) {
-                    if (anyFootprintRow(rows))
-                      grouped_.wholeRow(rows, destination);
-                    else
-                      for (std::size_t x = 0; x < rowLength_; ++x)
-                        destination[x] = neutralValue<T>(extreme_);
-                  } else if (rows.count == 0) {
-                    for (std::size_t x = 0; x < rowLength_; ++x)
-                      destination[x] = neutralValue<T>(extreme_);
-                  } else if (nonFlat_) {
-                    nonFlatRow(rows, destination);
-                  } else {
-                    flatRow(rows, destination);
-                  }
-                  if (!rowBuffer_.empty())
-                    for (std::size_t x = 0; x < rowLength_; ++x)
-                      row[static_cast<std::ptrdiff_t>(x) * output_.strides()[0]] = destination[x];
-                });
-  }
-
- private:
   static bool anyFootprintRow(const NeighborRows<T>& rows) {
     for (std::size_t r = 0; r < rows.numFootprintRows; ++r)
       if (rows.footprintRowPresent[r]) return true;
     return false;
   }
 
-  T* outputRow(const std::vector<std::size_t>& coords) const {
-    std::ptrdiff_t offset = 0;
-    for (std::size_t k = 1; k < coords.size(); ++k)
-      offset += static_cast<std::ptrdiff_t>(coords[k]) * output_.strides()[k];
-    return static_cast<T*>(output_.data()) + offset;
-  }
-
-  // Calls each(x) for the pixels of the row outside [begin, end).
-  template <class Each>
-  void forBorderPixels(const NeighborRows<T>& rows, Each&& each) const {
-    const std::size_t leftEnd = rows.interiorBegin < rowLength_ ? rows.interiorBegin : rowLength_;
-    for (std::size_t x = 0; x < leftEnd; ++x) each(x);
-    const std::size_t rightBegin = rows.interiorEnd > leftEnd ? rows.interiorEnd : leftEnd;
-    for (std::size_t x = rightBegin; x < rowLength_; ++x) each(x);
-  }
-
   void flatRow(const NeighborRows<T>& rows, T* destination) {
     if (rows.interiorEnd > rows.interiorBegin)
-      extremeOfRows(kernelType_, extreme_, reinterpret_cast<const void* const*>(rows.rows),
-                    rows.shifts, nullptr, rows.count, destination, rows.interiorBegin,
-                    rows.interiorEnd);
-    forBorderPixels(rows, [&](std::size_t x) {
+      extremeOfRows<T>(extreme_, rows.rows, rows.shifts, nullptr, rows.count, destination,
+                       rows.interiorBegin, rows.interiorEnd);
+    forEachBorderPixel(rows, rowLength_, [&](std::size_t x) {
       bool any = false;
       T best = neutralValue<T>(extreme_);
       rows.forEachBorderTerm(x, [&](std::size_t, T value) {
@@ -165,9 +147,8 @@ class ExtremeRows {
     const double firstValue = termValues_[rows.neighbors[0]];
     if (rows.interiorEnd > rows.interiorBegin) {
       if (rows.count > 1)
-        extremeOfRows(kernelType_, extreme_, reinterpret_cast<const void* const*>(rows.rows + 1),
-                      rows.shifts + 1, listedAddends_.data() + 1, rows.count - 1,
-                      extremes_.data(), rows.interiorBegin, rows.interiorEnd);
+        extremeOfRows<T>(extreme_, rows.rows + 1, rows.shifts + 1, listedAddends_.data() + 1,
+                         rows.count - 1, extremes_.data(), rows.interiorBegin, rows.interiorEnd);
       const T* const firstRow = rows.rows[0];
       const std::ptrdiff_t firstShift = rows.shifts[0];
       for (std::size_t x = rows.interiorBegin; x < rows.interiorEnd; ++x) {
@@ -178,7 +159,7 @@ class ExtremeRows {
         destination[x] = castFromDouble<T>(best);
       }
     }
-    forBorderPixels(rows, [&](std::size_t x) {
+    forEachBorderPixel(rows, rowLength_, [&](std::size_t x) {
       bool any = false;
       double best = 0.0;
       rows.forEachBorderTerm(x, [&](std::size_t i, T value) {
@@ -194,16 +175,13 @@ class ExtremeRows {
     });
   }
 
-  const ImageView& output_;
   Extreme extreme_;
-  ElementType kernelType_;
   GroupedExtreme<T> grouped_;
   // The two-pass kernel covers every pixel of every row.
   bool wholeRowsGrouped_;
   bool extended_;
-  RowEngine<T, T> engine_;
+  T cval_;
   std::size_t rowLength_;
-  RowBuffer<T> rowBuffer_;
   bool nonFlat_;
   std::vector<double> termValues_;
   std::vector<T> addends_;
@@ -211,39 +189,11 @@ class ExtremeRows {
   RowBuffer<T> extremes_;
 };
 
-void filterInto(const ConstImageView& input, const ImageView& output, const Footprint& footprint,
-                Extreme extreme, const FilterOptions& options) {
-  const FootprintLayout layout(footprint);
-  const RowGeometry geometry(input, layout, options.mode);
-  dispatchElementType(input.type(), [&](auto tag) {
-    using T = decltype(tag);
-    // 64-byte vectors over every neighbor of every pixel.
-    const double vectorSteps = static_cast<double>(input.numPixels()) *
-                               static_cast<double>(footprint.numNeighbors()) * sizeof(T) / 64;
-    StopCheck stop(options.cancellation);
-    runSlabs(geometry.numRows, options.threads, vectorSteps, stop, [&](std::size_t first, std::size_t end) {
-      ExtremeRows<T> rows(input, output, footprint, layout, geometry, extreme, options);
-      rows.run(first, end, stop);
-    });
-  });
-}
-
 }  // namespace
 
 void extremeFilter(const ConstImageView& input, const ImageView& output,
                    const Footprint& footprint, Extreme extreme, const FilterOptions& options) {
-  if (input.numPixels() == 0) return;
-  if (!overlaps(input, output)) {
-    filterInto(input, output, footprint, extreme, options);
-    return;
-  }
-  Image result(input.type(), input.sizes());
-  filterInto(input, result.view(), footprint, extreme, options);
-  dispatchElementType(input.type(), [&](auto tag) {
-    using T = decltype(tag);
-    forEachElementOf<T, T, T>(result.view(), result.view(), output,
-                              [](const T& value, const T&, T& out) { out = value; });
-  });
+  runRowFilter<ExtremeRows>(input, output, footprint, options, ExtremeSetup{extreme});
 }
 
 }  // namespace zvneighborhood::ops

@@ -26,10 +26,8 @@ template <class T>
 class GroupedExtreme {
  public:
   // neutral is what skip mode puts beyond the border.
-  GroupedExtreme(const FootprintLayout& layout, std::size_t rowLength, ElementType kernelType,
-                 Extreme extreme, T neutral)
-      : kernelType_(kernelType),
-        extreme_(extreme),
+  GroupedExtreme(const FootprintLayout& layout, std::size_t rowLength, Extreme extreme, T neutral)
+      : extreme_(extreme),
         neutral_(neutral),
         rowLength_(static_cast<std::ptrdiff_t>(rowLength)),
         before_(static_cast<std::ptrdiff_t>(layout.before[0])),
@@ -88,9 +86,9 @@ class GroupedExtreme {
       const std::vector<const T*>& members = groupRows_[g];
       if (members.empty()) continue;
       T* const reduced = groupValues_[g].data();
-      extremeOfRows(kernelType_, extreme_, reinterpret_cast<const void* const*>(members.data()),
-                    frameShifts_.data(), nullptr, members.size(), reduced,
-                    static_cast<std::size_t>(before_), static_cast<std::size_t>(before_ + rowLength_));
+      extremeOfRows<T>(extreme_, members.data(), frameShifts_.data(), nullptr, members.size(),
+                       reduced, static_cast<std::size_t>(before_),
+                       static_cast<std::size_t>(before_ + rowLength_));
       for (std::ptrdiff_t p = -before_; p < 0; ++p) extend(reduced, p, rows, outside);
       for (std::ptrdiff_t p = rowLength_; p < rowLength_ + after_; ++p) extend(reduced, p, rows, outside);
       for (std::ptrdiff_t shift : groupShifts_[g]) {
@@ -98,9 +96,8 @@ class GroupedExtreme {
         termShifts_.push_back(shift + before_);
       }
     }
-    extremeOfRows(kernelType_, extreme_, reinterpret_cast<const void* const*>(terms_.data()),
-                  termShifts_.data(), nullptr, terms_.size(), out, 0,
-                  static_cast<std::size_t>(rowLength_));
+    extremeOfRows<T>(extreme_, terms_.data(), termShifts_.data(), nullptr, terms_.size(), out, 0,
+                     static_cast<std::size_t>(rowLength_));
   }
 
  private:
@@ -111,7 +108,6 @@ class GroupedExtreme {
     reduced[p + before_] = mapped >= 0 ? reduced[mapped + before_] : outside;
   }
 
-  ElementType kernelType_;
   Extreme extreme_;
   T neutral_;
   std::ptrdiff_t rowLength_;

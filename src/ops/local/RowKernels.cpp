@@ -130,52 +130,31 @@ void extremeTyped(const T* const* rows, const std::ptrdiff_t* shifts, const T* a
 }
 
 template <class T>
-void extremeDispatch(Extreme extreme, const void* const* rows, const std::ptrdiff_t* shifts,
-                     const void* addends, std::size_t count, void* out, std::size_t begin,
+void extremeDispatch(Extreme extreme, const T* const* rows, const std::ptrdiff_t* shifts,
+                     const T* addends, std::size_t count, T* out, std::size_t begin,
                      std::size_t end) {
-  const T* const* typedRows = reinterpret_cast<const T* const*>(rows);
-  const T* typedAddends = static_cast<const T*>(addends);
-  T* typedOut = static_cast<T*>(out);
   if (extreme == Extreme::maximum) {
     if (addends != nullptr)
-      extremeTyped<T, true, true>(typedRows, shifts, typedAddends, count, typedOut, begin, end);
+      extremeTyped<T, true, true>(rows, shifts, addends, count, out, begin, end);
     else
-      extremeTyped<T, true, false>(typedRows, shifts, nullptr, count, typedOut, begin, end);
+      extremeTyped<T, true, false>(rows, shifts, nullptr, count, out, begin, end);
   } else {
     if (addends != nullptr)
-      extremeTyped<T, false, true>(typedRows, shifts, typedAddends, count, typedOut, begin, end);
+      extremeTyped<T, false, true>(rows, shifts, addends, count, out, begin, end);
     else
-      extremeTyped<T, false, false>(typedRows, shifts, nullptr, count, typedOut, begin, end);
+      extremeTyped<T, false, false>(rows, shifts, nullptr, count, out, begin, end);
   }
 }
 
-void ExtremeOfRows(ElementType type, Extreme extreme, const void* const* rows,
-                   const std::ptrdiff_t* shifts, const void* addends, std::size_t count,
-                   void* out, std::size_t begin, std::size_t end) {
-  switch (type) {
-    case ElementType::boolean:
-    case ElementType::uint8:
-      return extremeDispatch<std::uint8_t>(extreme, rows, shifts, addends, count, out, begin, end);
-    case ElementType::int8:
-      return extremeDispatch<std::int8_t>(extreme, rows, shifts, addends, count, out, begin, end);
-    case ElementType::int16:
-      return extremeDispatch<std::int16_t>(extreme, rows, shifts, addends, count, out, begin, end);
-    case ElementType::uint16:
-      return extremeDispatch<std::uint16_t>(extreme, rows, shifts, addends, count, out, begin, end);
-    case ElementType::int32:
-      return extremeDispatch<std::int32_t>(extreme, rows, shifts, addends, count, out, begin, end);
-    case ElementType::uint32:
-      return extremeDispatch<std::uint32_t>(extreme, rows, shifts, addends, count, out, begin, end);
-    case ElementType::int64:
-      return extremeDispatch<std::int64_t>(extreme, rows, shifts, addends, count, out, begin, end);
-    case ElementType::uint64:
-      return extremeDispatch<std::uint64_t>(extreme, rows, shifts, addends, count, out, begin, end);
-    case ElementType::float32:
-      return extremeDispatch<float>(extreme, rows, shifts, addends, count, out, begin, end);
-    case ElementType::float64:
-      return extremeDispatch<double>(extreme, rows, shifts, addends, count, out, begin, end);
+// One entry point per element type, exported below.
+#define ZVNEIGHBORHOOD_OPS_EXTREME_ENTRY(name, T, text)                                     \
+  void ExtremeOfRows_##name(Extreme extreme, const T* const* rows,                         \
+                            const std::ptrdiff_t* shifts, const T* addends, std::size_t count, \
+                            T* out, std::size_t begin, std::size_t end) {                   \
+    extremeDispatch<T>(extreme, rows, shifts, addends, count, out, begin, end);             \
   }
-}
+ZVNEIGHBORHOOD_OPS_NUMERIC_TYPES(ZVNEIGHBORHOOD_OPS_EXTREME_ENTRY)
+#undef ZVNEIGHBORHOOD_OPS_EXTREME_ENTRY
 
 // Stores double sums as Out (float rounds to nearest).
 template <class Out, class D, class V>
@@ -377,19 +356,23 @@ HWY_AFTER_NAMESPACE();
 #if HWY_ONCE
 namespace zvneighborhood::ops {
 
-HWY_EXPORT(ExtremeOfRows);
+#define ZVNEIGHBORHOOD_OPS_EXPORT_EXTREME(name, T, text)                                     \
+  HWY_EXPORT(ExtremeOfRows_##name);                                                          \
+  template <>                                                                                \
+  void extremeOfRows<T>(Extreme extreme, const T* const* rows, const std::ptrdiff_t* shifts, \
+                        const T* addends, std::size_t count, T* out, std::size_t begin,      \
+                        std::size_t end) {                                                   \
+    HWY_DYNAMIC_DISPATCH(ExtremeOfRows_##name)(extreme, rows, shifts, addends, count, out,   \
+                                               begin, end);                                  \
+  }
+ZVNEIGHBORHOOD_OPS_NUMERIC_TYPES(ZVNEIGHBORHOOD_OPS_EXPORT_EXTREME)
+#undef ZVNEIGHBORHOOD_OPS_EXPORT_EXTREME
 HWY_EXPORT(WeightedSumOfRows);
 HWY_EXPORT(WeightedSumOfRowsToFloat);
 HWY_EXPORT(WidenFloatRow);
 
 void widenFloatRow(const float* source, double* destination, std::size_t n) {
   HWY_DYNAMIC_DISPATCH(WidenFloatRow)(source, destination, n);
-}
-
-void extremeOfRows(ElementType type, Extreme extreme, const void* const* rows,
-                   const std::ptrdiff_t* shifts, const void* addends, std::size_t count,
-                   void* out, std::size_t begin, std::size_t end) {
-  HWY_DYNAMIC_DISPATCH(ExtremeOfRows)(type, extreme, rows, shifts, addends, count, out, begin, end);
 }
 
 void weightedSumOfRows(const double* const* rows, const std::ptrdiff_t* shifts,

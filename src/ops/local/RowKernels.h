@@ -2,8 +2,9 @@
 #define ZVNEIGHBORHOOD_SRC_OPS_ROWKERNELS_H
 
 #include <cstddef>
+#include <cstdint>
 
-#include "zvneighborhood/ops/ElementType.h"
+#include "src/ops/engine/ElementDispatch.h"
 
 namespace zvneighborhood::ops {
 
@@ -16,11 +17,26 @@ enum class Extreme { minimum, maximum };
 
 // out[x] = the minimum or maximum over i of rows[i][x + shifts[i]], or, when
 // addends is not null, of rows[i][x + shifts[i]] + addends[i] in the element
-// type's arithmetic (wrapping for integers). Rows, addends and out hold
-// elements of type (bool as one byte 0/1, addends not allowed); count >= 1.
-void extremeOfRows(ElementType type, Extreme extreme, const void* const* rows,
-                   const std::ptrdiff_t* shifts, const void* addends, std::size_t count,
-                   void* out, std::size_t begin, std::size_t end);
+// type's arithmetic (wrapping for integers); count >= 1. Defined for every
+// element type (bool as bytes 0/1, without addends).
+template <class T>
+void extremeOfRows(Extreme extreme, const T* const* rows, const std::ptrdiff_t* shifts,
+                   const T* addends, std::size_t count, T* out, std::size_t begin,
+                   std::size_t end);
+#define ZVNEIGHBORHOOD_OPS_DECLARE_EXTREME(name, T, text)                                    \
+  template <>                                                                               \
+  void extremeOfRows<T>(Extreme extreme, const T* const* rows, const std::ptrdiff_t* shifts, \
+                        const T* addends, std::size_t count, T* out, std::size_t begin,     \
+                        std::size_t end);
+ZVNEIGHBORHOOD_OPS_NUMERIC_TYPES(ZVNEIGHBORHOOD_OPS_DECLARE_EXTREME)
+#undef ZVNEIGHBORHOOD_OPS_DECLARE_EXTREME
+template <>
+inline void extremeOfRows<bool>(Extreme extreme, const bool* const* rows,
+                                const std::ptrdiff_t* shifts, const bool*, std::size_t count,
+                                bool* out, std::size_t begin, std::size_t end) {
+  extremeOfRows<std::uint8_t>(extreme, reinterpret_cast<const std::uint8_t* const*>(rows), shifts,
+                              nullptr, count, reinterpret_cast<std::uint8_t*>(out), begin, end);
+}
 
 // out[x] = ((0 + w[0] * r[0]) + w[1] * r[1]) + ..., r[i] = rows[i][x + shifts[i]],
 // each product and sum rounded to double (no fused multiply-add). weights

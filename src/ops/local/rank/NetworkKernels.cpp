@@ -136,49 +136,15 @@ void selectTyped(const T* const* rows, const std::ptrdiff_t* shifts, std::size_t
   }
 }
 
-template <class T>
-void selectAs(const void* const* rows, const std::ptrdiff_t* shifts, std::size_t count,
-              const Comparator* network, std::size_t networkSize, std::size_t rank, void* out,
-              std::size_t begin, std::size_t end) {
-  selectTyped<T>(reinterpret_cast<const T* const*>(rows), shifts, count, network, networkSize, rank,
-                 static_cast<T*>(out), begin, end);
-}
-
-void SelectInRows(ElementType type, const void* const* rows, const std::ptrdiff_t* shifts,
-                  std::size_t count, const Comparator* network, std::size_t networkSize,
-                  std::size_t rank, void* out, std::size_t begin, std::size_t end) {
-  switch (type) {
-    case ElementType::boolean:
-    case ElementType::uint8:
-      return selectAs<std::uint8_t>(rows, shifts, count, network, networkSize, rank, out, begin,
-                                    end);
-    case ElementType::int8:
-      return selectAs<std::int8_t>(rows, shifts, count, network, networkSize, rank, out, begin,
-                                   end);
-    case ElementType::int16:
-      return selectAs<std::int16_t>(rows, shifts, count, network, networkSize, rank, out, begin,
-                                    end);
-    case ElementType::uint16:
-      return selectAs<std::uint16_t>(rows, shifts, count, network, networkSize, rank, out, begin,
-                                     end);
-    case ElementType::int32:
-      return selectAs<std::int32_t>(rows, shifts, count, network, networkSize, rank, out, begin,
-                                    end);
-    case ElementType::uint32:
-      return selectAs<std::uint32_t>(rows, shifts, count, network, networkSize, rank, out, begin,
-                                     end);
-    case ElementType::int64:
-      return selectAs<std::int64_t>(rows, shifts, count, network, networkSize, rank, out, begin,
-                                    end);
-    case ElementType::uint64:
-      return selectAs<std::uint64_t>(rows, shifts, count, network, networkSize, rank, out, begin,
-                                     end);
-    case ElementType::float32:
-      return selectAs<float>(rows, shifts, count, network, networkSize, rank, out, begin, end);
-    case ElementType::float64:
-      return selectAs<double>(rows, shifts, count, network, networkSize, rank, out, begin, end);
+// One entry point per element type, exported below.
+#define ZVNEIGHBORHOOD_OPS_SELECT_ENTRY(name, T, text)                                        \
+  void SelectInRows_##name(const T* const* rows, const std::ptrdiff_t* shifts, std::size_t count, \
+                           const Comparator* network, std::size_t networkSize, std::size_t rank,  \
+                           T* out, std::size_t begin, std::size_t end) {                      \
+    selectTyped<T>(rows, shifts, count, network, networkSize, rank, out, begin, end);          \
   }
-}
+ZVNEIGHBORHOOD_OPS_NUMERIC_TYPES(ZVNEIGHBORHOOD_OPS_SELECT_ENTRY)
+#undef ZVNEIGHBORHOOD_OPS_SELECT_ENTRY
 
 }  // namespace HWY_NAMESPACE
 }  // namespace zvneighborhood::ops
@@ -187,14 +153,17 @@ HWY_AFTER_NAMESPACE();
 #if HWY_ONCE
 namespace zvneighborhood::ops {
 
-HWY_EXPORT(SelectInRows);
-
-void selectInRows(ElementType type, const void* const* rows, const std::ptrdiff_t* shifts,
-                  std::size_t count, const Comparator* network, std::size_t networkSize,
-                  std::size_t rank, void* out, std::size_t begin, std::size_t end) {
-  HWY_DYNAMIC_DISPATCH(SelectInRows)
-  (type, rows, shifts, count, network, networkSize, rank, out, begin, end);
-}
+#define ZVNEIGHBORHOOD_OPS_EXPORT_SELECT(name, T, text)                                       \
+  HWY_EXPORT(SelectInRows_##name);                                                            \
+  template <>                                                                                 \
+  void selectInRows<T>(const T* const* rows, const std::ptrdiff_t* shifts, std::size_t count, \
+                       const Comparator* network, std::size_t networkSize, std::size_t rank,  \
+                       T* out, std::size_t begin, std::size_t end) {                          \
+    HWY_DYNAMIC_DISPATCH(SelectInRows_##name)                                                 \
+    (rows, shifts, count, network, networkSize, rank, out, begin, end);                       \
+  }
+ZVNEIGHBORHOOD_OPS_NUMERIC_TYPES(ZVNEIGHBORHOOD_OPS_EXPORT_SELECT)
+#undef ZVNEIGHBORHOOD_OPS_EXPORT_SELECT
 
 }  // namespace zvneighborhood::ops
 #endif

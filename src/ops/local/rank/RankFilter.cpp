@@ -9,12 +9,9 @@
 
 #include "src/ops/engine/Arguments.h"
 #include "src/ops/engine/CastFromDouble.h"
-#include "src/ops/engine/ElementDispatch.h"
-#include "src/ops/engine/Elementwise.h"
 #include "src/ops/engine/FootprintLayout.h"
 #include "src/ops/engine/RowBuffer.h"
-#include "src/ops/engine/RowEngine.h"
-#include "src/ops/engine/SlabThreads.h"
+#include "src/ops/engine/RowFilter.h"
 #include "src/ops/local/rank/NetworkKernels.h"
 #include "src/ops/local/rank/RankRule.h"
 #include "src/ops/local/rank/SelectionNetwork.h"
@@ -56,23 +53,27 @@ T selectRank(T* values, std::size_t count, std::size_t rank) {
   return values[rank];
 }
 
+struct RankSetup {
+  static constexpr bool kAnyOutputType = false;
+  const RankRule& rule;
+  std::size_t rank;  // of the full footprint
+};
+
 // One thread's rows of a rank filter over elements of type T.
-template <class T>
+template <class T, class>
 class RankRows {
  public:
-  RankRows(const ConstImageView& input, const ImageView& output, const FootprintLayout& layout,
-           const RowGeometry& geometry, const RankRule& rule, std::size_t fullRank,
-           const FilterOptions& options)
-      : output_(output),
-        layout_(layout),
-        rule_(rule),
-        fullCount_(layout.neighborRow.size()),
-        fullRank_(fullRank),
-        skipMode_(options.mode == BoundaryMode::skip),
-        kernelType_(input.type()),
-        engine_(input, layout, geometry, castFromDouble<T>(options.cval)),
-        rowLength_(geometry.rowLength),
-        rowBuffer_(output.strides()[0] == 1 ? 0 : rowLength_),
+  using Work = T;
+  using RowOut = T;
+
+  RankRows(const RowFilterCall& call, const RankSetup& setup)
+      : layout_(call.layout),
+        rule_(setup.rule),
+        fullCount_(call.layout.neighborRow.size()),
+        fullRank_(setup.rank),
+        skipMode_(call.options.mode == BoundaryMode::skip),
+        cval_(castFromDouble<T>(call.options.cval)),
+        rowLength_(call.geometry.rowLength),
         window_(fullCount_),
         order_(fullCount_) {
     if constexpr (kHistogramType<T>) {
@@ -83,26 +84,24 @@ class RankRows {
     }
   }
 
-  void run(std::size_t firstRow, std::size_t endRow, StopCheck& stop) {
-    engine_.run(firstRow, endRow, stop,
-                [this](const NeighborRows<T>& rows, const std::vector<std::size_t>& coords) {
-                  T* const row = outputRow(coords);
-                  T* const destination = rowBuffer_.empty() ? row : rowBuffer_.data();
-                  filterRow(rows, destination);
-                  if (!rowBuffer_.empty())
-                    for (std::size_t x = 0; x < rowLength_; ++x)
-                      row[static_cast<std::ptrdiff_t>(x) * output_.strides()[0]] = destination[x];
-                });
+  RowEngineSettings<T> engineSettings() const { return {cval_, false, T(), true}; }
+
+  // The job's size in 64-byte vector operations, for the thread count: a
+  // network's comparators over vectors of pixels, or the scalar work of the
+  // histogram (about two updates per footprint row) and of selection.
+  static double vectorSteps(const RowFilterCall& call, const RankSetup& setup) {
+    const auto pixels = static_cast<double>(call.input.numPixels());
+    const std::size_t count = call.footprint.numNeighbors();
+    if (count <= (kHistogramType<T> ? kNetworkLimitNarrow : kNetworkLimitWide))
+      return pixels * static_cast<double>(selectionNetworkTable(count, setup.rank).size) *
+             sizeof(T) / 64;
+    return kHistogramType<T> ? pixels * static_cast<double>(count) / 4
+                             : pixels * static_cast<double>(count);
   }
+
+  void row(const NeighborRows<T>& rows, T* destination) { filterRow(rows, destination); }
 
  private:
-  T* outputRow(const std::vector<std::size_t>& coords) const {
-    std::ptrdiff_t offset = 0;
-    for (std::size_t k = 1; k < coords.size(); ++k)
-      offset += static_cast<std::ptrdiff_t>(coords[k]) * output_.strides()[k];
-    return static_cast<T*>(output_.data()) + offset;
-  }
-
   std::size_t rankFor(std::size_t count) const {
     return skipMode_ ? rule_.rankFor(count) : fullRank_;
   }
@@ -115,10 +114,8 @@ class RankRows {
     const std::size_t rank = rankFor(rows.count);
     if (rows.interiorEnd > rows.interiorBegin)
       interior(rows, rank, destination, rows.interiorBegin, rows.interiorEnd);
-    const std::size_t leftEnd = std::min(rows.interiorBegin, rowLength_);
-    for (std::size_t x = 0; x < leftEnd; ++x) destination[x] = borderPixel(rows, x);
-    for (std::size_t x = std::max(rows.interiorEnd, leftEnd); x < rowLength_; ++x)
-      destination[x] = borderPixel(rows, x);
+    forEachBorderPixel(rows, rowLength_,
+                       [&](std::size_t x) { destination[x] = borderPixel(rows, x); });
   }
 
   T borderPixel(const NeighborRows<T>& rows, std::size_t x) {
@@ -142,8 +139,8 @@ class RankRows {
     }
     if (count <= (kHistogramType<T> ? kNetworkLimitNarrow : kNetworkLimitWide)) {
       const std::vector<Comparator>& network = networkFor(count, rank);
-      selectInRows(kernelType_, reinterpret_cast<const void* const*>(rows.rows), rows.shifts, count,
-                   network.data(), network.size(), rank, out, begin, end);
+      selectInRows<T>(rows.rows, rows.shifts, count, network.data(), network.size(), rank, out,
+                      begin, end);
       return;
     }
     for (std::size_t x = begin; x < end; ++x) {
@@ -187,16 +184,13 @@ class RankRows {
     return numRuns;
   }
 
-  const ImageView& output_;
   const FootprintLayout& layout_;
   const RankRule& rule_;
   std::size_t fullCount_;
   std::size_t fullRank_;
   bool skipMode_;
-  ElementType kernelType_;
-  RowEngine<T, T> engine_;
+  T cval_;
   std::size_t rowLength_;
-  RowBuffer<T> rowBuffer_;
   RowBuffer<T> window_;
   std::vector<std::size_t> order_;
   std::vector<std::vector<Comparator>> networks_;
@@ -204,34 +198,6 @@ class RankRows {
   std::vector<SlidingHistogram<HistogramElement<T>>> histogram_;
   std::vector<ShiftRun<HistogramElement<T>>> runs_;
 };
-
-// The job's size in 64-byte vector operations, for the thread count: a
-// network's comparators over vectors of pixels, or the scalar work of the
-// histogram (about two updates per footprint row) and of selection.
-template <class T>
-double vectorSteps(const ConstImageView& input, std::size_t count, std::size_t rank) {
-  const auto pixels = static_cast<double>(input.numPixels());
-  if (count <= (kHistogramType<T> ? kNetworkLimitNarrow : kNetworkLimitWide))
-    return pixels * static_cast<double>(selectionNetworkTable(count, rank).size) * sizeof(T) / 64;
-  return kHistogramType<T> ? pixels * static_cast<double>(count) / 4
-                           : pixels * static_cast<double>(count);
-}
-
-void filterInto(const ConstImageView& input, const ImageView& output, const Footprint& footprint,
-                const RankRule& rule, std::size_t rank, const FilterOptions& options) {
-  const FootprintLayout layout(footprint);
-  const RowGeometry geometry(input, layout, options.mode);
-  dispatchElementType(input.type(), [&](auto tag) {
-    using T = decltype(tag);
-    StopCheck stop(options.cancellation);
-    runSlabs(geometry.numRows, options.threads,
-             vectorSteps<T>(input, footprint.numNeighbors(), rank), stop,
-             [&](std::size_t first, std::size_t end) {
-               RankRows<T> rows(input, output, layout, geometry, rule, rank, options);
-               rows.run(first, end, stop);
-             });
-  });
-}
 
 void rankInto(const char* operation, const ConstImageView& input, const ImageView& output,
               const Footprint& footprint, const RankRule& rule, const FilterOptions& options) {
@@ -246,22 +212,8 @@ void rankInto(const char* operation, const ConstImageView& input, const ImageVie
   // Skip mode leaves each pixel the extreme of its in-image neighbors,
   // which cval then competes with.
   if (unconvertedCval) filterOptions.mode = BoundaryMode::skip;
-  const auto finish = [&](const ImageView& result) {
-    if (unconvertedCval) applyUnconvertedCval(result, footprint, rank == 0, options.cval);
-  };
-  if (!overlaps(input, output)) {
-    filterInto(input, output, footprint, rule, rank, filterOptions);
-    finish(output);
-    return;
-  }
-  Image result(input.type(), input.sizes());
-  filterInto(input, result.view(), footprint, rule, rank, filterOptions);
-  finish(result.view());
-  dispatchElementType(input.type(), [&](auto tag) {
-    using T = decltype(tag);
-    forEachElementOf<T, T, T>(result.view(), result.view(), output,
-                              [](const T& value, const T&, T& out) { out = value; });
-  });
+  runRowFilter<RankRows>(input, output, footprint, filterOptions, RankSetup{rule, rank});
+  if (unconvertedCval) applyUnconvertedCval(output, footprint, rank == 0, options.cval);
 }
 
 Image newImageLike(const ConstImageView& input) { return Image(input.type(), input.sizes()); }
