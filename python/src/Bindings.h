@@ -28,6 +28,7 @@ void registerLabelling(pybind11::module_& module);
 void registerBinaryMorphology(pybind11::module_& module);
 void registerReconstruction(pybind11::module_& module);
 void registerRankFilters(pybind11::module_& module);
+void registerSeparableFilters(pybind11::module_& module);
 
 }  // namespace zvneighborhood::python
 

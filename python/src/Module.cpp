@@ -24,4 +24,5 @@ PYBIND11_MODULE(_core, module) {
   registerBinaryMorphology(module);
   registerReconstruction(module);
   registerRankFilters(module);
+  registerSeparableFilters(module);
 }

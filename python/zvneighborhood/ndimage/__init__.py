@@ -25,6 +25,21 @@ from ._binary import (
     binary_opening,
     binary_propagation,
 )
+from ._derivatives import laplace, prewitt, sobel
+from ._gaussian import (
+    gaussian_filter,
+    gaussian_filter1d,
+    gaussian_gradient_magnitude,
+    gaussian_laplace,
+)
+from ._lines import (
+    convolve1d,
+    correlate1d,
+    maximum_filter1d,
+    minimum_filter1d,
+    uniform_filter,
+    uniform_filter1d,
+)
 from ._measurements import label
 from ._filters import convolve, correlate, maximum_filter, minimum_filter
 from ._morphology import (
@@ -64,4 +79,17 @@ __all__ = [
     "rank_filter",
     "median_filter",
     "percentile_filter",
+    "correlate1d",
+    "convolve1d",
+    "uniform_filter1d",
+    "uniform_filter",
+    "minimum_filter1d",
+    "maximum_filter1d",
+    "gaussian_filter1d",
+    "gaussian_filter",
+    "gaussian_laplace",
+    "gaussian_gradient_magnitude",
+    "sobel",
+    "prewitt",
+    "laplace",
 ]
