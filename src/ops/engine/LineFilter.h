@@ -26,6 +26,13 @@
 // strides) is filtered in place, since each line is read whole before its
 // output is written; any other overlap goes through a temporary image.
 //
+// A kernel that also takes kernel(in, out, length, lines) filters several
+// lines at once along an axis other than 0: up to kInterleavedLines lines
+// adjacent along dimension 0, interleaved (pixel x of line b at
+// in[x * lines + b], extended likewise), so that a strided axis is read a
+// row of adjacent pixels at a time and the kernel's loops run across the
+// lines; each line's arithmetic is what it is alone.
+//
 // A separable filter chains passes with runSeparable: the first reads the
 // input, each next one the previous one's result, the last writes the
 // output; the results in between are held in the intermediate element type
@@ -122,6 +129,10 @@ class LineWalk {
   std::vector<std::size_t> coords_;
 };
 
+// The most lines an interleaving kernel gets at once: a 64-byte row of
+// float32 pixels.
+inline constexpr std::size_t kInterleavedLines = 16;
+
 namespace line_filter_detail {
 
 // Whether output is input itself, element for element.
@@ -130,10 +141,73 @@ inline bool sameElements(const ConstImageView& input, const ConstImageView& outp
          input.sizes() == output.sizes() && input.strides() == output.strides();
 }
 
+// Lines first to last along pass.axis (not 0), filtered kInterleavedLines
+// adjacent ones at a time.
+template <class In, class Out, class Buffer, class Line, class MakeKernel>
+void runInterleaved(const ConstImageView& input, const ImageView& output,
+                    const LinePass<Buffer, Line>& pass, const FilterOptions& options,
+                    MakeKernel& makeKernel) {
+  const std::vector<std::size_t>& sizes = input.sizes();
+  const std::size_t length = sizes[pass.axis];
+  const std::size_t numLines = input.numPixels() / length;
+  const CoordinateMap map(pass.mode, length, pass.before, pass.after);
+  const Buffer outside = pass.mode == BoundaryMode::constant ? pass.cval : pass.skipFill;
+  const std::ptrdiff_t inStride = input.strides()[pass.axis];
+  const std::ptrdiff_t outStride = output.strides()[pass.axis];
+  const std::ptrdiff_t inAcross = input.strides()[0];
+  const std::ptrdiff_t outAcross = output.strides()[0];
+  const auto before = static_cast<std::ptrdiff_t>(pass.before);
+  const auto end = static_cast<std::ptrdiff_t>(length);
+  const auto extendedEnd = end + static_cast<std::ptrdiff_t>(pass.after);
+  StopCheck stop(options.cancellation);
+  const double vectorSteps = static_cast<double>(input.numPixels()) * pass.workPerPixel;
+  runSlabs(numLines, options.threads, vectorSteps, stop, [&](std::size_t first, std::size_t last) {
+    auto kernel = makeKernel();
+    RowBuffer<Buffer> extended((pass.before + length + pass.after) * kInterleavedLines);
+    RowBuffer<Line> result(length * kInterleavedLines);
+    const bool ownerThread = stop.inOwnerThread();
+    LineWalk walk(sizes, pass.axis, first);
+    for (std::size_t n = first; n < last;) {
+      const std::size_t across = n % sizes[0];
+      std::size_t lines = sizes[0] - across;
+      if (lines > kInterleavedLines) lines = kInterleavedLines;
+      if (lines > last - n) lines = last - n;
+      const auto step = static_cast<std::ptrdiff_t>(lines);
+      stop.checkpoint(ownerThread, length * lines);
+      Buffer* const line = extended.data() + pass.before * lines;
+      const In* const source = static_cast<const In*>(input.data()) + walk.offset(input.strides());
+      for (std::ptrdiff_t x = 0; x < end; ++x)
+        for (std::ptrdiff_t b = 0; b < step; ++b)
+          line[x * step + b] = static_cast<Buffer>(source[x * inStride + b * inAcross]);
+      auto extend = [&](std::ptrdiff_t x) {
+        for (std::ptrdiff_t b = 0; b < step; ++b)
+          line[x * step + b] = map[x] >= 0 ? line[map[x] * step + b] : outside;
+      };
+      for (std::ptrdiff_t x = -before; x < 0; ++x) extend(x);
+      for (std::ptrdiff_t x = end; x < extendedEnd; ++x) extend(x);
+      kernel(static_cast<const Buffer*>(line), result.data(), length, lines);
+      Out* const target = static_cast<Out*>(output.data()) + walk.offset(output.strides());
+      for (std::ptrdiff_t x = 0; x < end; ++x)
+        for (std::ptrdiff_t b = 0; b < step; ++b)
+          target[x * outStride + b * outAcross] =
+              convertElement<Out>(result[static_cast<std::size_t>(x * step + b)]);
+      n += lines;
+      for (std::size_t b = 0; b < lines; ++b) walk.next();
+    }
+  });
+}
+
 template <class In, class Out, class Buffer, class Line, class MakeKernel>
 void runTyped(const ConstImageView& input, const ImageView& output,
               const LinePass<Buffer, Line>& pass, const FilterOptions& options,
               MakeKernel& makeKernel) {
+  using Kernel = decltype(makeKernel());
+  if constexpr (std::is_invocable_v<Kernel&, const Buffer*, Line*, std::size_t, std::size_t>) {
+    if (pass.axis != 0 && input.sizes()[0] > 1) {
+      runInterleaved<In, Out>(input, output, pass, options, makeKernel);
+      return;
+    }
+  }
   const std::vector<std::size_t>& sizes = input.sizes();
   const std::size_t length = sizes[pass.axis];
   const std::size_t numLines = input.numPixels() / length;

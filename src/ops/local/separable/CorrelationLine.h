@@ -6,26 +6,27 @@
 #include <cstddef>
 #include <vector>
 
+#include "src/ops/local/separable/TermKernels.h"
+
 namespace zvneighborhood::ops {
 
 // The line kernel of a correlation with weights w[0..n-1] and an origin,
 // for the line framework's extended lines, with scipy's terms in scipy's
 // order (SeparableFilters.h): each output pixel's sum is the same sequence
 // of double operations as scipy's, so that results match to the bit. The
-// loops run term by term over blocks of pixels, which keeps each pixel's
-// order of operations and lets the compiler vectorize across the pixels.
+// vector loops run term by term over blocks of elements, which keeps each
+// pixel's order of operations. On lines interleaved by the framework
+// (pixel x of line b at x * lines + b) a term steps lines elements.
 class CorrelationLine {
  public:
-  enum class Symmetry { none, symmetric, antisymmetric };
-
   CorrelationLine(const std::vector<double>& weights, std::ptrdiff_t origin)
       : weights_(weights),
         half_(static_cast<std::ptrdiff_t>(weights.size() / 2)),
         last_(static_cast<std::ptrdiff_t>(weights.size()) - 1 - half_),
         origin_(origin),
-        symmetry_(symmetryOf(weights)) {}
+        grouping_(groupingOf(weights)) {}
 
-  // How far the kernel reads before and after a pixel.
+  // How far a window of size pixels with origin reads before and after a pixel.
   static std::size_t before(std::size_t size, std::ptrdiff_t origin) {
     return static_cast<std::size_t>(static_cast<std::ptrdiff_t>(size / 2) + origin);
   }
@@ -33,19 +34,21 @@ class CorrelationLine {
     return size - 1 - before(size, origin);
   }
 
-  void operator()(const double* in, double* out, std::size_t length) const {
-    for (std::size_t begin = 0; begin < length; begin += kBlock) {
-      const std::size_t count = length - begin < kBlock ? length - begin : kBlock;
-      block(in + begin - origin_, out + begin, count);
-    }
+  void operator()(const double* in, double* out, std::size_t length, std::size_t lines = 1) const {
+    const auto step = static_cast<std::ptrdiff_t>(lines);
+    const double* const centre = in - origin_ * step;
+    const std::size_t count = length * lines;
+    for (std::size_t begin = 0; begin < count; begin += kBlock)
+      correlationTerms(grouping_, weights_.data() + half_, half_, last_, step, centre + begin,
+                       out + begin, count - begin < kBlock ? count - begin : kBlock);
   }
 
  private:
-  // Pixels per block: its sums stay in the first-level cache between terms.
-  static constexpr std::size_t kBlock = 512;
+  // Elements per block: its sums stay in the first-level cache between terms.
+  static constexpr std::size_t kBlock = 1024;
 
-  static Symmetry symmetryOf(const std::vector<double>& w) {
-    if (w.size() % 2 == 0) return Symmetry::none;
+  static TermGrouping groupingOf(const std::vector<double>& w) {
+    if (w.size() % 2 == 0) return TermGrouping::plain;
     const std::size_t half = w.size() / 2;
     bool symmetric = true;
     bool antisymmetric = true;
@@ -53,42 +56,16 @@ class CorrelationLine {
       symmetric = symmetric && !(std::fabs(w[half + j] - w[half - j]) > DBL_EPSILON);
       antisymmetric = antisymmetric && !(std::fabs(w[half + j] + w[half - j]) > DBL_EPSILON);
     }
-    return symmetric ? Symmetry::symmetric
-                     : antisymmetric ? Symmetry::antisymmetric : Symmetry::none;
-  }
-
-  // centre[x] is pixel x's own input, centre[x + j] its term j.
-  void block(const double* __restrict centre, double* __restrict out, std::size_t count) const {
-    const double* const w = weights_.data() + half_;
-    if (symmetry_ == Symmetry::none) {
-      const double wLast = w[last_];
-      for (std::size_t x = 0; x < count; ++x) out[x] = centre[x + last_] * wLast;
-      for (std::ptrdiff_t j = -half_; j < last_; ++j) {
-        const double wj = w[j];
-        const double* const term = centre + j;
-        for (std::size_t x = 0; x < count; ++x) out[x] += term[x] * wj;
-      }
-      return;
-    }
-    const double w0 = w[0];
-    for (std::size_t x = 0; x < count; ++x) out[x] = centre[x] * w0;
-    for (std::ptrdiff_t j = -half_; j < 0; ++j) {
-      const double wj = w[j];
-      const double* const low = centre + j;
-      const double* const high = centre - j;
-      if (symmetry_ == Symmetry::symmetric) {
-        for (std::size_t x = 0; x < count; ++x) out[x] += (low[x] + high[x]) * wj;
-      } else {
-        for (std::size_t x = 0; x < count; ++x) out[x] += (low[x] - high[x]) * wj;
-      }
-    }
+    return symmetric       ? TermGrouping::symmetric
+           : antisymmetric ? TermGrouping::antisymmetric
+                           : TermGrouping::plain;
   }
 
   std::vector<double> weights_;
   std::ptrdiff_t half_;
   std::ptrdiff_t last_;
   std::ptrdiff_t origin_;
-  Symmetry symmetry_;
+  TermGrouping grouping_;
 };
 
 }  // namespace zvneighborhood::ops
