@@ -77,6 +77,12 @@ def random_case(rng, name):
 
 
 
+def as_bool_values(expected):
+    """scipy leaves a C cast's low byte in a bool (255 for a sum of -1, 44
+    for a cval of 300); ours hold True."""
+    return expected.view(np.uint8) != 0 if expected.dtype == np.bool_ else expected
+
+
 @pytest.mark.parametrize("name", ONE_AXIS + ALL_AXES)
 def test_equals_scipy_on_random_cases(name, rng):
     for _ in range(CASES):
@@ -86,10 +92,7 @@ def test_equals_scipy_on_random_cases(name, rng):
             got = getattr(ndimage, name)(image, **kwargs, threads=int(rng.integers(1, 5)))
         call = reproducer("ndimage", name, image, kwargs)
         assert got.dtype == expected.dtype, call
-        if expected.dtype == np.bool_:
-            # scipy leaves its sum's low byte in a bool (255 for -1); ours is True.
-            expected = expected.view(np.uint8) != 0
-        assert got.tobytes() == expected.tobytes(), call
+        assert got.tobytes() == as_bool_values(expected).tobytes(), call
 
 
 @pytest.mark.parametrize("name", ["gaussian_filter", "uniform_filter", "sobel"])
@@ -138,3 +141,26 @@ def test_errors_are_scipys(call, error):
         call(scipy_ndimage)
     with pytest.raises(error):
         call(ndimage)
+
+
+@pytest.mark.parametrize("name", ["grey_erosion", "grey_dilation", "minimum_filter",
+                                  "maximum_filter"])
+def test_long_boxes_along_lines_equal_scipy(name, rng):
+    """Boxes long enough to go along lines, with every mode, even and odd
+    extents, origins, cvals beyond the dtype and another output dtype."""
+    for _ in range(40):
+        ndim = int(rng.integers(1, 4))
+        shape = tuple(int(s) for s in rng.integers(1, 90 if ndim == 1 else 12, ndim))
+        dtype = DTYPES[rng.integers(len(DTYPES))]
+        image = random_image(rng, shape, dtype)
+        size = [int(s) for s in rng.integers(1, 5, ndim)]
+        size[rng.integers(ndim)] = int(rng.integers(64, 130))
+        kwargs = {"size": size, "mode": MODES[rng.integers(len(MODES))],
+                  "origin": [int(rng.integers(-(s // 2), (s - 1) // 2 + 1)) for s in size],
+                  "cval": float(rng.choice([0.0, 3.5, -300.0, 300.0]))}
+        if rng.random() < 0.3:
+            kwargs["output"] = OUTPUT_DTYPES[rng.integers(len(OUTPUT_DTYPES))]
+        expected = getattr(scipy_ndimage, name)(image, **kwargs)
+        got = getattr(ndimage, name)(image, **kwargs, threads=int(rng.integers(1, 5)))
+        assert got.tobytes() == as_bool_values(expected).tobytes(), \
+            reproducer("ndimage", name, image, kwargs)
