@@ -5,6 +5,15 @@ chunks until nothing changes. Results equal the whole-array functions'."""
 
 from ._fill_holes import binary_fill_holes
 from ._label import label
+from ._separable import (
+    gaussian_filter,
+    gaussian_gradient_magnitude,
+    gaussian_laplace,
+    laplace,
+    prewitt,
+    sobel,
+    uniform_filter,
+)
 from ._local import (
     binary_closing,
     binary_dilation,
@@ -37,4 +46,11 @@ __all__ = [
     "correlate",
     "convolve",
     "median_filter",
+    "uniform_filter",
+    "gaussian_filter",
+    "gaussian_laplace",
+    "gaussian_gradient_magnitude",
+    "sobel",
+    "prewitt",
+    "laplace",
 ]
