@@ -1,7 +1,8 @@
 // The separable filters against a brute-force model: random images of 1 to
 // 4 dimensions, every element type in and out, mode per pass, window,
 // origin and cval, chains over several dimensions with the passes held in
-// the output's type, in place, 1 to 4 threads. Pixels, weights and cval are
+// the output's type, lines filtered sixteen at a time and one by one, in
+// place, 1 to 4 threads. Pixels, weights and cval are
 // small multiples of 1/4, so that every sum is exact and the model may add
 // in any order (the Python suite checks scipy's order to the bit).
 #include <gtest/gtest.h>
@@ -54,6 +55,8 @@ template <class In, class Out>
 void checkCase(Random& random, bool box) {
   std::vector<std::size_t> sizes(1 + below(random, 4));
   for (std::size_t& size : sizes) size = 1 + below(random, sizes.size() == 1 ? 30 : 6);
+  // Now and then an extent past the 16 lines filtered at once, with a tail.
+  if (below(random, 2) == 0) sizes[below(random, sizes.size())] = 17 + below(random, 20);
   Image image(ElementTypeOf<In>::value, sizes);  // not a vector: vector<bool> has no data()
   In* const pixels = image.data<In>();
   std::vector<double> values(image.view().numPixels());

@@ -27,8 +27,8 @@
 // output is written; any other overlap goes through a temporary image.
 //
 // A kernel that also takes kernel(in, out, length, lines) filters several
-// lines at once along an axis other than 0: up to kInterleavedLines lines
-// adjacent along dimension 0, interleaved (pixel x of line b at
+// lines at once: up to kInterleavedLines lines adjacent along dimension 0
+// (dimension 1 for lines along 0), interleaved (pixel x of line b at
 // in[x * lines + b], extended likewise), so that a strided axis is read a
 // row of adjacent pixels at a time and the kernel's loops run across the
 // lines; each line's arithmetic is what it is alone.
@@ -141,8 +141,7 @@ inline bool sameElements(const ConstImageView& input, const ConstImageView& outp
          input.sizes() == output.sizes() && input.strides() == output.strides();
 }
 
-// Lines first to last along pass.axis (not 0), filtered kInterleavedLines
-// adjacent ones at a time.
+// Every line along pass.axis, kInterleavedLines adjacent ones at a time.
 template <class In, class Out, class Buffer, class Line, class MakeKernel>
 void runInterleaved(const ConstImageView& input, const ImageView& output,
                     const LinePass<Buffer, Line>& pass, const FilterOptions& options,
@@ -154,8 +153,11 @@ void runInterleaved(const ConstImageView& input, const ImageView& output,
   const Buffer outside = pass.mode == BoundaryMode::constant ? pass.cval : pass.skipFill;
   const std::ptrdiff_t inStride = input.strides()[pass.axis];
   const std::ptrdiff_t outStride = output.strides()[pass.axis];
-  const std::ptrdiff_t inAcross = input.strides()[0];
-  const std::ptrdiff_t outAcross = output.strides()[0];
+  // The lines' neighbours: along dimension 0, or 1 for lines along 0.
+  const std::size_t acrossDimension = pass.axis == 0 ? 1 : 0;
+  const std::size_t acrossSize = sizes[acrossDimension];
+  const std::ptrdiff_t inAcross = input.strides()[acrossDimension];
+  const std::ptrdiff_t outAcross = output.strides()[acrossDimension];
   const auto before = static_cast<std::ptrdiff_t>(pass.before);
   const auto end = static_cast<std::ptrdiff_t>(length);
   const auto extendedEnd = end + static_cast<std::ptrdiff_t>(pass.after);
@@ -168,17 +170,24 @@ void runInterleaved(const ConstImageView& input, const ImageView& output,
     const bool ownerThread = stop.inOwnerThread();
     LineWalk walk(sizes, pass.axis, first);
     for (std::size_t n = first; n < last;) {
-      const std::size_t across = n % sizes[0];
-      std::size_t lines = sizes[0] - across;
+      std::size_t lines = acrossSize - n % acrossSize;
       if (lines > kInterleavedLines) lines = kInterleavedLines;
       if (lines > last - n) lines = last - n;
       const auto step = static_cast<std::ptrdiff_t>(lines);
       stop.checkpoint(ownerThread, length * lines);
       Buffer* const line = extended.data() + pass.before * lines;
       const In* const source = static_cast<const In*>(input.data()) + walk.offset(input.strides());
-      for (std::ptrdiff_t x = 0; x < end; ++x)
+      if (lines == kInterleavedLines && inAcross == 1) {
+        // A row of adjacent pixels at a time, of a length the compiler knows.
+        for (std::ptrdiff_t x = 0; x < end; ++x)
+          for (std::size_t b = 0; b < kInterleavedLines; ++b)
+            line[static_cast<std::size_t>(x) * kInterleavedLines + b] =
+                static_cast<Buffer>(source[x * inStride + static_cast<std::ptrdiff_t>(b)]);
+      } else {
         for (std::ptrdiff_t b = 0; b < step; ++b)
-          line[x * step + b] = static_cast<Buffer>(source[x * inStride + b * inAcross]);
+          for (std::ptrdiff_t x = 0; x < end; ++x)
+            line[x * step + b] = static_cast<Buffer>(source[x * inStride + b * inAcross]);
+      }
       auto extend = [&](std::ptrdiff_t x) {
         for (std::ptrdiff_t b = 0; b < step; ++b)
           line[x * step + b] = map[x] >= 0 ? line[map[x] * step + b] : outside;
@@ -187,10 +196,17 @@ void runInterleaved(const ConstImageView& input, const ImageView& output,
       for (std::ptrdiff_t x = end; x < extendedEnd; ++x) extend(x);
       kernel(static_cast<const Buffer*>(line), result.data(), length, lines);
       Out* const target = static_cast<Out*>(output.data()) + walk.offset(output.strides());
-      for (std::ptrdiff_t x = 0; x < end; ++x)
+      if (lines == kInterleavedLines && outAcross == 1) {
+        for (std::ptrdiff_t x = 0; x < end; ++x)
+          for (std::size_t b = 0; b < kInterleavedLines; ++b)
+            target[x * outStride + static_cast<std::ptrdiff_t>(b)] =
+                convertElement<Out>(result[static_cast<std::size_t>(x) * kInterleavedLines + b]);
+      } else {
         for (std::ptrdiff_t b = 0; b < step; ++b)
-          target[x * outStride + b * outAcross] =
-              convertElement<Out>(result[static_cast<std::size_t>(x * step + b)]);
+          for (std::ptrdiff_t x = 0; x < end; ++x)
+            target[x * outStride + b * outAcross] =
+                convertElement<Out>(result[static_cast<std::size_t>(x * step + b)]);
+      }
       n += lines;
       for (std::size_t b = 0; b < lines; ++b) walk.next();
     }
@@ -203,7 +219,7 @@ void runTyped(const ConstImageView& input, const ImageView& output,
               MakeKernel& makeKernel) {
   using Kernel = decltype(makeKernel());
   if constexpr (std::is_invocable_v<Kernel&, const Buffer*, Line*, std::size_t, std::size_t>) {
-    if (pass.axis != 0 && input.sizes()[0] > 1) {
+    if (input.numDims() > 1 && input.sizes()[pass.axis == 0 ? 1 : 0] > 1) {
       runInterleaved<In, Out>(input, output, pass, options, makeKernel);
       return;
     }

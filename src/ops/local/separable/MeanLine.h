@@ -17,6 +17,16 @@ class MeanLine {
   MeanLine(std::size_t size, std::size_t before) : size_(size), before_(before) {}
 
   void operator()(const double* in, double* out, std::size_t length, std::size_t lines = 1) const {
+    if (lines == kInterleavedLines)
+      run<kInterleavedLines>(in, out, length);  // a block the compiler vectorizes
+    else
+      run(in, out, length, lines);
+  }
+
+ private:
+  template <std::size_t kLines = 0>
+  void run(const double* in, double* out, std::size_t length, std::size_t lines = kLines) const {
+    if constexpr (kLines != 0) lines = kLines;
     const double* const start = in - before_ * lines;
     double sums[kInterleavedLines] = {};
     for (std::size_t k = 0; k < size_; ++k)
@@ -35,7 +45,6 @@ class MeanLine {
     for (std::size_t i = 0; i < length * lines; ++i) out[i] /= size;
   }
 
- private:
   std::size_t size_;
   std::size_t before_;
 };
