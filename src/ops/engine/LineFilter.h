@@ -28,7 +28,7 @@
 //
 // A kernel that also takes kernel(in, out, length, lines) filters several
 // lines at once: up to kInterleavedLines lines adjacent along dimension 0
-// (dimension 1 for lines along 0), interleaved (pixel x of line b at
+// (dimension 1 for lines along 0, where the pass asks), interleaved (pixel x of line b at
 // in[x * lines + b], extended likewise), so that a strided axis is read a
 // row of adjacent pixels at a time and the kernel's loops run across the
 // lines; each line's arithmetic is what it is alone.
@@ -94,6 +94,10 @@ struct LinePass {
   Buffer skipFill = Buffer();  // beyond the ends in skip mode
   // The kernel's 64-byte vector operations per pixel: runSlabs' job size.
   double workPerPixel = 1.0;
+  // Lines along dimension 0 too go interleaved to a kernel that takes
+  // several (for one whose line is a serial chain; a contiguous line is
+  // otherwise filtered alone, read and written in place).
+  bool interleaveContiguous = false;
 };
 
 // Line k of the lines along axis: the subscripts of its first pixel over
@@ -184,8 +188,8 @@ void runInterleaved(const ConstImageView& input, const ImageView& output,
             line[static_cast<std::size_t>(x) * kInterleavedLines + b] =
                 static_cast<Buffer>(source[x * inStride + static_cast<std::ptrdiff_t>(b)]);
       } else {
-        for (std::ptrdiff_t b = 0; b < step; ++b)
-          for (std::ptrdiff_t x = 0; x < end; ++x)
+        for (std::ptrdiff_t x = 0; x < end; ++x)
+          for (std::ptrdiff_t b = 0; b < step; ++b)
             line[x * step + b] = static_cast<Buffer>(source[x * inStride + b * inAcross]);
       }
       auto extend = [&](std::ptrdiff_t x) {
@@ -202,8 +206,8 @@ void runInterleaved(const ConstImageView& input, const ImageView& output,
             target[x * outStride + static_cast<std::ptrdiff_t>(b)] =
                 convertElement<Out>(result[static_cast<std::size_t>(x) * kInterleavedLines + b]);
       } else {
-        for (std::ptrdiff_t b = 0; b < step; ++b)
-          for (std::ptrdiff_t x = 0; x < end; ++x)
+        for (std::ptrdiff_t x = 0; x < end; ++x)
+          for (std::ptrdiff_t b = 0; b < step; ++b)
             target[x * outStride + b * outAcross] =
                 convertElement<Out>(result[static_cast<std::size_t>(x * step + b)]);
       }
@@ -219,7 +223,8 @@ void runTyped(const ConstImageView& input, const ImageView& output,
               MakeKernel& makeKernel) {
   using Kernel = decltype(makeKernel());
   if constexpr (std::is_invocable_v<Kernel&, const Buffer*, Line*, std::size_t, std::size_t>) {
-    if (input.numDims() > 1 && input.sizes()[pass.axis == 0 ? 1 : 0] > 1) {
+    if (input.numDims() > 1 && input.sizes()[pass.axis == 0 ? 1 : 0] > 1 &&
+        (pass.axis != 0 || pass.interleaveContiguous)) {
       runInterleaved<In, Out>(input, output, pass, options, makeKernel);
       return;
     }

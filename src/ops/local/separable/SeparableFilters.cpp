@@ -79,6 +79,7 @@ void uniformFilter(const ConstImageView& input, const ImageView& output,
   for (const LineBox& p : passes) {
     checkPass(name, input, p.dimension, p.size, p.origin);
     linePasses.push_back(linePass(p.dimension, p.size, p.origin, p.mode, options.cval, 0.5));
+    linePasses.back().interleaveContiguous = true;  // sixteen chains of sums side by side
   }
   runSeparable(input, output, linePasses, output.type(), options, [&](std::size_t p) {
     return MeanLine(passes[p].size, linePasses[p].before);
