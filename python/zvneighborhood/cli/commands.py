@@ -53,6 +53,8 @@ class Command:
     compute: Callable
     binary_input: bool = False
     labels_output: bool = False
+    #: The subcommand's own options: (flags, argparse settings) pairs.
+    options: tuple = ()
 
     def reach(self, footprint):
         """How many planes before and after a slab its work reads, or None.
@@ -108,6 +110,11 @@ COMMANDS = {
     "fill-holes": Command("ndimage", "binary_fill_holes", None, _structured, binary_input=True),
     "reconstruct": Command("morphology", "reconstruction", None, _reconstruct),
 }
+
+from . import gradient, smooth  # noqa: E402 (their commands are made of Command)
+
+COMMANDS["smooth"] = smooth.COMMAND
+COMMANDS["gradient"] = gradient.COMMAND
 
 def default_footprint(name, ndim):
     """The footprint ``name`` uses without --footprint: None lets the package

@@ -16,6 +16,8 @@ _HELP = {
     "label": "number the connected objects of the foreground",
     "fill-holes": "fill the background regions the foreground encloses",
     "reconstruct": "morphological reconstruction of SEED under (or over) MASK",
+    "smooth": "Gaussian filter of --sigma pixels",
+    "gradient": "magnitude of the Sobel gradient (float32), after a Gaussian of --sigma",
 }
 
 
@@ -72,6 +74,8 @@ def build_parser():
         else:
             sub.add_argument("input", metavar="INPUT")
         sub.add_argument("output", metavar="OUTPUT")
+        for flags, settings in command.options:
+            sub.add_argument(*flags, **settings)
         if command.binary_input:
             sub.add_argument("--threshold", type=float, metavar="T",
                              help="foreground: pixels above T (default: nonzero pixels)")

@@ -82,7 +82,7 @@ def _compute(arguments, command, read, module, execute):
     the image ``read`` returns, run by ``execute``; a labelling's count in
     options.count."""
     image = read(arguments.input)
-    options = SimpleNamespace(threads=arguments.threads, mask=None, count=None,
+    options = SimpleNamespace(threads=arguments.threads, mask=None, count=None, arguments=arguments,
                               method=getattr(arguments, "method", None),
                               report=(lambda text: None) if arguments.quiet else
                               (lambda text: print(f"{arguments.input}: {text}")))
