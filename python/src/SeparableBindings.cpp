@@ -32,8 +32,8 @@ void correlateSeparable(const ops::ConstImageView& input, const ops::ImageView& 
                         const std::vector<WeightsPass>& passes, double cval, unsigned threads) {
   std::vector<ops::LineWeights> linePasses;
   for (const auto& [axis, weights, origin, mode] : passes)
-    linePasses.push_back(
-        ops::LineWeights{dimensionOf(input, axis), weights, static_cast<std::ptrdiff_t>(origin), mode});
+    linePasses.push_back(ops::LineWeights{dimensionOf(input, axis), weights,
+                                          static_cast<std::ptrdiff_t>(origin), mode});
   const ops::FilterOptions options = filterOptions(ops::BoundaryMode::reflect, cval, threads);
   py::gil_scoped_release released;
   ops::correlateSeparable(input, output, linePasses, options);

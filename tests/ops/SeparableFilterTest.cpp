@@ -79,7 +79,8 @@ void checkCase(Random& random, bool box) {
     // windows of powers of two.
     const std::size_t n = box && passes.size() > 1 ? std::size_t{1} << below(random, 3)
                                                    : 1 + below(random, 7);
-    pass.origin = static_cast<std::ptrdiff_t>(below(random, n)) - static_cast<std::ptrdiff_t>(n / 2);
+    pass.origin =
+        static_cast<std::ptrdiff_t>(below(random, n)) - static_cast<std::ptrdiff_t>(n / 2);
     for (std::size_t k = 0; k < n; ++k)
       pass.weights.push_back(box ? 1.0 / static_cast<double>(n)
                                  : static_cast<double>(below(random, 17)) / 4 - negative);

@@ -84,6 +84,17 @@ def gaussian_filter(input, sigma, order=0, output=None, mode="reflect", cval=0.0
     return correlate_passes(input, passes, output, cval, threads)
 
 
+def _derivative(order, sigma, threads, kwargs):
+    """derivative(image, axis, output, mode, cval): the Gaussian's derivative
+    of order along axis, smoothing along the others."""
+    def derivative(image, axis, into, axis_mode, value):
+        orders = [0] * image.ndim
+        orders[axis] = order
+        return gaussian_filter(image, sigma, orders, into, axis_mode, value, threads=threads,
+                               **kwargs)
+    return derivative
+
+
 def gaussian_laplace(input, sigma, output=None, mode="reflect", cval=0.0, *, threads=1,
                      **kwargs):
     """The sum over axes of the Gaussian's second derivative along each.
@@ -94,14 +105,7 @@ def gaussian_laplace(input, sigma, output=None, mode="reflect", cval=0.0, *, thr
            [ 0.0534,  0.0534, -0.1068]])
     """
     input = np.asarray(input)
-
-    def derivative2(image, axis, into, axis_mode, value):
-        order = [0] * image.ndim
-        order[axis] = 2
-        return gaussian_filter(image, sigma, order, into, axis_mode, value, threads=threads,
-                               **kwargs)
-
-    return laplacian(input, derivative2, output, mode, cval)
+    return laplacian(input, _derivative(2, sigma, threads, kwargs), output, mode, cval)
 
 
 def gaussian_gradient_magnitude(input, sigma, output=None, mode="reflect", cval=0.0, *,
@@ -114,11 +118,4 @@ def gaussian_gradient_magnitude(input, sigma, output=None, mode="reflect", cval=
            [0.0312, 0.1183, 0.1105]])
     """
     input = np.asarray(input)
-
-    def derivative(image, axis, into, axis_mode, value):
-        order = [0] * image.ndim
-        order[axis] = 1
-        return gaussian_filter(image, sigma, order, into, axis_mode, value, threads=threads,
-                               **kwargs)
-
-    return gradient_magnitude(input, derivative, output, mode, cval)
+    return gradient_magnitude(input, _derivative(1, sigma, threads, kwargs), output, mode, cval)

@@ -145,18 +145,39 @@ inline bool sameElements(const ConstImageView& input, const ConstImageView& outp
          input.sizes() == output.sizes() && input.strides() == output.strides();
 }
 
+// What a pass's workers share: the lines' length and count, the mode's
+// map beyond their ends, their strides in the input and the output.
+template <class Buffer>
+struct LineGeometry {
+  template <class Line>
+  LineGeometry(const ConstImageView& input, const ImageView& output,
+               const LinePass<Buffer, Line>& pass)
+      : length(input.sizes()[pass.axis]),
+        numLines(input.numPixels() / length),
+        map(pass.mode, length, pass.before, pass.after),
+        outside(pass.mode == BoundaryMode::constant ? pass.cval : pass.skipFill),
+        inStride(input.strides()[pass.axis]),
+        outStride(output.strides()[pass.axis]) {}
+  std::size_t length;
+  std::size_t numLines;
+  CoordinateMap map;
+  Buffer outside;
+  std::ptrdiff_t inStride;
+  std::ptrdiff_t outStride;
+};
+
 // Every line along pass.axis, kInterleavedLines adjacent ones at a time.
 template <class In, class Out, class Buffer, class Line, class MakeKernel>
 void runInterleaved(const ConstImageView& input, const ImageView& output,
                     const LinePass<Buffer, Line>& pass, const FilterOptions& options,
                     MakeKernel& makeKernel) {
   const std::vector<std::size_t>& sizes = input.sizes();
-  const std::size_t length = sizes[pass.axis];
-  const std::size_t numLines = input.numPixels() / length;
-  const CoordinateMap map(pass.mode, length, pass.before, pass.after);
-  const Buffer outside = pass.mode == BoundaryMode::constant ? pass.cval : pass.skipFill;
-  const std::ptrdiff_t inStride = input.strides()[pass.axis];
-  const std::ptrdiff_t outStride = output.strides()[pass.axis];
+  const LineGeometry<Buffer> geometry(input, output, pass);
+  const std::size_t length = geometry.length;
+  const CoordinateMap& map = geometry.map;
+  const Buffer outside = geometry.outside;
+  const std::ptrdiff_t inStride = geometry.inStride;
+  const std::ptrdiff_t outStride = geometry.outStride;
   // The lines' neighbours: along dimension 0, or 1 for lines along 0.
   const std::size_t acrossDimension = pass.axis == 0 ? 1 : 0;
   const std::size_t acrossSize = sizes[acrossDimension];
@@ -167,6 +188,7 @@ void runInterleaved(const ConstImageView& input, const ImageView& output,
   const auto extendedEnd = end + static_cast<std::ptrdiff_t>(pass.after);
   StopCheck stop(options.cancellation);
   const double vectorSteps = static_cast<double>(input.numPixels()) * pass.workPerPixel;
+  const std::size_t numLines = geometry.numLines;
   runSlabs(numLines, options.threads, vectorSteps, stop, [&](std::size_t first, std::size_t last) {
     auto kernel = makeKernel();
     RowBuffer<Buffer> extended((pass.before + length + pass.after) * kInterleavedLines);
@@ -230,17 +252,18 @@ void runTyped(const ConstImageView& input, const ImageView& output,
     }
   }
   const std::vector<std::size_t>& sizes = input.sizes();
-  const std::size_t length = sizes[pass.axis];
-  const std::size_t numLines = input.numPixels() / length;
-  const CoordinateMap map(pass.mode, length, pass.before, pass.after);
-  const Buffer outside = pass.mode == BoundaryMode::constant ? pass.cval : pass.skipFill;
-  const std::ptrdiff_t inStride = input.strides()[pass.axis];
-  const std::ptrdiff_t outStride = output.strides()[pass.axis];
+  const LineGeometry<Buffer> geometry(input, output, pass);
+  const std::size_t length = geometry.length;
+  const CoordinateMap& map = geometry.map;
+  const Buffer outside = geometry.outside;
+  const std::ptrdiff_t inStride = geometry.inStride;
+  const std::ptrdiff_t outStride = geometry.outStride;
   const bool writeInPlace = std::is_same_v<Line, Out> && outStride == 1;
   const auto before = static_cast<std::ptrdiff_t>(pass.before);
   const auto end = static_cast<std::ptrdiff_t>(length);
   StopCheck stop(options.cancellation);
   const double vectorSteps = static_cast<double>(input.numPixels()) * pass.workPerPixel;
+  const std::size_t numLines = geometry.numLines;
   runSlabs(numLines, options.threads, vectorSteps, stop, [&](std::size_t first, std::size_t last) {
     auto kernel = makeKernel();
     RowBuffer<Buffer> extended(pass.before + length + pass.after);

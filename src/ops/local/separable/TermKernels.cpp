@@ -29,14 +29,17 @@ void CorrelationTerms(TermGrouping grouping, const double* w, std::ptrdiff_t hal
     const double* const first = centre + last * step;
     const double wLast = w[last];
     overElements(out, count,
-                 [&](auto d, std::size_t i) { return hn::Mul(hn::LoadU(d, first + i), hn::Set(d, wLast)); },
+                 [&](auto d, std::size_t i) {
+                   return hn::Mul(hn::LoadU(d, first + i), hn::Set(d, wLast));
+                 },
                  [&](std::size_t i) { return first[i] * wLast; });
     for (std::ptrdiff_t j = -half; j < last; ++j) {
       const double* const term = centre + j * step;
       const double wj = w[j];
       overElements(out, count,
                    [&](auto d, std::size_t i) {
-                     return hn::Add(hn::LoadU(d, out + i), hn::Mul(hn::LoadU(d, term + i), hn::Set(d, wj)));
+                     const auto product = hn::Mul(hn::LoadU(d, term + i), hn::Set(d, wj));
+                     return hn::Add(hn::LoadU(d, out + i), product);
                    },
                    [&](std::size_t i) { return out[i] + term[i] * wj; });
     }
@@ -44,7 +47,9 @@ void CorrelationTerms(TermGrouping grouping, const double* w, std::ptrdiff_t hal
   }
   const double w0 = w[0];
   overElements(out, count,
-               [&](auto d, std::size_t i) { return hn::Mul(hn::LoadU(d, centre + i), hn::Set(d, w0)); },
+               [&](auto d, std::size_t i) {
+                 return hn::Mul(hn::LoadU(d, centre + i), hn::Set(d, w0));
+               },
                [&](std::size_t i) { return centre[i] * w0; });
   const bool symmetric = grouping == TermGrouping::symmetric;
   for (std::ptrdiff_t j = -half; j < 0; ++j) {
