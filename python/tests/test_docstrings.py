@@ -11,6 +11,8 @@ MODULES = ["zvneighborhood", "zvneighborhood._errors", "zvneighborhood._neighbor
            "zvneighborhood.ndimage", "zvneighborhood.ndimage._morphology",
            "zvneighborhood.ndimage._filters", "zvneighborhood.ndimage._binary",
            "zvneighborhood.ndimage._measurements", "zvneighborhood.ndimage._rank",
+           "zvneighborhood.ndimage._lines", "zvneighborhood.ndimage._gaussian",
+           "zvneighborhood.ndimage._derivatives",
            "zvneighborhood.measure", "zvneighborhood.measure._label",
            "zvneighborhood.morphology", "zvneighborhood.morphology._reconstruction",
            "zvneighborhood.cli", "zvneighborhood.cli.tool", "zvneighborhood.cli.footprints",

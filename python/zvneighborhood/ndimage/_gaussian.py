@@ -66,8 +66,8 @@ def gaussian_filter(input, sigma, order=0, output=None, mode="reflect", cval=0.0
     one per axis or one for all), each pass in the output's dtype.
 
     >>> gaussian_filter(np.arange(10, 50, 10, dtype=float).reshape(2, 2), 1)
-    array([[18.78143059, 23.84433794],
-           [26.15566206, 31.21856941]])
+    array([[20.63156686, 23.54385562],
+           [26.45614438, 29.36843314]])
     """
     threads = _support.check_threads(threads)
     input = np.asarray(input)
@@ -100,9 +100,9 @@ def gaussian_laplace(input, sigma, output=None, mode="reflect", cval=0.0, *, thr
     """The sum over axes of the Gaussian's second derivative along each.
 
     >>> gaussian_laplace(np.eye(3), 1).round(4)
-    array([[-0.1068,  0.0534,  0.0534],
-           [ 0.0534, -0.1068,  0.0534],
-           [ 0.0534,  0.0534, -0.1068]])
+    array([[-0.3847,  0.0366,  0.3479],
+           [ 0.0366, -0.0733,  0.0366],
+           [ 0.3479,  0.0366, -0.3847]])
     """
     input = np.asarray(input)
     return laplacian(input, _derivative(2, sigma, threads, kwargs), output, mode, cval)
@@ -113,9 +113,9 @@ def gaussian_gradient_magnitude(input, sigma, output=None, mode="reflect", cval=
     """The root of the sum over axes of the squared Gaussian derivatives.
 
     >>> gaussian_gradient_magnitude(np.eye(3), 1).round(4)
-    array([[0.1105, 0.1183, 0.0312],
-           [0.1183, 0.    , 0.1183],
-           [0.0312, 0.1183, 0.1105]])
+    array([[0.1534, 0.2025, 0.1322],
+           [0.2025, 0.    , 0.2025],
+           [0.1322, 0.2025, 0.1534]])
     """
     input = np.asarray(input)
     return gradient_magnitude(input, _derivative(1, sigma, threads, kwargs), output, mode, cval)
