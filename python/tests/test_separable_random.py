@@ -150,7 +150,10 @@ def test_long_boxes_along_lines_equal_scipy(name, rng):
     extents, origins, cvals beyond the dtype and another output dtype."""
     for _ in range(40):
         ndim = int(rng.integers(1, 4))
-        shape = tuple(int(s) for s in rng.integers(1, 90 if ndim == 1 else 12, ndim))
+        shape = [int(s) for s in rng.integers(1, 90 if ndim == 1 else 12, ndim)]
+        if ndim > 1 and rng.random() < 0.5:  # past the sixteen lines filtered at once
+            shape[rng.integers(ndim)] = int(rng.integers(17, 40))
+        shape = tuple(shape)
         dtype = DTYPES[rng.integers(len(DTYPES))]
         image = random_image(rng, shape, dtype)
         size = [int(s) for s in rng.integers(1, 5, ndim)]

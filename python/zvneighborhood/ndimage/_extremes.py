@@ -37,9 +37,9 @@ def _range(dtype):
 # extents, and the axes' passes give the same extremes.
 _BOX_IN_ONE_CALL = 2**24
 # The extent from which a box's erosion or dilation goes along lines (van
-# Herk / Gil-Werman, flat in the extent, about 6 ns a pixel for a 2-D image
-# here) rather than in one call (vector rows, about 0.07 ns a pixel per unit
-# of extent).
+# Herk / Gil-Werman, flat in the extent, about 3.5 ns a pixel for a 2-D
+# uint8 image here) rather than in one call (vector rows, about 0.07 ns a
+# pixel per unit of extent).
 _LINES_FROM_EXTENT = 64
 
 # The operations library's grey morphology, each writing an output of the

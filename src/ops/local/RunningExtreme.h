@@ -3,6 +3,7 @@
 
 #include <cstddef>
 
+#include "src/ops/engine/LineFilter.h"
 #include "src/ops/engine/RowBuffer.h"
 
 namespace zvneighborhood::ops {
@@ -24,17 +25,30 @@ class RunningExtreme {
   RunningExtreme(std::size_t size, std::size_t before, std::size_t maxLength)
       : size_(size),
         before_(before),
-        ahead_(size > kDirectWindow ? maxLength + size : 0),
-        behind_(size > kDirectWindow ? maxLength + size : 0) {}
+        ahead_(size > kDirectWindow ? (maxLength + size) * kInterleavedLines : 0),
+        behind_(size > kDirectWindow ? (maxLength + size) * kInterleavedLines : 0) {}
 
-  void operator()(const T* in, T* out, std::size_t length) {
-    const T* const start = in - before_;
+  // On lines interleaved by the framework (pixel x of line b at
+  // x * lines + b), each line's extremes are its own.
+  void operator()(const T* in, T* out, std::size_t length, std::size_t lines = 1) {
+    if (lines == kInterleavedLines)
+      run<kInterleavedLines>(in, out, length);  // a block the compiler vectorizes
+    else
+      run(in, out, length, lines);
+  }
+
+ private:
+  template <std::size_t kLines = 0>
+  void run(const T* in, T* out, std::size_t length, std::size_t lines = kLines) {
+    if constexpr (kLines != 0) lines = kLines;
+    const T* const start = in - before_ * lines;
     if (size_ <= kDirectWindow) {
-      for (std::size_t x = 0; x < length; ++x) {
-        T best = start[x];
-        for (std::size_t k = 1; k < size_; ++k) best = better(best, start[x + k]);
-        out[x] = best;
-      }
+      for (std::size_t x = 0; x < length; ++x)
+        for (std::size_t b = 0; b < lines; ++b) {
+          T best = start[x * lines + b];
+          for (std::size_t k = 1; k < size_; ++k) best = better(best, start[(x + k) * lines + b]);
+          out[x * lines + b] = best;
+        }
       return;
     }
     const std::size_t extended = length + size_ - 1;
@@ -42,15 +56,20 @@ class RunningExtreme {
     T* const behind = behind_.data();
     for (std::size_t block = 0; block < extended; block += size_) {
       const std::size_t blockEnd = block + size_ < extended ? block + size_ : extended;
-      ahead[block] = start[block];
-      for (std::size_t x = block + 1; x < blockEnd; ++x) ahead[x] = better(ahead[x - 1], start[x]);
-      behind[blockEnd - 1] = start[blockEnd - 1];
-      for (std::size_t x = blockEnd - 1; x > block; --x) behind[x - 1] = better(behind[x], start[x - 1]);
+      for (std::size_t b = 0; b < lines; ++b) ahead[block * lines + b] = start[block * lines + b];
+      for (std::size_t x = block + 1; x < blockEnd; ++x)
+        for (std::size_t b = 0; b < lines; ++b)
+          ahead[x * lines + b] = better(ahead[(x - 1) * lines + b], start[x * lines + b]);
+      const std::size_t last = (blockEnd - 1) * lines;
+      for (std::size_t b = 0; b < lines; ++b) behind[last + b] = start[last + b];
+      for (std::size_t x = blockEnd - 1; x > block; --x)
+        for (std::size_t b = 0; b < lines; ++b)
+          behind[(x - 1) * lines + b] = better(behind[x * lines + b], start[(x - 1) * lines + b]);
     }
-    for (std::size_t x = 0; x < length; ++x) out[x] = better(behind[x], ahead[x + size_ - 1]);
+    const T* const windowEnd = ahead + (size_ - 1) * lines;
+    for (std::size_t i = 0; i < length * lines; ++i) out[i] = better(behind[i], windowEnd[i]);
   }
 
- private:
   static T better(T a, T b) {
     if constexpr (kMaximum) {
       return b > a ? b : a;
