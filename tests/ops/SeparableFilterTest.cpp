@@ -2,47 +2,22 @@
 // 4 dimensions, every element type in and out, mode per pass, window,
 // origin and cval, chains over several dimensions with the passes held in
 // the output's type, lines filtered sixteen at a time and one by one, in
-// place, 1 to 4 threads. Pixels, weights and cval are
-// small multiples of 1/4, so that every sum is exact and the model may add
-// in any order (the Python suite checks scipy's order to the bit).
+// place, 1 to 4 threads, against SeparableModel.h's scipy computation
+// pixel by pixel, to the bit.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <type_traits>
 #include <vector>
 
-#include "BruteForceModel.h"
 #include "RandomCases.h"
+#include "SeparableModel.h"
 #include "src/ops/engine/CastFromDouble.h"
 #include "src/ops/engine/ElementDispatch.h"
 #include "zvneighborhood/ops/SeparableFilters.h"
 
 namespace zvneighborhood::ops {
 namespace {
-
-// One pass as its definition reads: out(i) = sum of w[k] * in(i + k - n/2 - o)
-// along dimension, cval beyond the border in constant mode, 0 in skip mode.
-std::vector<double> modelPass(const std::vector<double>& in, const std::vector<std::size_t>& sizes,
-                              const LineWeights& pass, double cval) {
-  std::size_t step = 1;
-  for (std::size_t k = 0; k < pass.dimension; ++k) step *= sizes[k];
-  const auto length = static_cast<std::int64_t>(sizes[pass.dimension]);
-  const auto n = static_cast<std::int64_t>(pass.weights.size());
-  std::vector<double> out(in.size());
-  for (std::size_t p = 0; p < in.size(); ++p) {
-    const auto at = static_cast<std::int64_t>(p / step % sizes[pass.dimension]);
-    const std::size_t lineStart = p - static_cast<std::size_t>(at) * step;
-    double sum = 0;
-    for (std::int64_t k = 0; k < n; ++k) {
-      const std::int64_t c = model::coordinateFor(pass.mode, at + k - n / 2 - pass.origin, length);
-      const double value = c >= 0 ? in[lineStart + static_cast<std::size_t>(c) * step]
-                                  : pass.mode == BoundaryMode::constant ? cval : 0.0;
-      sum += pass.weights[static_cast<std::size_t>(k)] * value;
-    }
-    out[p] = sum;
-  }
-  return out;
-}
 
 template <class Out>
 std::vector<double> heldIn(const std::vector<double>& values) {
@@ -67,35 +42,23 @@ void checkCase(Random& random, bool box) {
   FilterOptions options;
   options.cval = static_cast<double>(below(random, 9)) / 4;
   options.threads = static_cast<unsigned>(1 + below(random, 4));
-  // A negative sum held in uint64 wraps near 2^64, where sums are no longer
-  // exact: that output type takes nonnegative weights.
-  const double negative = std::is_same_v<Out, std::uint64_t> ? 0.0 : 2.0;
   std::vector<LineWeights> passes(1 + below(random, sizes.size() + 1));
   std::vector<LineBox> boxes;
   for (LineWeights& pass : passes) {
     pass.dimension = below(random, sizes.size());
     pass.mode = kModes[below(random, 6)];
-    // A box's mean is exact after one pass; a chain of them only with
-    // windows of powers of two.
-    const std::size_t n = box && passes.size() > 1 ? std::size_t{1} << below(random, 3)
-                                                   : 1 + below(random, 7);
+    const std::size_t n = 1 + below(random, 7);
     pass.origin =
         static_cast<std::ptrdiff_t>(below(random, n)) - static_cast<std::ptrdiff_t>(n / 2);
     for (std::size_t k = 0; k < n; ++k)
       pass.weights.push_back(box ? 1.0 / static_cast<double>(n)
-                                 : static_cast<double>(below(random, 17)) / 4 - negative);
+                                 : static_cast<double>(below(random, 17)) / 3 - 2);
     boxes.push_back(LineBox{pass.dimension, n, pass.origin, pass.mode});
   }
-  // The model of a box divides the window's sum.
   std::vector<double> expected = values;
-  for (const LineWeights& pass : passes) {
-    LineWeights sum = pass;
-    if (box) sum.weights.assign(pass.weights.size(), 1.0);
-    expected = modelPass(expected, sizes, sum, options.cval);
-    if (box)
-      for (double& v : expected) v /= static_cast<double>(pass.weights.size());
-    expected = heldIn<Out>(expected);
-  }
+  for (std::size_t p = 0; p < passes.size(); ++p)
+    expected = heldIn<Out>(box ? model::meanPass(expected, sizes, boxes[p], options.cval)
+                               : model::correlationPass(expected, sizes, passes[p], options.cval));
   std::vector<Out> result(values.size());
   const ConstImageView input(pixels, sizes);
   const ImageView output(result.data(), sizes);
