@@ -23,10 +23,7 @@ class RunningExtreme {
   static constexpr std::size_t kDirectWindow = 4;
 
   RunningExtreme(std::size_t size, std::size_t before, std::size_t maxLength)
-      : size_(size),
-        before_(before),
-        ahead_(size > kDirectWindow ? (maxLength + size) * kInterleavedLines : 0),
-        behind_(size > kDirectWindow ? (maxLength + size) * kInterleavedLines : 0) {}
+      : size_(size), before_(before), maxLength_(maxLength) {}
 
   // On lines interleaved by the framework (pixel x of line b at
   // x * lines + b), each line's extremes are its own.
@@ -52,6 +49,13 @@ class RunningExtreme {
       return;
     }
     const std::size_t extended = length + size_ - 1;
+    // Blocks for the most lines the kernel has met: one line's, then
+    // sixteen's where the framework interleaves them (once per worker).
+    if (lines > lines_) {
+      lines_ = lines;
+      ahead_ = RowBuffer<T>((maxLength_ + size_) * lines);
+      behind_ = RowBuffer<T>((maxLength_ + size_) * lines);
+    }
     T* const ahead = ahead_.data();
     T* const behind = behind_.data();
     for (std::size_t block = 0; block < extended; block += size_) {
@@ -80,6 +84,8 @@ class RunningExtreme {
 
   std::size_t size_;
   std::size_t before_;
+  std::size_t maxLength_;
+  std::size_t lines_ = 0;
   RowBuffer<T> ahead_;
   RowBuffer<T> behind_;
 };
