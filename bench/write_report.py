@@ -298,7 +298,8 @@ def cpu_model():
 def kept_section(path, heading):
     """The lines of the section under heading in the report at path, up to
     the next section or the operations marker: python/bench/bench_dask.py
-    writes it, and a rewrite of the report keeps it."""
+    (or another script under python/bench) writes it, and a rewrite of the
+    report keeps it."""
     if not os.path.exists(path):
         return []
     with open(path) as f:
@@ -386,6 +387,7 @@ def main():
     path = os.path.join(docs, "benchmarks.md")
     out += kept_section(path, "## Chunked execution on dask")
     out += kept_section(path, "## The cost of a Python call")
+    out += kept_section(path, "## Separable filters")
     # The operations sections, from bench/ops/run.sh, follow their marker.
     operations = ""
     if os.path.exists(path):

@@ -31,6 +31,7 @@ void registerRankFilters(pybind11::module_& module);
 void registerRegionGrowing(pybind11::module_& module);
 void registerMeasurements(pybind11::module_& module);
 void registerDistanceTransforms(pybind11::module_& module);
+void registerSeparableFilters(pybind11::module_& module);
 
 }  // namespace zvneighborhood::python
 

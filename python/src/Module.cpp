@@ -27,4 +27,5 @@ PYBIND11_MODULE(_core, module) {
   registerRegionGrowing(module);
   registerMeasurements(module);
   registerDistanceTransforms(module);
+  registerSeparableFilters(module);
 }

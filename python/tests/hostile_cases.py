@@ -63,6 +63,13 @@ FUNCTIONS = dict([
     _ndimage("rank_filter", {"rank": 1, "footprint": FOOTPRINT}),
     _ndimage("median_filter", {"footprint": FOOTPRINT}),
     _ndimage("percentile_filter", {"percentile": 75, "footprint": FOOTPRINT}),
+    *(_ndimage(name, {"weights": [0.5, -1.0, 2.0]}) for name in ["correlate1d", "convolve1d"]),
+    *(_ndimage(name, {"size": 3}) for name in ["uniform_filter1d", "uniform_filter",
+                                               "minimum_filter1d", "maximum_filter1d"]),
+    *(_ndimage(name, {"sigma": 1.5}) for name in ["gaussian_filter1d", "gaussian_filter",
+                                                  "gaussian_laplace",
+                                                  "gaussian_gradient_magnitude"]),
+    *(_ndimage(name, {}) for name in ["sobel", "prewitt", "laplace"]),
     ("ndimage.iterate_structure",
      Row("ndimage", "iterate_structure", "scipy.ndimage", {"iterations": 3}, image="structure")),
     ("measure.label", Row("measure", "label", "skimage.measure", {}, image="label_image")),
@@ -459,6 +466,14 @@ DEPARTURES = {
     ("morphology.white_tophat", "string"):
         "scipy's top-hat into a string output raises TypeError, its opening of strings "
         "RuntimeError; ours raises RuntimeError as every grey function does",
+    **{(name, "uint64 extremes"): "scipy takes uint64 through double: 2**64 - 1 comes back as 0"
+       for name in ["ndimage.minimum_filter1d", "ndimage.maximum_filter1d"]},
+    **{(name, case): "NaN: scipy's running extreme gives an order-dependent answer"
+       for name in ["ndimage.minimum_filter1d", "ndimage.maximum_filter1d"]
+       for case in ["NaN", "NaN and infinities", "float32 NaN", "NaN cval"]},
+    **{(name, "uint64 extremes"): "scipy's one-axis sums cast a sum below -2**63 into uint64 "
+                                  "as 2**63, its n-dimensional ones modulo 2**64, as ours do"
+       for name in ["ndimage.correlate1d", "ndimage.convolve1d"]},
     **{("morphology.reconstruction", case): "scikit-image fails on empty images; ours returns them"
        for case in ["empty input", "a size-0 axis", "size-0 axes of huge extents"]},
     ("segmentation.watershed", "size-0 axes of huge extents"):

@@ -101,7 +101,30 @@ def _binary_arguments(rng, ndim, mode):
                 border_value=int(rng.integers(2)), origin=_origin(rng, structure.shape))
 
 
+def _gaussian_arguments(rng, ndim, mode):
+    sigma = [float(s) for s in rng.random(ndim) * 1.5]
+    return dict(sigma=sigma, order=[int(o) for o in rng.integers(0, 3, ndim)], mode=mode,
+                cval=2.0, truncate=float(rng.choice([4.0, 2.0])))
+
+
+def _uniform_arguments(rng, ndim, mode):
+    size = [int(s) for s in rng.integers(1, 6, ndim)]
+    return dict(size=size, mode=mode, cval=1.0, origin=_origin(rng, size))
+
+
+def _edge_arguments(rng, ndim, mode):
+    return dict(axis=int(rng.integers(ndim)), mode=mode, cval=1.0)
+
+
 LOCAL = [
+    ("gaussian_filter", np.float32, _gaussian_arguments),
+    ("uniform_filter", np.uint8, _uniform_arguments),
+    ("sobel", np.int16, _edge_arguments),
+    ("prewitt", np.float64, _edge_arguments),
+    ("laplace", np.float32, lambda rng, ndim, mode: dict(mode=mode, cval=0.5)),
+    ("gaussian_laplace", np.float64, lambda rng, ndim, mode: dict(sigma=1.2, mode=mode)),
+    ("gaussian_gradient_magnitude", np.float32,
+     lambda rng, ndim, mode: dict(sigma=0.8, mode=mode, radius=2)),
     ("grey_erosion", np.uint8, _grey_arguments),
     ("grey_dilation", np.int16, _grey_arguments),
     ("grey_opening", np.float32, _grey_arguments),

@@ -3,7 +3,8 @@
 // operation below, chosen so that together they reach every kernel body
 // (flat and non-flat extremes, the grouped two-pass extreme, weighted sums
 // into double and into float with and without weights, the sliding sums of
-// 512-bit targets, the float widening, the fixed and the general selection
+// 512-bit targets, the float widening, the line correlations' three term
+// groupings, the fixed and the general selection
 // networks), gives on each target the bytes the scalar baseline gives.
 #include <gtest/gtest.h>
 #include <hwy/targets.h>
@@ -14,12 +15,14 @@
 #include <random>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "zvneighborhood/Neighborhood.h"
 #include "zvneighborhood/ops/Correlation.h"
 #include "zvneighborhood/ops/Morphology.h"
 #include "zvneighborhood/ops/RankFilters.h"
+#include "zvneighborhood/ops/SeparableFilters.h"
 
 namespace zvneighborhood::ops {
 namespace {
@@ -86,6 +89,11 @@ std::vector<Case> cases() {
   const Footprint five(randomNeighborhood(5, 1, 2));
   const Footprint seven(randomNeighborhood(7, 2, 3));
   const Footprint box5(box(5, 5));
+  // Each grouping of a correlation's terms along a line.
+  const std::vector<std::pair<std::string, std::vector<double>>> lineKernels = {
+      {"plain", {0.5, -1.25, 2.0, 0.75}},
+      {"symmetric", {0.25, 0.5, 1.0, 0.5, 0.25}},
+      {"antisymmetric", {-0.5, -1.0, 0.0, 1.0, 0.5}}};
   FilterOptions constant;
   constant.mode = BoundaryMode::constant;
   constant.cval = 3;
@@ -115,6 +123,13 @@ std::vector<Case> cases() {
                      [=](auto in, auto result) { correlate(in, result, weighted, constant); }});
       all.push_back({"weighted scattered " + typeName + " to " + outName, type, out,
                      [=](auto in, auto result) { correlate(in, result, nonFlat); }});
+      for (const auto& [kernel, lineWeights] : lineKernels)
+        for (std::size_t dimension : {0, 1})
+          all.push_back({"line " + kernel + " along " + std::to_string(dimension) + " " +
+                             typeName + " to " + outName,
+                         type, out, [=, w = lineWeights](auto in, auto result) {
+                           correlate1d(in, result, w, dimension, 0, constant);
+                         }});
     }
   }
   return all;

@@ -120,6 +120,11 @@ COMMANDS = {
                         help=DISTANCE_HELP, add_arguments=add_distance_options),
 }
 
+from . import gradient, smooth  # noqa: E402 (their commands are made of Command)
+
+COMMANDS["smooth"] = smooth.COMMAND
+COMMANDS["gradient"] = gradient.COMMAND
+
 def default_footprint(name, ndim):
     """The footprint ``name`` uses without --footprint: None lets the package
     function apply its own default (the axis-neighbors connectivity).

@@ -18,6 +18,8 @@ _HELP = {
     "label": "number the connected objects of the foreground",
     "fill-holes": "fill the background regions the foreground encloses",
     "reconstruct": "morphological reconstruction of SEED under (or over) MASK",
+    "smooth": "Gaussian filter of --sigma pixels",
+    "gradient": "magnitude of the Sobel gradient (float32), after a Gaussian of --sigma",
 }
 
 

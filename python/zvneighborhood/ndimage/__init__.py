@@ -26,6 +26,21 @@ from ._binary import (
     binary_propagation,
 )
 from ._distance import distance_transform_bf, distance_transform_cdt, distance_transform_edt
+from ._derivatives import laplace, prewitt, sobel
+from ._gaussian import (
+    gaussian_filter,
+    gaussian_filter1d,
+    gaussian_gradient_magnitude,
+    gaussian_laplace,
+)
+from ._lines import (
+    convolve1d,
+    correlate1d,
+    maximum_filter1d,
+    minimum_filter1d,
+    uniform_filter,
+    uniform_filter1d,
+)
 from ._measurements import label
 from ._label_groups import find_objects, labeled_comprehension, value_indices
 from ._label_statistics import (
@@ -100,4 +115,17 @@ __all__ = [
     "distance_transform_edt",
     "distance_transform_cdt",
     "distance_transform_bf",
+    "correlate1d",
+    "convolve1d",
+    "uniform_filter1d",
+    "uniform_filter",
+    "minimum_filter1d",
+    "maximum_filter1d",
+    "gaussian_filter1d",
+    "gaussian_filter",
+    "gaussian_laplace",
+    "gaussian_gradient_magnitude",
+    "sobel",
+    "prewitt",
+    "laplace",
 ]

@@ -36,6 +36,11 @@ def _range(dtype):
 # offsets would outweigh any image, while one axis at a time needs only the
 # extents, and the axes' passes give the same extremes.
 _BOX_IN_ONE_CALL = 2**24
+# The extent from which a box's erosion or dilation goes along lines (van
+# Herk / Gil-Werman, flat in the extent, about 3.5 ns a pixel for a 2-D
+# uint8 image here) rather than in one call (vector rows, about 0.07 ns a
+# pixel per unit of extent).
+_LINES_FROM_EXTENT = 64
 
 # The operations library's grey morphology, each writing an output of the
 # input's dtype; openings, closings, top-hats and gradients compose an erosion
@@ -173,7 +178,8 @@ def _run(operation, input, output, footprint, mode, cval, threads):
 
 def _separable(operation, input, size, output, mode, cval, origins, threads):
     """A box footprint: scipy filters it one axis at a time, reading each
-    pass's input in that pass's dtype, and so do we where that matters."""
+    pass's input in that pass's dtype, and so do we: along lines at a cost
+    flat in the extent where a box is long, in one call otherwise."""
     sizes = _support.normalize_sequence(size, input.ndim)
     modes = _support.normalize_sequence(mode, input.ndim)
     passes = []
@@ -195,7 +201,9 @@ def _separable(operation, input, size, output, mode, cval, origins, threads):
         if np.isnan(cval) and input.dtype.kind in "biu":
             raise NotImplementedError("a NaN cval with an integer image and a box footprint")
         beyond = bool(_cval_beyond(input.dtype, cval) or _cval_beyond(output.dtype, cval))
-    if output.dtype == input.dtype and len(set(p[3] for p in passes)) == 1 and not beyond \
+    one_call = operation in COMPOSITES or max(p[1] for p in passes) < _LINES_FROM_EXTENT
+    if one_call and output.dtype == input.dtype \
+            and len(set(p[3] for p in passes)) == 1 and not beyond \
             and math.prod(p[1] for p in passes) <= _BOX_IN_ONE_CALL:
         shape = [1] * input.ndim
         box_origins = [0] * input.ndim
@@ -218,10 +226,6 @@ def _line_pass(operation, input, output, axis, extent, origin, mode, cval, threa
     against cval as a double, the extreme cast to the output's dtype. Where
     cval lies outside an integer image's range it either never wins (we use
     the range's end) or wins wherever the line reaches past the border."""
-    shape = [1] * input.ndim
-    shape[axis] = extent
-    origins = [0] * input.ndim
-    origins[axis] = origin
     if output.dtype.kind == "f" and input.dtype != output.dtype:
         # Values and cval compared as doubles, then rounded: the same as
         # comparing them in the output's floating type, rounding being monotone.
@@ -231,8 +235,17 @@ def _line_pass(operation, input, output, axis, extent, origin, mode, cval, threa
     image_cval = cval
     if side:
         image_cval = float(_range(input.dtype)[0 if side < 0 else 1])
-    _run(operation, input, output, _support.box(shape, origins), mode, image_cval,
-         threads)
+    # The one-axis filters' van Herk / Gil-Werman passes cost the same at
+    # any extent; a dilation's window is the erosion's mirrored.
+    if operation == "erosion":
+        along, line_origin = _core.minimum_filter1d, origin
+    else:
+        along, line_origin = _core.maximum_filter1d, -origin - (1 - extent % 2)
+    _support.write_through(
+        output, input, input.dtype,
+        lambda target: along(input, target, extent, axis, line_origin, _support.MODES[mode],
+                             image_cval, threads),
+        via_double=True)
     if side == winning_side:
         # The centre's element along the axis, counted from the line's start.
         centre = extent // 2 + origin if operation == "erosion" else extent - 1 - extent // 2 - origin

@@ -6,7 +6,7 @@ import operator
 import numpy as np
 
 from .. import _core
-from . import _support
+from . import _complex, _support
 from ._extremes import extreme
 
 
@@ -100,7 +100,6 @@ def _weighted_sum(input, weights, output, mode, cval, origin, convolution, threa
 
 
 def _complex_weighted_sum(input, weights, output, mode, cval, origin, convolution, threads):
-    """A complex sum from real ones: (a + ib) * (c + id) = ac - bd + i(ad + bc)."""
     if weights.dtype.kind == "c" and not convolution:
         weights = weights.conj()  # as numpy.correlate conjugates
     output = _support.get_output(output, input, complex_output=True)
@@ -109,20 +108,7 @@ def _complex_weighted_sum(input, weights, output, mode, cval, origin, convolutio
         return _weighted_sum(part, part_weights, part_output, mode, part_cval, origin,
                              convolution, threads)
 
-    if input.dtype.kind == "c" and weights.dtype.kind == "c":
-        real_sum(input.real, weights.real, output.real, np.real(cval))
-        output.real -= real_sum(input.imag, weights.imag, None, np.imag(cval))
-        real_sum(input.real, weights.imag, output.imag, np.real(cval))
-        output.imag += real_sum(input.imag, weights.real, None, np.imag(cval))
-    elif input.dtype.kind == "c":
-        real_sum(input.real, weights, output.real, np.real(cval))
-        real_sum(input.imag, weights, output.imag, np.imag(cval))
-    else:
-        if np.iscomplexobj(cval):
-            raise ValueError("Cannot provide a complex-valued cval when the input is real.")
-        real_sum(input, weights.real, output.real, cval)
-        real_sum(input, weights.imag, output.imag, cval)
-    return output
+    return _complex.via_real_components(real_sum, input, weights, output, cval)
 
 
 def correlate(input, weights, output=None, mode="reflect", cval=0.0, origin=0, *, threads=1):

@@ -26,6 +26,13 @@
 // strides) is filtered in place, since each line is read whole before its
 // output is written; any other overlap goes through a temporary image.
 //
+// A kernel that also takes kernel(in, out, length, lines) filters several
+// lines at once: up to kInterleavedLines lines adjacent along dimension 0
+// (dimension 1 for lines along 0, where the pass asks), interleaved (pixel x of line b at
+// in[x * lines + b], extended likewise), so that a strided axis is read a
+// row of adjacent pixels at a time and the kernel's loops run across the
+// lines; each line's arithmetic is what it is alone.
+//
 // A separable filter chains passes with runSeparable: the first reads the
 // input, each next one the previous one's result, the last writes the
 // output; the results in between are held in the intermediate element type
@@ -92,6 +99,10 @@ struct LinePass {
   Buffer skipFill = Buffer();  // beyond the ends in skip mode
   // The kernel's 64-byte vector operations per pixel: runSlabs' job size.
   double workPerPixel = 1.0;
+  // Lines along dimension 0 too go interleaved to a kernel that takes
+  // several (for one whose line is a serial chain; a contiguous line is
+  // otherwise filtered alone, read and written in place).
+  bool interleaveContiguous = false;
 };
 
 // Line k of the lines along axis: the subscripts of its first pixel over
@@ -127,6 +138,10 @@ class LineWalk {
   std::vector<std::size_t> coords_;
 };
 
+// The most lines an interleaving kernel gets at once: a 64-byte row of
+// float32 pixels.
+inline constexpr std::size_t kInterleavedLines = 16;
+
 namespace line_filter_detail {
 
 // Whether output is input itself, element for element.
@@ -135,22 +150,125 @@ inline bool sameElements(const ConstImageView& input, const ConstImageView& outp
          input.sizes() == output.sizes() && input.strides() == output.strides();
 }
 
+// What a pass's workers share: the lines' length and count, the mode's
+// map beyond their ends, their strides in the input and the output.
+template <class Buffer>
+struct LineGeometry {
+  template <class Line>
+  LineGeometry(const ConstImageView& input, const ImageView& output,
+               const LinePass<Buffer, Line>& pass)
+      : length(input.sizes()[pass.axis]),
+        numLines(input.numPixels() / length),
+        map(pass.mode, length, pass.before, pass.after),
+        outside(pass.mode == BoundaryMode::constant ? pass.cval : pass.skipFill),
+        inStride(input.strides()[pass.axis]),
+        outStride(output.strides()[pass.axis]) {}
+  std::size_t length;
+  std::size_t numLines;
+  CoordinateMap map;
+  Buffer outside;
+  std::ptrdiff_t inStride;
+  std::ptrdiff_t outStride;
+};
+
+// Every line along pass.axis, kInterleavedLines adjacent ones at a time.
+template <class In, class Out, class Buffer, class Line, class MakeKernel>
+void runInterleaved(const ConstImageView& input, const ImageView& output,
+                    const LinePass<Buffer, Line>& pass, const FilterOptions& options,
+                    MakeKernel& makeKernel) {
+  const std::vector<std::size_t>& sizes = input.sizes();
+  const LineGeometry<Buffer> geometry(input, output, pass);
+  const std::size_t length = geometry.length;
+  const CoordinateMap& map = geometry.map;
+  const Buffer outside = geometry.outside;
+  const std::ptrdiff_t inStride = geometry.inStride;
+  const std::ptrdiff_t outStride = geometry.outStride;
+  // The lines' neighbours: along dimension 0, or 1 for lines along 0.
+  const std::size_t acrossDimension = pass.axis == 0 ? 1 : 0;
+  const std::size_t acrossSize = sizes[acrossDimension];
+  const std::ptrdiff_t inAcross = input.strides()[acrossDimension];
+  const std::ptrdiff_t outAcross = output.strides()[acrossDimension];
+  const auto before = static_cast<std::ptrdiff_t>(pass.before);
+  const auto end = static_cast<std::ptrdiff_t>(length);
+  const auto extendedEnd = end + static_cast<std::ptrdiff_t>(pass.after);
+  StopCheck stop(options.cancellation);
+  const double vectorSteps = static_cast<double>(input.numPixels()) * pass.workPerPixel;
+  const std::size_t numLines = geometry.numLines;
+  runSlabs(numLines, options.threads, vectorSteps, stop, [&](std::size_t first, std::size_t last) {
+    auto kernel = makeKernel();
+    RowBuffer<Buffer> extended((pass.before + length + pass.after) * kInterleavedLines);
+    RowBuffer<Line> result(length * kInterleavedLines);
+    const bool ownerThread = stop.inOwnerThread();
+    LineWalk walk(sizes, pass.axis, first);
+    for (std::size_t n = first; n < last;) {
+      std::size_t lines = acrossSize - n % acrossSize;
+      if (lines > kInterleavedLines) lines = kInterleavedLines;
+      if (lines > last - n) lines = last - n;
+      const auto step = static_cast<std::ptrdiff_t>(lines);
+      stop.checkpoint(ownerThread, length * lines);
+      Buffer* const line = extended.data() + pass.before * lines;
+      const In* const source = static_cast<const In*>(input.data()) + walk.offset(input.strides());
+      if (lines == kInterleavedLines && inAcross == 1) {
+        // A row of adjacent pixels at a time, of a length the compiler knows.
+        for (std::ptrdiff_t x = 0; x < end; ++x)
+          for (std::size_t b = 0; b < kInterleavedLines; ++b)
+            line[static_cast<std::size_t>(x) * kInterleavedLines + b] =
+                static_cast<Buffer>(source[x * inStride + static_cast<std::ptrdiff_t>(b)]);
+      } else {
+        for (std::ptrdiff_t x = 0; x < end; ++x)
+          for (std::ptrdiff_t b = 0; b < step; ++b)
+            line[x * step + b] = static_cast<Buffer>(source[x * inStride + b * inAcross]);
+      }
+      auto extend = [&](std::ptrdiff_t x) {
+        for (std::ptrdiff_t b = 0; b < step; ++b)
+          line[x * step + b] = map[x] >= 0 ? line[map[x] * step + b] : outside;
+      };
+      for (std::ptrdiff_t x = -before; x < 0; ++x) extend(x);
+      for (std::ptrdiff_t x = end; x < extendedEnd; ++x) extend(x);
+      kernel(static_cast<const Buffer*>(line), result.data(), length, lines);
+      Out* const target = static_cast<Out*>(output.data()) + walk.offset(output.strides());
+      if (lines == kInterleavedLines && outAcross == 1) {
+        for (std::ptrdiff_t x = 0; x < end; ++x)
+          for (std::size_t b = 0; b < kInterleavedLines; ++b)
+            target[x * outStride + static_cast<std::ptrdiff_t>(b)] =
+                convertElement<Out>(result[static_cast<std::size_t>(x) * kInterleavedLines + b]);
+      } else {
+        for (std::ptrdiff_t x = 0; x < end; ++x)
+          for (std::ptrdiff_t b = 0; b < step; ++b)
+            target[x * outStride + b * outAcross] =
+                convertElement<Out>(result[static_cast<std::size_t>(x * step + b)]);
+      }
+      n += lines;
+      for (std::size_t b = 0; b < lines; ++b) walk.next();
+    }
+  });
+}
+
 template <class In, class Out, class Buffer, class Line, class MakeKernel>
 void runTyped(const ConstImageView& input, const ImageView& output,
               const LinePass<Buffer, Line>& pass, const FilterOptions& options,
               MakeKernel& makeKernel) {
+  using Kernel = decltype(makeKernel());
+  if constexpr (std::is_invocable_v<Kernel&, const Buffer*, Line*, std::size_t, std::size_t>) {
+    if (input.numDims() > 1 && input.sizes()[pass.axis == 0 ? 1 : 0] > 1 &&
+        (pass.axis != 0 || pass.interleaveContiguous)) {
+      runInterleaved<In, Out>(input, output, pass, options, makeKernel);
+      return;
+    }
+  }
   const std::vector<std::size_t>& sizes = input.sizes();
-  const std::size_t length = sizes[pass.axis];
-  const std::size_t numLines = input.numPixels() / length;
-  const CoordinateMap map(pass.mode, length, pass.before, pass.after);
-  const Buffer outside = pass.mode == BoundaryMode::constant ? pass.cval : pass.skipFill;
-  const std::ptrdiff_t inStride = input.strides()[pass.axis];
-  const std::ptrdiff_t outStride = output.strides()[pass.axis];
+  const LineGeometry<Buffer> geometry(input, output, pass);
+  const std::size_t length = geometry.length;
+  const CoordinateMap& map = geometry.map;
+  const Buffer outside = geometry.outside;
+  const std::ptrdiff_t inStride = geometry.inStride;
+  const std::ptrdiff_t outStride = geometry.outStride;
   const bool writeInPlace = std::is_same_v<Line, Out> && outStride == 1;
   const auto before = static_cast<std::ptrdiff_t>(pass.before);
   const auto end = static_cast<std::ptrdiff_t>(length);
   StopCheck stop(options.cancellation);
   const double vectorSteps = static_cast<double>(input.numPixels()) * pass.workPerPixel;
+  const std::size_t numLines = geometry.numLines;
   runSlabs(numLines, options.threads, vectorSteps, stop, [&](std::size_t first, std::size_t last) {
     auto kernel = makeKernel();
     RowBuffer<Buffer> extended(pass.before + length + pass.after);

@@ -68,11 +68,13 @@ void extremeAlong(const ConstImageView& input, const ImageView& output, std::siz
       static_cast<double>(size <= RunningExtreme<T, kMaximum>::kDirectWindow ? size : 6) / 8;
   runLinePass(input, output, pass, options, [&] {
     return [kernel = RunningExtreme<T, kMaximum>(size, before, length), cvalWins, winner, before,
-            after](const T* in, T* out, std::size_t n) mutable {
-      kernel(in, out, n);
+            after](const T* in, T* out, std::size_t n, std::size_t lines = 1) mutable {
+      kernel(in, out, n, lines);
       if (!cvalWins) return;
-      for (std::size_t x = 0; x < n && x < before; ++x) out[x] = winner;
-      for (std::size_t x = n > after ? n - after : 0; x < n; ++x) out[x] = winner;
+      for (std::size_t x = 0; x < n && x < before; ++x)
+        for (std::size_t b = 0; b < lines; ++b) out[x * lines + b] = winner;
+      for (std::size_t x = n > after ? n - after : 0; x < n; ++x)
+        for (std::size_t b = 0; b < lines; ++b) out[x * lines + b] = winner;
     };
   });
 }

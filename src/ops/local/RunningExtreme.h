@@ -2,74 +2,85 @@
 #define ZVNEIGHBORHOOD_SRC_OPS_LOCAL_RUNNINGEXTREME_H
 
 #include <cstddef>
-#include <vector>
 
+#include "src/ops/engine/LineFilter.h"
 #include "src/ops/engine/RowBuffer.h"
 #include "src/ops/local/ExtremeOrder.h"
-#include "src/ops/local/RowKernels.h"
 
 namespace zvneighborhood::ops {
 
 // The line kernel of a minimum or maximum over a window of size pixels:
 // out[x] = the extreme of in[x - before] to in[x - before + size - 1], for
-// the line framework's extended lines. Windows up to kDirectWindow take the
-// vector kernel over their terms; longer ones take van Herk and
-// Gil-Werman's three comparisons per pixel whatever the size: the extended
-// line is cut into blocks of size pixels, each holding its running extremes
-// from its start (ahead) and from its end (behind), and a window, which
-// spans at most two blocks, is the extreme of its start's "behind" and its
-// end's "ahead". Exact, since the extreme does not depend on the order of
-// the terms.
+// the line framework's extended lines. Windows up to kDirectWindow compare
+// directly; longer ones take van Herk and Gil-Werman's three comparisons
+// per pixel whatever the size: the extended line is cut into blocks of size
+// pixels, each holding its running extremes from its start (ahead) and from
+// its end (behind), and a window, which spans at most two blocks, is the
+// extreme of its start's "behind" and its end's "ahead". Exact, since the
+// extreme does not depend on the order of the terms.
 template <class T, bool kMaximum>
 class RunningExtreme {
  public:
-  static constexpr std::size_t kDirectWindow = 8;
+  static constexpr std::size_t kDirectWindow = 4;
 
   RunningExtreme(std::size_t size, std::size_t before, std::size_t maxLength)
-      : size_(size),
-        before_(before),
-        terms_(size <= kDirectWindow ? size : 2),
-        shifts_(terms_.size()),
-        ahead_(size > kDirectWindow ? maxLength + size : 0),
-        behind_(size > kDirectWindow ? maxLength + size : 0) {
-    if (size <= kDirectWindow) {
-      for (std::size_t k = 0; k < size; ++k)
-        shifts_[k] = static_cast<std::ptrdiff_t>(k) - static_cast<std::ptrdiff_t>(before);
-    } else {
-      shifts_[1] = static_cast<std::ptrdiff_t>(size - 1);
-    }
+      : size_(size), before_(before), maxLength_(maxLength) {}
+
+  // On lines interleaved by the framework (pixel x of line b at
+  // x * lines + b), each line's extremes are its own.
+  void operator()(const T* in, T* out, std::size_t length, std::size_t lines = 1) {
+    if (lines == kInterleavedLines)
+      run<kInterleavedLines>(in, out, length);  // a block the compiler vectorizes
+    else
+      run(in, out, length, lines);
   }
 
-  void operator()(const T* in, T* out, std::size_t length) {
-    constexpr Extreme kExtreme = kMaximum ? Extreme::maximum : Extreme::minimum;
+ private:
+  template <std::size_t kLines = 0>
+  void run(const T* in, T* out, std::size_t length, std::size_t lines = kLines) {
+    if constexpr (kLines != 0) lines = kLines;
+    const T* const start = in - before_ * lines;
     if (size_ <= kDirectWindow) {
-      for (const T*& term : terms_) term = in;
-      extremeOfRows<T>(kExtreme, terms_.data(), shifts_.data(), nullptr, size_, out, 0, length);
+      for (std::size_t x = 0; x < length; ++x)
+        for (std::size_t b = 0; b < lines; ++b) {
+          T best = start[x * lines + b];
+          for (std::size_t k = 1; k < size_; ++k) best = better(best, start[(x + k) * lines + b]);
+          out[x * lines + b] = best;
+        }
       return;
     }
-    const T* const start = in - before_;
     const std::size_t extended = length + size_ - 1;
+    // Blocks for the most lines the kernel has met: one line's, then
+    // sixteen's where the framework interleaves them (once per worker).
+    if (lines > lines_) {
+      lines_ = lines;
+      ahead_ = RowBuffer<T>((maxLength_ + size_) * lines);
+      behind_ = RowBuffer<T>((maxLength_ + size_) * lines);
+    }
     T* const ahead = ahead_.data();
     T* const behind = behind_.data();
     for (std::size_t block = 0; block < extended; block += size_) {
       const std::size_t blockEnd = block + size_ < extended ? block + size_ : extended;
-      ahead[block] = start[block];
-      for (std::size_t x = block + 1; x < blockEnd; ++x) ahead[x] = better(ahead[x - 1], start[x]);
-      behind[blockEnd - 1] = start[blockEnd - 1];
-      for (std::size_t x = blockEnd - 1; x > block; --x) behind[x - 1] = better(behind[x], start[x - 1]);
+      for (std::size_t b = 0; b < lines; ++b) ahead[block * lines + b] = start[block * lines + b];
+      for (std::size_t x = block + 1; x < blockEnd; ++x)
+        for (std::size_t b = 0; b < lines; ++b)
+          ahead[x * lines + b] = better(ahead[(x - 1) * lines + b], start[x * lines + b]);
+      const std::size_t last = (blockEnd - 1) * lines;
+      for (std::size_t b = 0; b < lines; ++b) behind[last + b] = start[last + b];
+      for (std::size_t x = blockEnd - 1; x > block; --x)
+        for (std::size_t b = 0; b < lines; ++b)
+          behind[(x - 1) * lines + b] = better(behind[x * lines + b], start[(x - 1) * lines + b]);
     }
-    terms_[0] = behind;
-    terms_[1] = ahead;
-    extremeOfRows<T>(kExtreme, terms_.data(), shifts_.data(), nullptr, 2, out, 0, length);
+    const T* const windowEnd = ahead + (size_ - 1) * lines;
+    for (std::size_t i = 0; i < length * lines; ++i) out[i] = better(behind[i], windowEnd[i]);
   }
 
- private:
   static T better(T a, T b) { return replacesExtreme<kMaximum>(b, a) ? b : a; }
 
   std::size_t size_;
   std::size_t before_;
-  std::vector<const T*> terms_;
-  std::vector<std::ptrdiff_t> shifts_;
+  std::size_t maxLength_;
+  std::size_t lines_ = 0;
   RowBuffer<T> ahead_;
   RowBuffer<T> behind_;
 };

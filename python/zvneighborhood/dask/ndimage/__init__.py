@@ -8,6 +8,15 @@ from ._distance import distance_transform_edt
 from ._fill_holes import binary_fill_holes
 from ._label import label
 from ._measurements import center_of_mass, find_objects, maximum, mean, minimum, sum_labels
+from ._separable import (
+    gaussian_filter,
+    gaussian_gradient_magnitude,
+    gaussian_laplace,
+    laplace,
+    prewitt,
+    sobel,
+    uniform_filter,
+)
 from ._local import (
     binary_closing,
     binary_dilation,
@@ -47,4 +56,11 @@ __all__ = [
     "center_of_mass",
     "find_objects",
     "distance_transform_edt",
+    "uniform_filter",
+    "gaussian_filter",
+    "gaussian_laplace",
+    "gaussian_gradient_magnitude",
+    "sobel",
+    "prewitt",
+    "laplace",
 ]

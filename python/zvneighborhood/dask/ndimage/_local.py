@@ -41,7 +41,7 @@ def _local(name, input, extents, passes, masks=(), **arguments):
     for mask in mask_arrays:
         if mask.shape != input.shape:
             raise RuntimeError("mask and input must have equal sizes")
-    origins = _support.normalize_sequence(arguments["origin"], input.ndim)
+    origins = _support.normalize_sequence(arguments.get("origin", 0), input.ndim)
     modes = _support.normalize_sequence(arguments.get("mode", "constant"), input.ndim)
     depths = [passes * axis_reach for axis_reach in reach(extents, origins)]
     block_function = functools.partial(_on_block, function, mask_names, arguments)
