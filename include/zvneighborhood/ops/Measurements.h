@@ -49,7 +49,9 @@ class ZVNEIGHBORHOOD_OPS_EXPORT Regions {
   /// repeats (floating point: no NaN; NaN labels belong to no region).
   static Regions listedLabels(const ConstImageView& labels, const ConstImageView& listed);
 
+  /// Which of the three constructors made the regions.
   enum class Kind { wholeImage, positiveLabels, listedLabels };
+  /// Which of the three constructors made these regions.
   Kind kind() const { return kind_; }
   /// The image's sizes.
   const std::vector<std::size_t>& sizes() const { return sizes_; }
@@ -82,18 +84,21 @@ struct RegionMeasures {
 /// Per-region results of measureRegions; entries of a family not asked for
 /// are empty. Per-dimension entries lie at [region * numDims + dimension].
 struct RegionStatistics {
-  std::size_t numRegions = 0;
-  std::size_t numDims = 0;
+  std::size_t numRegions = 0;               ///< The regions measured.
+  std::size_t numDims = 0;                  ///< The image's dimensions.
   std::vector<std::int64_t> counts;         ///< Pixels per region.
   std::vector<double> sums;                 ///< Values summed in double.
   /// Integer values summed modulo 2^64 (empty for floating-point values).
   std::vector<std::uint64_t> wrappedSums;
   /// The first position of the least value (floating point: NaN above every
-  /// number, as sorting has it) and of the greatest; -1 in an empty region.
-  std::vector<std::int64_t> minPositions, maxPositions;
-  /// Per dimension, the least subscript and one past the greatest (0, 0 in
-  /// an empty region).
-  std::vector<std::int64_t> boxStarts, boxEnds;
+  /// number, as sorting has it); -1 in an empty region.
+  std::vector<std::int64_t> minPositions;
+  /// The first position of the greatest value; -1 in an empty region.
+  std::vector<std::int64_t> maxPositions;
+  /// Per dimension, the least subscript (0 in an empty region).
+  std::vector<std::int64_t> boxStarts;
+  /// Per dimension, one past the greatest subscript (0 in an empty region).
+  std::vector<std::int64_t> boxEnds;
   std::vector<double> subscriptSums;          ///< Per dimension.
   std::vector<double> weightedSubscriptSums;  ///< Per dimension.
 };
@@ -131,6 +136,8 @@ struct PixelGroups {
   std::vector<std::int64_t> offsets;    ///< numRegions + 1 entries.
   std::vector<std::int64_t> positions;  ///< The grouped positions.
 };
+/// \ingroup operations
+/// The positions of each region's pixels, grouped by region in one pass.
 ZVNEIGHBORHOOD_OPS_EXPORT PixelGroups groupPixels(const Regions& regions,
                                                   const Cancellation& cancellation = {});
 

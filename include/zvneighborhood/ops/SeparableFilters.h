@@ -47,18 +47,18 @@ namespace zvneighborhood::ops {
 
 /// One pass of a chain: weights along one dimension.
 struct LineWeights {
-  std::size_t dimension = 0;
-  std::vector<double> weights;
-  std::ptrdiff_t origin = 0;
-  BoundaryMode mode = BoundaryMode::reflect;
+  std::size_t dimension = 0;                  ///< The dimension the pass runs along.
+  std::vector<double> weights;                ///< The weights, in the line's order.
+  std::ptrdiff_t origin = 0;                  ///< The centre's shift, as scipy's origin.
+  BoundaryMode mode = BoundaryMode::reflect;  ///< What the line reads past its ends.
 };
 
 /// One pass of a box mean along one dimension.
 struct LineBox {
-  std::size_t dimension = 0;
-  std::size_t size = 1;
-  std::ptrdiff_t origin = 0;
-  BoundaryMode mode = BoundaryMode::reflect;
+  std::size_t dimension = 0;                  ///< The dimension the pass runs along.
+  std::size_t size = 1;                       ///< The box's length.
+  std::ptrdiff_t origin = 0;                  ///< The centre's shift, as scipy's origin.
+  BoundaryMode mode = BoundaryMode::reflect;  ///< What the line reads past its ends.
 };
 
 /// \name Correlation along lines
