@@ -25,8 +25,11 @@ source_dir="$build/docs-python/source"
 rm -rf "$source_dir" && mkdir -p "$source_dir/gallery" "$source_dir/docs"
 cp "$root"/docs/sphinx/* "$source_dir/"
 cp "$root/README.md" "$source_dir/guide.md"
-# The benchmarks page, which the README links to, stands outside the contents.
-{ printf -- '---\norphan: true\n---\n'; cat "$root/docs/benchmarks.md"; } >"$source_dir/docs/benchmarks.md"
+# The benchmarks and architecture pages, which the README links to, stand
+# outside the contents.
+for page in benchmarks architecture; do
+  { printf -- '---\norphan: true\n---\n'; cat "$root/docs/$page.md"; } >"$source_dir/docs/$page.md"
+done
 cp "$root/docs/benchmarks.png" "$source_dir/docs/"
 for picture in "${pictures[@]}"; do cp "$demo/$picture" "$source_dir/gallery/"; done
 PYTHONPATH="$build/python" PYTHONDONTWRITEBYTECODE=1 /usr/bin/python3 -m sphinx -W --keep-going -q \
