@@ -40,7 +40,7 @@ Image randomImage(ElementType type, std::uint32_t seed) {
     switch (type) {
       case ElementType::uint8: image.data<std::uint8_t>()[i] = static_cast<std::uint8_t>(value); break;
       case ElementType::int16: image.data<std::int16_t>()[i] = static_cast<std::int16_t>(value * 200); break;
-      case ElementType::int64: image.data<std::int64_t>()[i] = std::int64_t{value} << 40; break;
+      case ElementType::int64: image.data<std::int64_t>()[i] = std::int64_t{value} * (std::int64_t{1} << 40); break;
       case ElementType::float32: image.data<float>()[i] = static_cast<float>(value) * 0.375f; break;
       default: image.data<double>()[i] = static_cast<double>(value) / 7; break;
     }

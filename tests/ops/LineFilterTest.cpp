@@ -203,7 +203,9 @@ TEST(LineExtremeFilters, RefusesBadArguments) {
 // that overlaps the input without being it goes through a temporary.
 struct SumOfThree {
   void operator()(const double* in, double* out, std::size_t length) const {
-    for (std::size_t x = 0; x < length; ++x) out[x] = (in[x - 1] + in[x]) + in[x + 1];
+    // Signed subscripts: in[-1] lies before the line's start.
+    const auto end = static_cast<std::ptrdiff_t>(length);
+    for (std::ptrdiff_t x = 0; x < end; ++x) out[x] = (in[x - 1] + in[x]) + in[x + 1];
   }
 };
 

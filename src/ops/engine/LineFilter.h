@@ -44,8 +44,9 @@
 //
 //   struct MaxOfThree {
 //     void operator()(const double* in, double* out, std::size_t length) const {
-//       for (std::size_t x = 0; x < length; ++x)
-//         out[x] = std::max({in[x - 1], in[x], in[x + 1]});  // in[-1], in[length] exist
+//       // Signed subscripts: in[-1] and in[length] exist.
+//       for (std::ptrdiff_t x = 0; x < static_cast<std::ptrdiff_t>(length); ++x)
+//         out[x] = std::max({in[x - 1], in[x], in[x + 1]});
 //     }
 //   };
 //   LinePass<double, double> pass;
