@@ -227,7 +227,8 @@ class RegionalExtrema {
       for (std::size_t x = 0; x < length; ++x) {
         unsigned char spoiled = 0;
         for (std::size_t j = 0; j < count; ++j)
-          spoiled |= static_cast<unsigned char>(beyond(pixels[x + offsets[j]], pixels[x]));
+          spoiled |= static_cast<unsigned char>(
+              beyond(pixels[static_cast<std::ptrdiff_t>(x) + offsets[j]], pixels[x]));
         flags[x] = spoiled;
       }
     });
