@@ -2,8 +2,8 @@
 #define ZVNEIGHBORHOOD_SRC_OPS_BOUNDARYMAP_H
 
 #include <cstddef>
-#include <vector>
 
+#include "src/ops/engine/RowBuffer.h"
 #include "zvneighborhood/ops/BoundaryMode.h"
 
 namespace zvneighborhood::ops {
@@ -25,7 +25,7 @@ class CoordinateMap {
 
  private:
   std::ptrdiff_t before_;
-  std::vector<std::ptrdiff_t> table_;
+  RowBuffer<std::ptrdiff_t> table_;
 };
 
 }  // namespace zvneighborhood::ops
