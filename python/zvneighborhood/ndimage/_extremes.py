@@ -41,6 +41,11 @@ _BOX_IN_ONE_CALL = 2**24
 # uint8 image here) rather than in one call (vector rows, about 0.07 ns a
 # pixel per unit of extent).
 _LINES_FROM_EXTENT = 64
+# One call reads every row of the box, k^(d-1) of them for a box of extent k
+# over d axes: over three axes it pays only up to 5x5x5 (uint8, 64^3: 3.5
+# ns a pixel in one call and along lines, 10 against 3.3 at 9x9x9), over
+# four or more never (3x3x3x3: 25 against 8; 21^4 took minutes in one call).
+_MOST_IN_ONE_CALL_OVER_THREE_AXES = 125
 
 # The operations library's grey morphology, each writing an output of the
 # input's dtype; openings, closings, top-hats and gradients compose an erosion
@@ -201,10 +206,14 @@ def _separable(operation, input, size, output, mode, cval, origins, threads):
         if np.isnan(cval) and input.dtype.kind in "biu":
             raise NotImplementedError("a NaN cval with an integer image and a box footprint")
         beyond = bool(_cval_beyond(input.dtype, cval) or _cval_beyond(output.dtype, cval))
-    one_call = operation in COMPOSITES or max(p[1] for p in passes) < _LINES_FROM_EXTENT
+    elements = math.prod(p[1] for p in passes)
+    if len(passes) <= 2:
+        one_call = operation in COMPOSITES or max(p[1] for p in passes) < _LINES_FROM_EXTENT
+    else:
+        one_call = len(passes) == 3 and elements <= _MOST_IN_ONE_CALL_OVER_THREE_AXES
     if one_call and output.dtype == input.dtype \
             and len(set(p[3] for p in passes)) == 1 and not beyond \
-            and math.prod(p[1] for p in passes) <= _BOX_IN_ONE_CALL:
+            and elements <= _BOX_IN_ONE_CALL:
         shape = [1] * input.ndim
         box_origins = [0] * input.ndim
         for axis, extent, axis_origin, _ in passes:
