@@ -256,3 +256,23 @@ def test_large_features_and_distances_on_a_long_line():
     expected = np.minimum(np.abs(np.arange(70000)), np.abs(np.arange(70000) - 40000))
     np.testing.assert_array_equal(ndimage.distance_transform_edt(line), expected)
     np.testing.assert_array_equal(ndimage.distance_transform_cdt(line), expected)
+
+
+@pytest.mark.parametrize("shape, foreground", [((60, 70), 0.3), ((60, 70), 0.97),
+                                               ((18, 20, 22), 0.3), ((18, 20, 22), 0.9)])
+def test_edt_of_blobs_with_long_runs_equals_scipys(rng, shape, foreground):
+    """Objects whose lines cross long runs without background, between many
+    runs of background, distances alone and with indices."""
+    noise = scipy_ndimage.uniform_filter(rng.random(shape), 5)
+    image = noise > np.quantile(noise, 1 - foreground)
+    theirs = scipy_ndimage.distance_transform_edt(image)
+    for threads in [1, 4]:
+        np.testing.assert_array_equal(ndimage.distance_transform_edt(image, threads=threads),
+                                      theirs)
+        ours, features = ndimage.distance_transform_edt(image, return_indices=True,
+                                                        threads=threads)
+        np.testing.assert_array_equal(ours, theirs)
+        # Each index names a background pixel at the distance given.
+        assert not image[tuple(features)].any()
+        steps = features - np.indices(shape)
+        np.testing.assert_array_equal(np.sqrt((steps.astype(float) ** 2).sum(axis=0)), ours)

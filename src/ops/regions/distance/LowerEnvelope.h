@@ -93,17 +93,46 @@ class LowerEnvelope {
 
   // best[x] receives the chosen q for every x, or -1 when every g is none;
   // value[x] the minimum. g and value may not alias.
+  //
+  // With exact squares a background pixel b (g[b] == 0) parts the line: a
+  // site beyond it, seen from x, is strictly farther than b itself. So each
+  // run of pixels without background takes the envelope of its own sites
+  // and of the background pixels bounding it, and a background pixel is its
+  // own answer: the envelopes are short where background is common.
   void solve(const Value* g, std::size_t length, Value* value, std::int64_t* best) {
-    const std::ptrdiff_t top = build(g, length);
+    if constexpr (!kIsExact<Metric>) {
+      solveRange(g, 0, length, 0, length, value, best);
+    } else {
+      for (std::size_t x = 0; x < length;) {
+        if (g[x] == 0) {
+          value[x] = 0;
+          best[x] = static_cast<std::int64_t>(x);
+          ++x;
+          continue;
+        }
+        std::size_t end = x + 1;
+        while (end < length && g[end] != 0) ++end;
+        solveRange(g, x == 0 ? 0 : x - 1, end == length ? length : end + 1, x, end, value, best);
+        x = end;
+      }
+    }
+  }
+
+ private:
+  // The envelope of the sites in [lo, hi) with a value, taken at the pixels
+  // in [from, to).
+  void solveRange(const Value* g, std::size_t lo, std::size_t hi, std::size_t from, std::size_t to,
+                  Value* value, std::int64_t* best) {
+    const std::ptrdiff_t top = build(g, lo, hi);
     if (top < 0) {
-      for (std::size_t x = 0; x < length; ++x) {
+      for (std::size_t x = from; x < to; ++x) {
         value[x] = Metric::kNone;
         best[x] = -1;
       }
       return;
     }
     std::ptrdiff_t k = 0;
-    for (std::size_t x = 0; x < length; ++x) {
+    for (std::size_t x = from; x < to; ++x) {
       const auto xs = static_cast<std::int64_t>(x);
       while (k < top && startsBefore(k + 1, xs)) ++k;
       const std::int64_t q = sites_[static_cast<std::size_t>(k)];
@@ -112,12 +141,11 @@ class LowerEnvelope {
     }
   }
 
- private:
-  // Builds the envelope of the parabolas of the sites with a value; returns
-  // the index of its last parabola, -1 when there is none.
-  std::ptrdiff_t build(const Value* g, std::size_t length) {
+  // Builds the envelope of the parabolas of the sites in [lo, hi) with a
+  // value; returns the index of its last parabola, -1 when there is none.
+  std::ptrdiff_t build(const Value* g, std::size_t lo, std::size_t hi) {
     std::ptrdiff_t k = -1;
-    for (std::size_t qs = 0; qs < length; ++qs) {
+    for (std::size_t qs = lo; qs < hi; ++qs) {
       if (Metric::none(g[qs])) continue;
       const auto q = static_cast<std::int64_t>(qs);
       while (k > 0 && !beginsAfter(q, g, k)) --k;
