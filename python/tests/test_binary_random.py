@@ -139,3 +139,21 @@ def test_binary_fill_holes_matches_scipy(rng):
                                                 mask=image == 0, border_value=1,
                                                 brute_force=True, **kwargs)
         assert_same(~reached, ndimage.binary_fill_holes(image, **kwargs, threads=threads), call)
+
+
+def test_propagation_through_a_mask_matches_scipy(rng):
+    # Centred symmetric structures without origin or border: the cases that
+    # run as a reconstruction; masks and seeds of any dtype, either side.
+    for _ in range(CASES // 3):
+        shape = random_shape(rng)
+        image = sparse_image(rng, shape, DTYPES[rng.integers(len(DTYPES))])
+        mask = sparse_image(rng, shape, DTYPES[rng.integers(len(DTYPES))])
+        structure = scipy_ndimage.generate_binary_structure(len(shape),
+                                                            int(rng.integers(1, len(shape) + 1)))
+        if rng.random() < 0.3:
+            structure = scipy_ndimage.iterate_structure(structure, 2)
+        kwargs = {"structure": structure, "mask": mask}
+        call = reproducer("ndimage", "binary_propagation", image, kwargs)
+        expected = scipy_ndimage.binary_dilation(image, iterations=-1, brute_force=True, **kwargs)
+        assert_same(expected, ndimage.binary_propagation(image, **kwargs), call)
+        assert_same(expected, ndimage.binary_dilation(image, iterations=0, **kwargs), call)

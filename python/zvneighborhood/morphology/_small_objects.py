@@ -39,13 +39,16 @@ def remove_small_objects(ar, min_size=64, connectivity=1, in_place=NOT_GIVEN, *,
         return out
     if out.dtype == bool:
         components = np.zeros(ar.shape, np.int32)
-        label(ar, generate_binary_structure(ar.ndim, connectivity), output=components, threads=threads)
+        count = label(ar, generate_binary_structure(ar.ndim, connectivity), output=components,
+                      threads=threads)
+        # The labelling numbers its components 1 to count: no pass to find them.
+        listed = np.arange(1, count + 1, dtype=np.int32)
     else:
         components = out
         if components.size and components.min() < 0:
             raise ValueError("Negative value labels are not supported. Try relabeling the input with "
                              "`scipy.ndimage.label` or `skimage.morphology.label`.")
-    listed = positive_labels(components)
+        listed = positive_labels(components)
     counts = measure(Regions.of_labels(components, listed, threads), with_values=False)["counts"]
     if out.dtype != bool and listed.size and int(listed[-1]) == 1:
         warnings.warn("Only one label was provided to `remove_small_objects`. Did you mean to use a "

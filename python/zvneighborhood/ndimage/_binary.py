@@ -75,6 +75,30 @@ _OPERATIONS = {
 }
 
 
+def _reconstructs(structure, origins, mask, border_value):
+    """Whether dilations until nothing changes inside a mask are the
+    reconstruction by dilation of the input under the mask or the input: a
+    centred, symmetric structure with its centre makes the steps an
+    undirected graph, a false border adds no seed, and the pixels outside
+    the mask keep the input, which is also all they give the reconstruction."""
+    if mask is None or border_value or any(origins) or structure.ndim == 0:
+        return False
+    if any(extent % 2 == 0 for extent in structure.shape):
+        return False
+    centre = tuple(extent // 2 for extent in structure.shape)
+    return bool(structure[centre]) and np.array_equal(structure, structure[(slice(None, None, -1),)
+                                                                           * structure.ndim])
+
+
+def _reconstruction(input, mask, structure):
+    seed = np.not_equal(input, 0).view(np.uint8)
+    limit = seed | np.not_equal(mask, 0).view(np.uint8)
+    reached = np.empty(input.shape, np.uint8)
+    _core.reconstruction(seed, limit, reached, _support.footprint(structure, [0] * structure.ndim),
+                         _core.ReconstructionMethod.dilation)
+    return reached.view(bool)
+
+
 def _morph(operation, input, structure, iterations, mask, output, border_value, origin,
            brute_force, threads):
     iterations = _iterations(iterations)
@@ -92,6 +116,10 @@ def _morph(operation, input, structure, iterations, mask, output, border_value, 
     output = _output(output, input)
     _check_data_type(input)
     border_value = bool(operator.index(border_value))
+    if operation == "dilation" and iterations < 1 and _reconstructs(structure, origins, mask,
+                                                                     border_value):
+        output[...] = _reconstruction(input, mask, structure)
+        return output
     source = _one_pixel_line(input)
     mask = _one_pixel_line(mask)
     neighbors = _support.footprint(_one_pixel_line(structure), origins or [0])

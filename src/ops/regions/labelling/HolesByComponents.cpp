@@ -3,15 +3,13 @@
 #include <algorithm>
 #include <cstdint>
 #include <limits>
-#include <memory>
 #include <vector>
 
 #include "src/ops/engine/ElementDispatch.h"
-#include "src/ops/engine/SlabThreads.h"
 #include "src/ops/engine/StopCheck.h"
-#include "src/ops/regions/labelling/RowGrid.h"
+#include "src/ops/regions/labelling/RowRuns.h"
+#include "src/ops/regions/labelling/RunLabeller.h"
 #include "src/ops/regions/labelling/RunNeighborhood.h"
-#include "zvneighborhood/ops/Labelling.h"
 
 namespace zvneighborhood::ops {
 namespace {
@@ -32,81 +30,51 @@ Reach reachOf(const Footprint& footprint, std::size_t numDims) {
   return reach;
 }
 
-// The labels of the components that reach the outside: some offset leads
-// out of the image from pixel x exactly when, along some dimension k,
-// x[k] < below[k] or x[k] >= size[k] - above[k] (an offset is chosen per
-// dimension), so these pixels form a shell along the faces.
-template <class Label>
-std::vector<unsigned char> componentsReachingOut(const Label* labels,
-                                                 const std::vector<std::size_t>& sizes,
-                                                 const Reach& reach, std::size_t numComponents) {
-  std::vector<unsigned char> out(numComponents + 1, 0);
-  auto inShell = [&](std::size_t k, std::size_t x) {
-    return x < reach.below[k] || x + reach.above[k] >= sizes[k];
-  };
-  const RowGrid grid(sizes);
-  const std::size_t rowLength = grid.rowLength();
-  std::vector<std::size_t> coords;
-  grid.locate(0, coords);
-  for (std::size_t row = 0; row < grid.numRows(); ++row) {
-    bool wholeRow = false;
-    for (std::size_t k = 1; k < sizes.size() && !wholeRow; ++k) wholeRow = inShell(k, coords[k]);
-    const Label* const pixels = labels + row * rowLength;
-    for (std::size_t x = 0; x < rowLength; ++x) {
-      if (!wholeRow && !inShell(0, x)) {
-        // Straight to the shell's part at the row's end.
-        x = rowLength - std::min(rowLength, reach.above[0]) - 1;
-        if (x + 1 < reach.below[0]) x = reach.below[0] - 1;
-        continue;
-      }
-      out[static_cast<std::size_t>(pixels[x])] = 1;
-    }
-    grid.advance(coords);
-  }
-  out[0] = 0;  // the true pixels
-  return out;
+// Whether some offset leads out of the image from a pixel at x along
+// dimension k; an offset is chosen per dimension, so the pixels that reach
+// out form a shell along the faces.
+bool inShell(const Reach& reach, const std::vector<std::size_t>& sizes, std::size_t k,
+             std::size_t x) {
+  return x < reach.below[k] || x + reach.above[k] >= sizes[k];
 }
 
-template <class Label>
-void fillWithLabels(ElementType labelType, const ConstImageView& truth, const ImageView& output,
-                    const Footprint& footprint, unsigned threads,
-                    const Cancellation& cancellation) {
+// One labelling of the false pixels, by runs: the components that hold a
+// run in the shell reach out; then the runs themselves are painted, so
+// that no label image is written and read again.
+template <class Position>
+void fillFromRuns(const ConstImageView& truth, const ImageView& output, const Footprint& footprint,
+                  unsigned threads, const Cancellation& cancellation) {
   const std::vector<std::size_t>& sizes = truth.sizes();
-  // Left unfilled: the labelling's workers write every label, each touching
-  // its own pages first, where an Image would be cleared by this thread.
-  const std::unique_ptr<Label[]> labelStorage(new Label[truth.numPixels()]);
-  const Label* const labels = labelStorage.get();
+  const RunNeighborhood neighborhood("binaryFillHoles", footprint, sizes);
   // The components of the false pixels: the true ones are the background.
-  const std::size_t numComponents = labelRegions(
-      truth, ImageView(labelStorage.get(), labelType, sizes), footprint, 1.0, threads, cancellation);
-  const std::vector<unsigned char> reachesOut =
-      componentsReachingOut(labels, sizes, reachOf(footprint, sizes.size()), numComponents);
-  const RowGrid grid(sizes);
-  const std::size_t rowLength = grid.rowLength();
+  const Background<bool> background(1.0);
   StopCheck stop(cancellation);
+  RunLabeller<bool, true, Position> labeller(truth, neighborhood, background, threads, stop);
+  const std::size_t numComponents = labeller.label();
+  const Reach reach = reachOf(footprint, sizes.size());
+  std::vector<unsigned char> reachesOut(numComponents + 1, 0);
+  const std::size_t rowLength = sizes[0];
+  bool rowInShell = false;
+  labeller.forEachRun(
+      [&](const std::vector<std::size_t>& coords) {
+        bool whole = false;
+        for (std::size_t k = 1; k < sizes.size() && !whole; ++k)
+          whole = inShell(reach, sizes, k, coords[k]);
+        rowInShell = whole;
+        return false;
+      },
+      [&](const std::vector<std::size_t>&, std::size_t begin, std::size_t end, std::size_t label) {
+        // A run meets the shell of its row where it starts in it or ends
+        // past its start at the row's far end.
+        if (rowInShell || inShell(reach, sizes, 0, begin) ||
+            end + reach.above[0] > rowLength)
+          reachesOut[label] = 1;
+      });
   dispatchElementType(output.type(), [&](auto tag) {
     using T = decltype(tag);
-    runSlabs(grid.numRows(), threads, static_cast<double>(truth.numPixels()) / 16, stop,
-             [&](std::size_t first, std::size_t end) {
-               // Copies, as the row engines keep: the caller's tables would
-               // share cache lines with what the calling thread writes.
-               const RowGrid slabGrid = grid;
-               const std::vector<std::ptrdiff_t> strides = output.strides();
-               const bool ownerThread = stop.inOwnerThread();
-               std::vector<std::size_t> coords;
-               slabGrid.locate(first, coords);
-               const std::ptrdiff_t step = strides[0];
-               for (std::size_t row = first; row < end; ++row) {
-                 stop.checkpoint(ownerThread, rowLength);
-                 T* const target =
-                     static_cast<T*>(output.data()) + RowGrid::rowOffset(coords, strides);
-                 const Label* const source = labels + row * rowLength;
-                 for (std::size_t x = 0; x < rowLength; ++x)
-                   target[static_cast<std::ptrdiff_t>(x) * step] =
-                       static_cast<T>(reachesOut[static_cast<std::size_t>(source[x])] == 0);
-                 slabGrid.advance(coords);
-               }
-             });
+    labeller.template paint<T>(output, T(1), [&reachesOut](std::size_t label) {
+      return static_cast<T>(reachesOut[label] == 0);
+    });
   });
 }
 
@@ -123,11 +91,11 @@ bool holesFillByComponents(const Footprint& footprint) {
 void fillHolesByComponents(const ConstImageView& truth, const ImageView& output,
                            const Footprint& footprint, unsigned threads,
                            const Cancellation& cancellation) {
-  // Labels never outnumber the pixels.
-  if (truth.numPixels() <= static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()))
-    fillWithLabels<std::int32_t>(ElementType::int32, truth, output, footprint, threads, cancellation);
+  // Runs keep their ends in 32 bits where the rows allow.
+  if (truth.sizes()[0] <= std::numeric_limits<std::uint32_t>::max())
+    fillFromRuns<std::uint32_t>(truth, output, footprint, threads, cancellation);
   else
-    fillWithLabels<std::int64_t>(ElementType::int64, truth, output, footprint, threads, cancellation);
+    fillFromRuns<std::size_t>(truth, output, footprint, threads, cancellation);
 }
 
 }  // namespace zvneighborhood::ops

@@ -65,7 +65,36 @@ class RunLabeller {
   // Writes each pixel's label, as type L, into labels (the input's sizes).
   template <class L>
   void write(const ImageView& labels) {
-    forEachSlab([this, &labels](Slab& slab) { writeSlab<L>(slab, labels); });
+    paint<L>(labels, L(0), [](std::size_t label) { return static_cast<L>(label); });
+  }
+
+  // Writes valueOf(label) over each component's pixels and gap elsewhere
+  // into output (the input's sizes), straight from the runs.
+  template <class L, class ValueOf>
+  void paint(const ImageView& output, L gap, const ValueOf& valueOf) {
+    forEachSlab([&](Slab& slab) { writeSlab<L>(slab, output, gap, valueOf); });
+  }
+
+  // Calls visit(coords, begin, end, label) for each run, row after row in
+  // linear order on this thread: its row's subscripts (coords[0] unused),
+  // the run's first and past-the-end pixel in the row, its label. The runs
+  // of the rows where skip(coords) holds are passed over.
+  template <class Skip, class Visit>
+  void forEachRun(const Skip& skip, const Visit& visit) const {
+    std::vector<std::size_t> coords;
+    for (const Slab& slab : slabs_) {
+      std::size_t rootSlab = 0;
+      grid_.locate(slab.firstRow, coords);
+      for (std::size_t row = slab.firstRow; row < slab.endRow; ++row) {
+        if (!skip(coords)) {
+          const std::size_t end = slab.rowBegin[row - slab.firstRow + 1];
+          for (std::size_t r = slab.rowBegin[row - slab.firstRow]; r < end; ++r)
+            visit(coords, static_cast<std::size_t>(slab.runs[r].begin),
+                  static_cast<std::size_t>(slab.runs[r].end), labelOf(slab, r, rootSlab));
+        }
+        grid_.advance(coords);
+      }
+    }
   }
 
  private:
@@ -244,8 +273,19 @@ class RunLabeller {
     return total;
   }
 
-  template <class L>
-  void writeSlab(Slab& slab, const ImageView& labels) const {
+  // The label of run r of slab; rootSlab: where the last root was found,
+  // which runs met in linear order keep close.
+  std::size_t labelOf(const Slab& slab, std::size_t r, std::size_t& rootSlab) const {
+    const std::size_t x = slab.base + r;
+    if (firstLabels_.empty()) return labels_[x];
+    const std::size_t root = labels_[x];
+    while (rootSlab + 1 < slabs_.size() && slabs_[rootSlab + 1].base <= root) ++rootSlab;
+    while (slabs_[rootSlab].base > root) --rootSlab;
+    return firstLabels_[rootSlab] + rootNumbers_[root];
+  }
+
+  template <class L, class ValueOf>
+  void writeSlab(Slab& slab, const ImageView& labels, L gap, const ValueOf& valueOf) const {
     const RowGrid& grid = *slab.grid;
     std::vector<std::ptrdiff_t>& strides = slab.writeStrides;
     std::copy(labels.strides().begin(), labels.strides().end(), strides.begin());
@@ -255,14 +295,6 @@ class RunLabeller {
     std::vector<std::size_t>& coords = slab.writeCoords;
     grid.locate(slab.firstRow, coords);
     std::size_t rootSlab = 0;
-    const auto labelOf = [&](std::size_t r) {
-      const std::size_t x = slab.base + r;
-      if (firstLabels_.empty()) return static_cast<L>(labels_[x]);
-      const std::size_t root = labels_[x];
-      while (rootSlab + 1 < slabs_.size() && slabs_[rootSlab + 1].base <= root) ++rootSlab;
-      while (slabs_[rootSlab].base > root) --rootSlab;
-      return static_cast<L>(firstLabels_[rootSlab] + rootNumbers_[root]);
-    };
     const bool ownerThread = stop_.inOwnerThread();
     for (std::size_t row = slab.firstRow; row < slab.endRow; ++row) {
       stop_.checkpoint(ownerThread, n);
@@ -271,18 +303,18 @@ class RunLabeller {
       const std::size_t end = slab.rowBegin[row - slab.firstRow + 1];
       if (stride == 1) {
         // The row cleared at once, then each run: short runs cost one loop.
-        std::fill(pixels, pixels + n, L(0));
+        std::fill(pixels, pixels + n, gap);
         for (std::size_t r = first; r < end; ++r) {
-          const L label = labelOf(r);
+          const L label = valueOf(labelOf(slab, r, rootSlab));
           for (std::size_t x = slab.runs[r].begin; x < slab.runs[r].end; ++x) pixels[x] = label;
         }
       } else {
         std::size_t x = 0;
         for (std::size_t r = first; r <= end; ++r) {
           const std::size_t gapEnd = r < end ? slab.runs[r].begin : n;
-          for (; x < gapEnd; ++x) pixels[static_cast<std::ptrdiff_t>(x) * stride] = L(0);
+          for (; x < gapEnd; ++x) pixels[static_cast<std::ptrdiff_t>(x) * stride] = gap;
           if (r == end) break;
-          const L label = labelOf(r);
+          const L label = valueOf(labelOf(slab, r, rootSlab));
           for (; x < slab.runs[r].end; ++x) pixels[static_cast<std::ptrdiff_t>(x) * stride] = label;
         }
       }
