@@ -8,7 +8,8 @@ pixel work in C++ and a keyword ``threads`` (default 1; 0 = every core).
 array([1, 1, 2, 0, 3])
 """
 
+from ._euler import euler_number
 from ._label import label
 from ._regionprops import regionprops_table
 
-__all__ = ["label", "regionprops_table"]
+__all__ = ["euler_number", "label", "regionprops_table"]
