@@ -10,6 +10,7 @@ array([1, 1, 2, 0, 3])
 
 from ._euler import euler_number
 from ._label import label
+from ._region_objects import RegionProperties, regionprops
 from ._regionprops import regionprops_table
 
-__all__ = ["euler_number", "label", "regionprops_table"]
+__all__ = ["euler_number", "label", "RegionProperties", "regionprops", "regionprops_table"]
