@@ -16,7 +16,12 @@ INTS = {"label", "area_bbox"}
 
 
 class RegionProperties:
-    """The properties of one region, by attribute or by item."""
+    """The properties of one region, by attribute or by item.
+
+    >>> region = regionprops(np.array([[0, 3, 3]]))[0]
+    >>> region.label, region["bbox"]
+    (3, (0, 1, 1, 3))
+    """
 
     def __init__(self, table, row):
         self._table = table
