@@ -13,9 +13,9 @@ from ..ndimage import _filters, _label_statistics
 
 
 def _window_shares(ndim, face_connected):
-    """Per configuration code of a window of 2**ndim pixels (2**2**ndim codes) (bit k for the
-    pixel at offset k's binary digits, axis 0 highest), its share of the
-    Euler characteristic. Face connectivity: pixels are the vertices and a
+    """Per configuration of a window of 2**ndim pixels, coded with bit
+    2**ndim - 1 - k for the pixel at the k-th offset in C order, its share
+    of the Euler characteristic. Face connectivity: pixels are the vertices and a
     cell spanning the axes S is present when every pixel of it is set; full
     connectivity: pixels are closed unit cubes and the cell of their
     boundary spanning S at the window's centre is present when any pixel
