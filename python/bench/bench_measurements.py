@@ -22,8 +22,9 @@ import numpy as np
 import scipy.ndimage as scipy_ndimage
 import skimage.measure as skimage_measure
 import skimage.morphology as skimage_morphology
+import skimage.segmentation as skimage_segmentation
 
-from zvneighborhood import measure, morphology, ndimage
+from zvneighborhood import measure, morphology, ndimage, segmentation
 
 TABLE = ("label", "area", "centroid", "mean_intensity", "bbox")
 
@@ -90,6 +91,12 @@ def main():
         ("remove_small_objects (bool image, min_size 64)",
          lambda: morphology.remove_small_objects(binary, 64, threads=threads),
          lambda: skimage_morphology.remove_small_objects(binary, 64)),
+        ("euler_number (26-connected)", lambda: measure.euler_number(binary),
+         lambda: skimage_measure.euler_number(binary)),
+        ("expand_labels (distance 2)", lambda: segmentation.expand_labels(labels, 2),
+         lambda: skimage_segmentation.expand_labels(labels, 2)),
+        ("regionprops objects, area of each", lambda: [r.area for r in measure.regionprops(labels)],
+         lambda: [r.area for r in skimage_measure.regionprops(labels)]),
     ]
     pixels = labels.size
     print(f"3-D {labels.shape}, {count} regions, threads {threads}, load {os.getloadavg()[0]:.1f}")

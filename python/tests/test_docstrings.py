@@ -18,6 +18,8 @@ MODULES = ["zvneighborhood", "zvneighborhood._errors", "zvneighborhood._neighbor
            "zvneighborhood.ndimage._lines", "zvneighborhood.ndimage._gaussian",
            "zvneighborhood.ndimage._derivatives",
            "zvneighborhood.measure", "zvneighborhood.measure._label",
+           "zvneighborhood.measure._euler", "zvneighborhood.measure._region_objects",
+           "zvneighborhood.segmentation._expand",
            "zvneighborhood.morphology", "zvneighborhood.morphology._reconstruction",
            "zvneighborhood.morphology._grey", "zvneighborhood.morphology._binary",
            "zvneighborhood.morphology._footprints",

@@ -16,7 +16,9 @@ SUITES = {
     # regionprops itself is scikit-image's; its table of every property
     # needs the properties not built here.
     "skimage": (pathlib.Path(skimage.__file__).parent / "measure/tests/test_regionprops.py",
-                ["-k", "table and not equal_to_original"]),
+                ["-k", "(table and not equal_to_original) or euler"]),
+    "skimage expand_labels": (pathlib.Path(skimage.__file__).parent / "segmentation/tests/test_expand_labels.py",
+                              []),
 }
 
 

@@ -13,7 +13,7 @@ from zvneighborhood import measure
 PROPERTIES = ["label", "area", "bbox", "area_bbox", "centroid", "centroid_local", "centroid_weighted",
               "coords", "equivalent_diameter_area", "extent", "intensity_max", "intensity_mean",
               "intensity_min", "moments", "moments_central", "inertia_tensor",
-              "inertia_tensor_eigvals", "slice", "mean_intensity", "bbox_area", "local_centroid"]
+              "inertia_tensor_eigvals", "slice", "mean_intensity", "bbox_area", "local_centroid", "euler_number"]
 
 
 def random_labels(rng, shape):
@@ -65,7 +65,7 @@ def test_regionprops_table_equals_scikit_image(ndim):
 
 def test_other_properties_and_bad_images_raise_as_there():
     labels = np.array([[1, 1, 0], [0, 2, 2]])
-    for name in ["perimeter", "solidity", "orientation", "moments_hu", "euler_number"]:
+    for name in ["perimeter", "solidity", "orientation", "moments_hu", "eccentricity"]:
         with pytest.raises(NotImplementedError, match=name):
             measure.regionprops_table(labels, properties=[name])
     with pytest.raises(AttributeError):

@@ -20,3 +20,11 @@ from zvneighborhood import measure as ours_measure  # noqa: E402
 
 skimage.measure.regionprops_table = ours_measure.regionprops_table
 skimage.measure._regionprops.regionprops_table = ours_measure.regionprops_table
+skimage.measure.euler_number = ours_measure.euler_number
+skimage.measure._regionprops.euler_number = ours_measure.euler_number
+
+import skimage.segmentation._expand_labels  # noqa: E402
+
+from zvneighborhood import segmentation as ours_segmentation  # noqa: E402
+
+skimage.segmentation._expand_labels.expand_labels = ours_segmentation.expand_labels

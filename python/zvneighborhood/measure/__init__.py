@@ -8,7 +8,9 @@ pixel work in C++ and a keyword ``threads`` (default 1; 0 = every core).
 array([1, 1, 2, 0, 3])
 """
 
+from ._euler import euler_number
 from ._label import label
+from ._region_objects import RegionProperties, regionprops
 from ._regionprops import regionprops_table
 
-__all__ = ["label", "regionprops_table"]
+__all__ = ["euler_number", "label", "RegionProperties", "regionprops", "regionprops_table"]

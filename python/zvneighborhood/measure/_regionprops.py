@@ -10,6 +10,7 @@ from .. import _core
 from ..ndimage import _support
 from ..ndimage._label_groups import boxes_as_slices
 from ..ndimage._regions import _image, positive_labels
+from ._euler import euler_number
 
 # Each property built here, under scikit-image 0.19's names and the former
 # names it still takes.
@@ -39,7 +40,7 @@ NOT_BUILT = {
     "moments_weighted_normalized", "weighted_moments_normalized", "WeightedNormalizedMoments",
     "centroid_weighted_local", "weighted_local_centroid", "WeightedLocalCentroid", "orientation",
     "Orientation", "perimeter", "Perimeter", "perimeter_crofton", "CroftonPerimeter", "solidity",
-    "Solidity", "euler_number", "EulerNumber",
+    "Solidity",
 }
 INTENSITY = {"intensity_max", "intensity_mean", "intensity_min", "centroid_weighted"}
 OBJECTS = {"coords", "slice"}
@@ -149,6 +150,9 @@ def _property(table, name):
         return (2 * ndim * table.area / np.pi) ** (1 / ndim)
     if name == "slice":
         return boxes_as_slices(table.starts, table.ends, table.area)
+    if name == "euler_number":
+        return np.array([euler_number(table.labels[box] == label, ndim)
+                         for label, box in zip(table.listed, _property(table, "slice"))], int)
     if name == "coords":
         offsets, positions = table.cached("groups", lambda: _core.group_pixels(*table._region_arguments()))
         coords = np.stack(np.unravel_index(positions, table.labels.shape), axis=1) if positions.size else \

@@ -12,18 +12,9 @@ array([1, 1, 2], dtype=int32)
 
 from ._boundaries import find_boundaries
 from ._clear_border import clear_border
+from ._expand import expand_labels
 from ._relabel import ArrayMap, relabel_sequential
 from ._watershed import watershed
-
-
-def expand_labels(label_image, distance=1):
-    """Not built here: it needs a Euclidean distance transform with indices.
-
-    >>> expand_labels(np.array([0, 1, 0]))
-    Traceback (most recent call last):
-    NotImplementedError: expand_labels is not built here (it needs a distance transform)
-    """
-    raise NotImplementedError("expand_labels is not built here (it needs a distance transform)")
 
 
 __all__ = [

@@ -1,0 +1,24 @@
+"""expand_labels, as scikit-image 0.19 has it: every background pixel
+within distance of a label takes the label of its nearest labelled pixel,
+the nearest as the library's Euclidean distance transform finds it (scipy's
+choice among equally near ones)."""
+
+import numpy as np
+
+from ..ndimage._distance import distance_transform_edt
+
+
+def expand_labels(label_image, distance=1):
+    """label_image with each label grown by distance into the background
+    (0), without overlap: a background pixel takes its nearest label (here
+    the pixel 2 from both labels takes the first).
+
+    >>> expand_labels(np.array([0, 1, 0, 0, 0, 2]), distance=2)
+    array([1, 1, 1, 1, 2, 2])
+    """
+    label_image = np.asarray(label_image)
+    distances, nearest = distance_transform_edt(label_image == 0, return_indices=True)
+    expanded = np.zeros_like(label_image)
+    within = distances <= distance
+    expanded[within] = label_image[tuple(axis[within] for axis in nearest)]
+    return expanded
