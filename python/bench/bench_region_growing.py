@@ -6,7 +6,7 @@ checking that each result is identical; prints a markdown table of ns per
 pixel (medians of --rounds) with the machine's load.
 
 Usage: PYTHONPATH=build/test/python /usr/bin/python3 python/bench/bench_region_growing.py
-       [--rounds 3] [--skip-3d]"""
+       [--rounds 3] [--skip-3d] [--only TEXT]"""
 
 import argparse
 import os
@@ -33,6 +33,23 @@ def blobs():
     smooth = scipy_ndimage.gaussian_filter(noise, 2.0)
     scaled = (smooth - smooth.min()) / (smooth.max() - smooth.min()) * 255
     return np.rint(scaled).astype(np.uint8)
+
+
+def nuclei(size=160, count=701, seed=23):
+    """Issue 23's volume: count balls of radius 4.5 to 8.5 (many touching),
+    noise, a Gaussian of sigma 1, thresholded: the foreground to split."""
+    rng = np.random.default_rng(seed)
+    centres = rng.uniform(8, size - 8, (count, 3))
+    radii = rng.uniform(4.5, 8.5, count)
+    volume = np.zeros((size,) * 3, np.float32)
+    for centre, radius in zip(centres, radii):
+        low = np.maximum(np.floor(centre - radius - 2).astype(int), 0)
+        high = np.minimum(np.ceil(centre + radius + 3).astype(int), size)
+        box = tuple(slice(a, b) for a, b in zip(low, high))
+        squares = sum((axis - c) ** 2 for axis, c in zip(np.ogrid[box], centre))
+        volume[box] = np.maximum(volume[box], squares <= radius * radius)
+    noisy = volume + rng.normal(0, 0.3, volume.shape).astype(np.float32)
+    return scipy_ndimage.gaussian_filter(noisy, 1.0) > 0.5
 
 
 def numbered(coordinates, shape):
@@ -91,6 +108,16 @@ def cases(skip_3d):
            lambda m: m.flood(image, (500, 600), tolerance=40), "morphology", image.size)
     if skip_3d:
         return
+    binary = nuclei()
+    objects = scipy_ndimage.label(binary)[0]
+    depth = scipy_ndimage.distance_transform_edt(binary)
+    seeds = scipy_ndimage.label(numbered(
+        feature.peak_local_max(depth, min_distance=5, labels=objects), binary.shape) > 0)[0]
+    yield ("peak_local_max 3-D nuclei 160^3, distance, min_distance 5, labels",
+           lambda m: m.peak_local_max(depth, min_distance=5, labels=objects), "feature",
+           binary.size)
+    yield (f"watershed 3-D nuclei 160^3, -distance (float64), {seeds.max()} peaks, mask",
+           lambda m: m.watershed(-depth, seeds, mask=binary), "segmentation", binary.size)
     volume = blobs()
     maxima = feature.peak_local_max(volume, min_distance=3)
     volume_markers = numbered(maxima, volume.shape)
@@ -109,6 +136,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--rounds", type=int, default=3)
     parser.add_argument("--skip-3d", action="store_true")
+    parser.add_argument("--only", default="", help="only the cases whose name holds this")
     options = parser.parse_args()
     peers = {"segmentation": skimage.segmentation, "feature": skimage.feature,
              "morphology": skimage.morphology}
@@ -117,6 +145,8 @@ def main():
     print("| case | scikit-image ns/px | ours ns/px | speed-up | identical to scikit-image |")
     print("|---|---|---|---|---|")
     for name, call, module, pixels in cases(options.skip_3d):
+        if options.only not in name:
+            continue
         peer_time, expected = median_seconds(lambda: call(peers[module]), options.rounds)
         our_time, actual = median_seconds(lambda: call(ours[module]), options.rounds)
         print(f"| {name} | {peer_time / pixels * 1e9:.1f} | {our_time / pixels * 1e9:.1f} | "

@@ -11,6 +11,7 @@ import skimage.feature
 import skimage.morphology
 import skimage.segmentation
 from scipy import ndimage as scipy_ndimage
+from scipy.ndimage import label
 
 from zvneighborhood import feature, morphology, segmentation
 from zvneighborhood._visiting_order import visiting_offsets
@@ -71,12 +72,17 @@ def test_watershed_with_raster_ties_equals_the_model(rng):
 
 
 def test_watershed_of_larger_plateaus_with_many_tied_markers(rng):
-    """The markers' ties decide plateaus: 8- and 16-bit images leave the
-    heap for the bucket queue once no markers tie."""
-    for dtype in (np.uint8, np.uint16, np.int8, np.float64):
+    """The markers' ties decide plateaus: the flood leaves the heap for the
+    bucket queue over ranks once no markers of one value and different
+    labels remain; markers of one value and one label (whole plateaus
+    labelled as one) may leave in any order."""
+    for dtype in (np.uint8, np.uint16, np.int8, np.int32, np.float32, np.float64):
         image = (rng.integers(0, 3, (40, 50)) * rng.integers(1, 3, (40, 50))).astype(dtype)
-        markers = (rng.random(image.shape) < 0.02) * rng.integers(1, 9, image.shape)
-        for kwargs in ({}, {"watershed_line": True}, {"connectivity": 2}):
+        scattered = (rng.random(image.shape) < 0.02) * rng.integers(1, 9, image.shape)
+        plateaus = label((image == image.min()) & (rng.random(image.shape) < 0.5))[0]
+        for markers, kwargs in ((scattered, {}), (scattered, {"watershed_line": True}),
+                                (scattered, {"connectivity": 2}), (plateaus, {}),
+                                (plateaus, {"mask": rng.random(image.shape) < 0.9})):
             np.testing.assert_array_equal(
                 segmentation.watershed(image, markers, **kwargs),
                 skimage.segmentation.watershed(image, markers, **kwargs), err_msg=str(dtype))

@@ -57,12 +57,15 @@ struct WatershedOptions {
 /// in; the markers, of age 0 all, leave among equal values in the order of
 /// scikit-image's binary heap, which this flood reproduces step for step.
 /// Without compactness and watershed line a pixel takes its label when it
-/// enters the queue, otherwise when it leaves it. 8- and 16-bit integer
-/// images go, once no two markers left in the queue share a value, through
-/// a bucket queue (a first-in first-out list per value: linear time), in
-/// the same order. NaN compares as scikit-image's heap compares it. With
-/// MarkerTies::raster, markers of one value leave in linear order instead,
-/// and 8- and 16-bit images take the bucket queue from the start.
+/// enters the queue, otherwise when it leaves it. Without compactness the
+/// flood goes, once no markers left in the queue tie in a way that can
+/// change a label (two of one value and different labels; with the
+/// watershed line, any two of one value), through a bucket queue over the
+/// ranks of the image's values (a first-in first-out list per value: linear
+/// time), with the same labels. An image with NaN keeps the heap, which
+/// compares NaN as scikit-image's does. With MarkerTies::raster, markers of
+/// one value leave in linear order instead, and the bucket queue serves
+/// from the start.
 ///
 /// Memory beyond the labels: the queue (16 to 32 bytes per queued pixel)
 /// and a byte per pixel of mask. Bad sizes, types or layouts throw

@@ -5,7 +5,7 @@ import warnings
 
 import numpy as np
 
-from ..ndimage import binary_opening, maximum_filter
+from ..ndimage import binary_opening, find_objects, maximum_filter
 from ..ndimage._support import check_threads
 from ._spacing import thin_peaks
 
@@ -76,23 +76,6 @@ def _border_width(image, min_distance, exclude_border):
                     "dimensionality of the image.")
 
 
-def _bounding_boxes(labels):
-    """scipy's find_objects: per label 1 to the largest, its box or None."""
-    count = int(labels.max()) if labels.size else 0
-    if count <= 0:
-        return []
-    where = np.nonzero(labels)
-    values = labels[where] - 1
-    low = np.full((count, labels.ndim), np.iinfo(np.intp).max, np.intp)
-    high = np.full((count, labels.ndim), -1, np.intp)
-    for axis, positions in enumerate(where):
-        np.minimum.at(low[:, axis], values, positions)
-        np.maximum.at(high[:, axis], values, positions)
-    return [None if high[i, 0] < 0 else tuple(slice(int(a), int(b) + 1)
-                                               for a, b in zip(low[i], high[i]))
-            for i in range(count)]
-
-
 _UNSET = object()
 
 
@@ -149,7 +132,8 @@ def _peaks(image, min_distance, threshold_abs, threshold_rel, exclude_border, nu
     else:
         background = np.iinfo(image.dtype).min
     found = []
-    for index, box in enumerate(_bounding_boxes(excluded)):
+    boxes = find_objects(excluded) if excluded.size and excluded.max() > 0 else []
+    for index, box in enumerate(boxes):
         if box is None:
             continue
         label_mask = labels[box] == index + 1

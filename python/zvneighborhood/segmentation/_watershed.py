@@ -39,12 +39,12 @@ def _regular_seeds(shape, count):
 
 
 def _markers_and_mask(image, markers, mask, connectivity):
-    pixels = image.size
+    """The markers as int32 (the library drops those outside the mask) and
+    the mask as bool."""
     if mask is None:
         mask = np.ones(image.shape, bool)
     else:
         mask = np.asanyarray(mask, dtype=bool)
-        pixels = np.sum(mask)
         if mask.shape != image.shape:
             raise ValueError(f"`mask` (shape {mask.shape}) must have same shape as `image` "
                              f"(shape {image.shape})")
@@ -53,9 +53,12 @@ def _markers_and_mask(image, markers, mask, connectivity):
         structure = generate_binary_structure(minima.ndim, connectivity)
         markers = label(minima, structure=structure)[0]
     elif not isinstance(markers, (np.ndarray, list, tuple)):
+        pixels = np.sum(mask)
         markers = _regular_seeds(image.shape, int(markers / (pixels / image.size))) * mask
     else:
-        markers = np.asanyarray(markers) * mask
+        markers = np.asanyarray(markers)
+        if markers.shape != mask.shape:
+            markers = markers * mask  # broadcasts, or fails, as scikit-image's product
         if markers.shape != image.shape:
             raise ValueError(f"`markers` (shape {markers.shape}) must have same shape as "
                              f"`image` (shape {image.shape})")

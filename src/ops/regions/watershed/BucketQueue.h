@@ -31,11 +31,12 @@ class BucketQueue {
     ++size_;
     words_[bucket / 64] |= std::uint64_t{1} << (bucket % 64);
     summary_[bucket / 4096] |= std::uint64_t{1} << (bucket / 64 % 64);
+    if (bucket / 4096 < floor_) floor_ = bucket / 4096;
   }
 
-  // The oldest entry of the lowest priority; its priority into bucket.
-  Entry pop(std::size_t& bucket) {
-    bucket = lowest();
+  // The oldest entry of the lowest priority.
+  Entry pop() {
+    const std::size_t bucket = lowest();
     std::vector<Entry>& list = buckets_[bucket];
     const Entry entry = list[heads_[bucket]++];
     --size_;
@@ -50,9 +51,11 @@ class BucketQueue {
   }
 
  private:
-  std::size_t lowest() const {
-    std::size_t s = 0;
+  // Scans the summary from floor_, below which every word is empty.
+  std::size_t lowest() {
+    std::size_t s = floor_;
     while (summary_[s] == 0) ++s;
+    floor_ = s;
     const std::size_t word = s * 64 + static_cast<std::size_t>(__builtin_ctzll(summary_[s]));
     return word * 64 + static_cast<std::size_t>(__builtin_ctzll(words_[word]));
   }
@@ -62,6 +65,7 @@ class BucketQueue {
   std::vector<std::uint64_t> words_;
   std::vector<std::uint64_t> summary_;
   std::size_t size_ = 0;
+  std::size_t floor_ = 0;
 };
 
 }  // namespace zvneighborhood::ops

@@ -9,31 +9,30 @@
 // as it comes out, unless it was labelled meanwhile or (watershed line)
 // touches two labels, when it is left out and its mask cleared.
 //
-// The queue is PeerHeap, whose ties among markers are scikit-image's; for
-// 8- and 16-bit images without compactness the flood moves to a
-// BucketQueue as soon as no two markers left share a value: from then on
-// (value, age) orders every item strictly, so both queues pop alike.
+// The queue is PeerHeap, whose ties among markers are scikit-image's.
+// Without compactness, and with an image that has ranks (ValueRanks: no
+// NaN), the flood moves to a BucketQueue over the values' ranks as soon as
+// no markers left tie in a way that matters (markTies): from then on a
+// first-in first-out list per value pops as the heap would.
 
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <limits>
-#include <type_traits>
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include "src/ops/engine/StopCheck.h"
 #include "src/ops/regions/walk/NeighborWalker.h"
 #include "src/ops/regions/watershed/BucketQueue.h"
 #include "src/ops/regions/watershed/PeerHeap.h"
+#include "src/ops/regions/watershed/ValueRanks.h"
 
 namespace zvneighborhood::ops {
 
 template <class T>
 class MarkerFlood {
-  static constexpr bool kBucketed = std::is_integral_v<T> && !std::is_same_v<T, bool> &&
-                                    sizeof(T) <= 2;
-
  public:
   // mask: nullptr (every pixel), or one byte per pixel, cleared along the
   // watershed line when there is one.
@@ -49,12 +48,12 @@ class MarkerFlood {
 
   void run() {
     PeerHeap heap;
-    std::vector<std::size_t> markersPerBucket;
-    std::size_t tiedBuckets = 0;
-    const bool bucketed = kBucketed && compactness_ <= 0;
-    if (bucketed) markersPerBucket.assign(kNumBuckets, 0);
-    // In raster order, markers of one value take ages 0, 1, ... by position.
     const bool raster = ties_ == MarkerTies::raster;
+    std::vector<std::pair<std::size_t, std::int32_t>> markers;  // (rank, label)
+    std::optional<ValueRanks<T>> ranks;
+    if (compactness_ <= 0) ranks.emplace(image_, mask_, numPixels_);
+    const bool ranked = ranks && ranks->ranked();
+    // In raster order, markers of one value take ages 0, 1, ... by position.
     for (std::size_t p = 0; p < numPixels_; ++p) {
       if (labels_[p] == 0) continue;
       if (mask_ && !mask_[p]) {
@@ -62,40 +61,57 @@ class MarkerFlood {
         continue;
       }
       heap.push(FloodItem{static_cast<double>(image_[p]), raster ? age_++ : 0, p, p});
-      if (bucketed && ++markersPerBucket[bucketOf(image_[p])] == 2) ++tiedBuckets;
+      if (ranked && !raster) markers.emplace_back((*ranks)(image_[p]), labels_[p]);
     }
-    if (raster) tiedBuckets = 0;
+    std::vector<unsigned char> tied;
+    std::size_t tiedMarkers = ranked && !raster ? markTies(markers, ranks->numRanks(), tied) : 0;
     const auto pushToHeap = [&heap](const FloodItem& item) { heap.push(item); };
-    while (!heap.empty() && (!bucketed || tiedBuckets > 0)) {
+    while (!heap.empty() && (!ranked || tiedMarkers > 0)) {
       const FloodItem item = heap.pop();
-      if (bucketed && !raster && item.age == 0 &&
-          --markersPerBucket[bucketOf(image_[item.index])] == 1)
-        --tiedBuckets;
+      if (ranked && item.age == 0 && !raster && tied[(*ranks)(image_[item.index])])
+        --tiedMarkers;
       take(item, pushToHeap);
     }
     if (heap.empty()) return;
-    if constexpr (kBucketed) floodThroughBuckets(heap.release());
+    floodThroughBuckets(heap.release(), *ranks);
   }
 
  private:
-  static constexpr std::size_t kNumBuckets = std::size_t{1} << (kBucketed ? 8 * sizeof(T) : 0);
-
-  static std::size_t bucketOf(T value) {
-    return static_cast<std::size_t>(static_cast<std::int64_t>(value) -
-                                    static_cast<std::int64_t>(std::numeric_limits<T>::min()));
+  // Flags the ranks whose markers' order in the heap can change a label,
+  // and counts their markers. Without a watershed line, markers of one
+  // value and one label may leave in any order: between two of them only
+  // their own label's pixels leave (those below the value), so the pixels
+  // labelled, and the ages of what they push relative to other labels', do
+  // not depend on it. With the line, any two markers of one value tie.
+  std::size_t markTies(std::vector<std::pair<std::size_t, std::int32_t>>& markers,
+                       std::size_t numRanks, std::vector<unsigned char>& tied) const {
+    std::sort(markers.begin(), markers.end());
+    tied.assign(numRanks, 0);
+    std::size_t count = 0;
+    for (std::size_t begin = 0; begin < markers.size();) {
+      std::size_t end = begin + 1;
+      while (end < markers.size() && markers[end].first == markers[begin].first) ++end;
+      const bool differ = watershedLine_ ? end - begin > 1
+                                         : markers[end - 1].second != markers[begin].second;
+      if (differ) {
+        tied[markers[begin].first] = 1;
+        count += end - begin;
+      }
+      begin = end;
+    }
+    return count;
   }
 
-  void floodThroughBuckets(std::vector<FloodItem> waiting) {
+  void floodThroughBuckets(std::vector<FloodItem> waiting, const ValueRanks<T>& ranks) {
     std::sort(waiting.begin(), waiting.end(), floodsBefore);
-    BucketQueue queue(kNumBuckets);
+    BucketQueue queue(ranks.numRanks());
     for (const FloodItem& item : waiting)
-      queue.push(bucketOf(image_[item.index]), {item.index, item.source});
-    const auto pushToBuckets = [this, &queue](const FloodItem& item) {
-      queue.push(bucketOf(image_[item.index]), {item.index, item.source});
+      queue.push(ranks(image_[item.index]), {item.index, item.source});
+    const auto pushToBuckets = [this, &queue, &ranks](const FloodItem& item) {
+      queue.push(ranks(image_[item.index]), {item.index, item.source});
     };
     while (!queue.empty()) {
-      std::size_t bucket = 0;
-      const BucketQueue::Entry entry = queue.pop(bucket);
+      const BucketQueue::Entry entry = queue.pop();
       take(FloodItem{0, 0, entry.index, entry.source}, pushToBuckets);
     }
   }
