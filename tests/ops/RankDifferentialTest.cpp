@@ -179,6 +179,47 @@ TEST(RankDifferential, CommonMediansMatchTheSortingModelOverLongRows) {
   }
 }
 
+// Byte images under footprints of eight rows or more that share one run of
+// shifts, which go through column histograms: rows shorter and longer than
+// the window, images shorter than the footprint, repeated rows of 3-D
+// footprints, every mode, rank rule and origin.
+TEST(RankDifferential, TallByteBoxesMatchTheSortingModel) {
+  Random random(1818);
+  struct Shape {
+    std::vector<std::size_t> sizes;
+    std::vector<std::size_t> extents;
+    std::vector<std::int64_t> origin;
+  };
+  const Shape shapes[] = {{{90, 12}, {5, 9}, {0, 0}},
+                          {{3, 20}, {7, 8}, {3, -4}},
+                          {{41, 5}, {4, 11}, {-2, 5}},
+                          {{30, 4, 3}, {3, 3, 3}, {1, 0, -1}},
+                          {{25, 6, 2}, {2, 4, 4}, {0, 1, -2}}};
+  const ElementType byteTypes[] = {ElementType::uint8, ElementType::int8, ElementType::boolean};
+  for (const Shape& shape : shapes) {
+    std::size_t cells = 1;
+    for (std::size_t extent : shape.extents) cells *= extent;
+    const std::vector<std::uint8_t> mask(cells, 1);
+    for (BoundaryMode mode : kModes) {
+      RankCase c{shape.sizes,
+                 Footprint::fromMask(ConstImageView(mask.data(), shape.extents), shape.origin),
+                 {},
+                 {},
+                 "box of " + std::to_string(cells) + ", mode " +
+                     std::to_string(static_cast<int>(mode))};
+      c.options.mode = mode;
+      c.options.cval = 3.0;
+      c.rule.kind = static_cast<RankRule::Kind>(below(random, 3));
+      c.rule.rank = static_cast<std::int64_t>(below(random, cells));
+      c.rule.percentile = 70.0;
+      for (ElementType type : byteTypes) {
+        dispatchElementType(type, [&](auto tag) { checkCase<decltype(tag)>(random, c); });
+        if (HasFatalFailure()) return;
+      }
+    }
+  }
+}
+
 TEST(RankDifferential, RanksOutsideTheFootprintAreRefused) {
   const std::vector<float> pixels(6, 1.0f);
   const ConstImageView image(pixels.data(), {6});
