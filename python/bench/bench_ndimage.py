@@ -42,6 +42,7 @@ def cases(rng):
         yield name, "float32 96x128x128, 3x3x3 weights", image3, {"weights": weights3}
     yield "median_filter", "uint8 1024x1024, box 5x5", image2, {"size": 5}
     yield "median_filter", "uint8 1024x1024, box 15x15", image2, {"size": 15}
+    yield "median_filter", "uint8 1024x1024, box 31x31", image2, {"size": 31}
     yield "median_filter", "float32 96x128x128, ball r=2", image3, {"footprint": ball}
     yield "rank_filter", "uint8 1024x1024, disk r=3, rank 10", image2, {"rank": 10,
                                                                         "footprint": disk}

@@ -176,3 +176,39 @@ def test_small_calls_match_scipy(name, args, kwargs):
 def test_size_with_footprint_warns_as_scipy_does():
     with pytest.warns(UserWarning, match="ignoring size"):
         ndimage.median_filter(IMAGE, size=2, footprint=np.ones((2, 2)))
+
+
+# Byte images under footprints of eight rows or more whose rows are one run
+# (boxes, and boxes with a pattern across the rows), which the library
+# ranks by column histograms; images shorter than the footprint, whose
+# rows the modes repeat, and every origin and mode.
+COLUMN_CASES = [
+    ((40, 53), {"size": (9, 5)}),
+    ((6, 70), {"size": (11, 3)}),
+    ((31, 4), {"size": (8, 9)}),
+    ((7, 9, 25), {"size": (3, 3, 4)}),
+    ((30, 33), {"footprint": np.repeat([[1], [0], [1], [1], [0], [1], [1], [1], [1], [1], [1]], 6,
+                                       axis=1)}),
+]
+
+
+@pytest.mark.parametrize("shape, kwargs", COLUMN_CASES)
+@pytest.mark.parametrize("dtype", [np.uint8, np.int8])
+def test_byte_boxes_match_scipy_in_every_mode_and_origin(shape, kwargs, dtype, rng):
+    image = rng.integers(np.iinfo(dtype).min, np.iinfo(dtype).max, shape, dtype=dtype,
+                         endpoint=True)
+    # A smooth stretch, so that the answer stays in one coarse bin for a while.
+    image[: shape[0] // 2] //= 16
+    extents = kwargs["size"] if "size" in kwargs else np.shape(kwargs["footprint"])
+    count = int(np.prod(extents)) if "size" in kwargs else int(np.count_nonzero(kwargs["footprint"]))
+    for mode in MODES:
+        origin = [int(rng.integers(-(e // 2), (e - 1) // 2 + 1)) for e in extents]
+        calls = [("median_filter", ()), ("rank_filter", (int(rng.integers(1, count - 1)),)),
+                 ("percentile_filter", (float(rng.uniform(1, 99)),))]
+        for name, args in calls:
+            call = dict(kwargs, mode=mode, origin=origin, cval=int(rng.integers(0, 100)))
+            expected = getattr(scipy_ndimage, name)(image, *args, **call)
+            for threads in (1, 3):
+                actual = getattr(ndimage, name)(image, *args, **call, threads=threads)
+                np.testing.assert_array_equal(
+                    actual, expected, err_msg=reproducer("ndimage", name, image, call))

@@ -144,34 +144,68 @@ TEST(RankDifferential, EveryFilterMatchesTheSortingModel) {
   }
 }
 
+// An image's sizes and a box footprint over it.
+struct BoxShape {
+  std::vector<std::size_t> sizes;
+  std::vector<std::size_t> extents;
+  std::vector<std::int64_t> origin;
+};
+
+// The median of the box under mode, cval 3.
+RankCase boxCase(const BoxShape& shape, BoundaryMode mode) {
+  std::size_t cells = 1;
+  for (std::size_t extent : shape.extents) cells *= extent;
+  const std::vector<std::uint8_t> mask(cells, 1);
+  RankCase c{shape.sizes,
+             Footprint::fromMask(ConstImageView(mask.data(), shape.extents), shape.origin),
+             {},
+             {},
+             "box of " + std::to_string(cells) + ", mode " +
+                 std::to_string(static_cast<int>(mode))};
+  c.options.mode = mode;
+  c.options.cval = 3.0;
+  return c;
+}
+
 // The medians whose networks are wired at compile time, over rows long
 // enough for whole vectors of every element type.
 TEST(RankDifferential, CommonMediansMatchTheSortingModelOverLongRows) {
   Random random(99);
-  struct Shape {
-    std::vector<std::size_t> sizes;
-    std::vector<std::size_t> extents;
-    std::vector<std::int64_t> origin;
-  };
-  const Shape shapes[] = {{{150, 3}, {5, 1}, {0, 0}},
+  const BoxShape shapes[] = {{{150, 3}, {5, 1}, {0, 0}},
                           {{140, 6}, {3, 3}, {0, 0}},
                           {{133, 7}, {3, 3}, {1, -1}},
                           {{150, 8}, {5, 5}, {0, 0}},
                           {{131, 6}, {5, 5}, {-2, 2}}};
-  for (const Shape& shape : shapes) {
-    std::size_t cells = 1;
-    for (std::size_t extent : shape.extents) cells *= extent;
-    const std::vector<std::uint8_t> mask(cells, 1);
+  for (const BoxShape& shape : shapes) {
     for (BoundaryMode mode : kModes) {
-      RankCase c{shape.sizes,
-                 Footprint::fromMask(ConstImageView(mask.data(), shape.extents), shape.origin),
-                 {},
-                 {},
-                 "median of " + std::to_string(cells) + ", mode " +
-                     std::to_string(static_cast<int>(mode))};
-      c.options.mode = mode;
-      c.options.cval = 3.0;
+      const RankCase c = boxCase(shape, mode);
       for (ElementType type : kTypes) {
+        dispatchElementType(type, [&](auto tag) { checkCase<decltype(tag)>(random, c); });
+        if (HasFatalFailure()) return;
+      }
+    }
+  }
+}
+
+// Byte images under footprints of eight rows or more that share one run of
+// shifts, which go through column histograms: rows shorter and longer than
+// the window, images shorter than the footprint, repeated rows of 3-D
+// footprints, every mode, rank rule and origin.
+TEST(RankDifferential, TallByteBoxesMatchTheSortingModel) {
+  Random random(1818);
+  const BoxShape shapes[] = {{{90, 12}, {5, 9}, {0, 0}},
+                          {{3, 20}, {7, 8}, {3, -4}},
+                          {{41, 5}, {4, 11}, {-2, 5}},
+                          {{30, 4, 3}, {3, 3, 3}, {1, 0, -1}},
+                          {{25, 6, 2}, {2, 4, 4}, {0, 1, -2}}};
+  const ElementType byteTypes[] = {ElementType::uint8, ElementType::int8, ElementType::boolean};
+  for (const BoxShape& shape : shapes) {
+    for (BoundaryMode mode : kModes) {
+      RankCase c = boxCase(shape, mode);
+      c.rule.kind = static_cast<RankRule::Kind>(below(random, 3));
+      c.rule.rank = static_cast<std::int64_t>(below(random, c.footprint.numNeighbors()));
+      c.rule.percentile = 70.0;
+      for (ElementType type : byteTypes) {
         dispatchElementType(type, [&](auto tag) { checkCase<decltype(tag)>(random, c); });
         if (HasFatalFailure()) return;
       }

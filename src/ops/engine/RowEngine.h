@@ -72,6 +72,11 @@ struct NeighborRows {
   std::size_t numFootprintRows = 0;
   const unsigned char* footprintRowPresent = nullptr;
   const Work* const* footprintRows = nullptr;
+  // Which source each present footprint row reads, the same number for the
+  // same source from one output row to the next: its offset in the input,
+  // or kConstantSource.
+  const std::ptrdiff_t* footprintRowSources = nullptr;
+  static constexpr std::ptrdiff_t kConstantSource = PTRDIFF_MIN;
   const CoordinateMap* dim0Map = nullptr;
   BoundaryMode mode = BoundaryMode::skip;
   Work cval = Work();
@@ -147,6 +152,7 @@ class RowEngine {
     rows_.numFootprintRows = numFootprintRows_;
     rows_.footprintRowPresent = rowPresent_.data();
     rows_.footprintRows = rowPointer_.data();
+    rows_.footprintRowSources = rowSourceOffset_.data();
     rows_.dim0Map = &geometry_.maps[0];
     rows_.mode = geometry.mode;
     rows_.cval = cval;
@@ -198,7 +204,7 @@ class RowEngine {
       }
       rowStatus_[r] = status;
       rowPresent_[r] = status != Status::absent;
-      rowSourceOffset_[r] = offset;
+      rowSourceOffset_[r] = status == Status::constant ? NeighborRows<Work>::kConstantSource : offset;
       if (status == Status::constant) rowPointer_[r] = constantRow_.data() + layout_.before[0];
     }
     if (readInPlace_) {

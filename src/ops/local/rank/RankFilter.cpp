@@ -12,6 +12,8 @@
 #include "src/ops/engine/FootprintLayout.h"
 #include "src/ops/engine/RowBuffer.h"
 #include "src/ops/engine/RowFilter.h"
+#include "src/ops/local/rank/ColumnHistograms.h"
+#include "src/ops/local/rank/HistogramKey.h"
 #include "src/ops/local/rank/NetworkKernels.h"
 #include "src/ops/local/rank/RankRule.h"
 #include "src/ops/local/rank/SelectionNetwork.h"
@@ -29,6 +31,38 @@ constexpr std::size_t kNetworkLimitWide = 49;
 
 template <class T>
 constexpr bool kHistogramType = sizeof(T) <= 2;
+
+// 8-bit windows of footprints this many rows high, whose rows all hold one
+// run of shifts, go through column histograms, while their memory per
+// thread stays within the limit.
+constexpr std::size_t kColumnHistogramRows = 8;
+constexpr std::size_t kColumnHistogramBytes = std::size_t{64} << 20;
+
+// The run of dimension-0 shifts first to last that every footprint row
+// holds once each, if there is one.
+struct ShiftRange {
+  bool uniform = false;
+  std::ptrdiff_t first = 0;
+  std::ptrdiff_t last = 0;
+};
+
+ShiftRange uniformShifts(const FootprintLayout& layout) {
+  const std::size_t numRows = layout.rowOffsets.size();
+  std::vector<std::vector<std::ptrdiff_t>> shifts(numRows);
+  for (std::size_t j = 0; j < layout.neighborRow.size(); ++j)
+    shifts[layout.neighborRow[j]].push_back(layout.neighborShift[j]);
+  ShiftRange range;
+  for (std::size_t r = 0; r < numRows; ++r) {
+    std::vector<std::ptrdiff_t>& row = shifts[r];
+    std::sort(row.begin(), row.end());
+    if (row.empty() || row.back() - row.front() + 1 != static_cast<std::ptrdiff_t>(row.size()) ||
+        std::adjacent_find(row.begin(), row.end()) != row.end())
+      return {};
+    if (r > 0 && (row.front() != range.first || row.back() != range.last)) return {};
+    range = {true, row.front(), row.back()};
+  }
+  return range;
+}
 
 // The histogram's element type: bool's bytes rank as uint8 (and types too
 // wide for a histogram name uint8 only to keep the class whole).
@@ -78,13 +112,17 @@ class RankRows {
         order_(fullCount_) {
     if constexpr (kHistogramType<T>) {
       if (fullCount_ > kNetworkLimitNarrow) {
-        histogram_.emplace_back();
+        if (!startColumnHistograms(call)) histogram_.emplace_back();
         runs_.resize(fullCount_);
       }
     }
   }
 
-  RowEngineSettings<T> engineSettings() const { return {cval_, false, T(), true}; }
+  // A histogram slides over rows extended by the mode, so that no pixel
+  // selects alone; skip mode's windows shrink at the border and cannot.
+  RowEngineSettings<T> engineSettings() const {
+    return {cval_, !histogram_.empty() && !skipMode_, T(), true};
+  }
 
   // The job's size in 64-byte vector operations, for the thread count: a
   // network's comparators over vectors of pixels, or the scalar work of the
@@ -106,7 +144,53 @@ class RankRows {
     return skipMode_ ? rule_.rankFor(count) : fullRank_;
   }
 
+  using Key = HistogramKey<HistogramElement<T>>;
+
+  bool startColumnHistograms(const RowFilterCall& call) {
+    const std::size_t numRows = call.layout.rowOffsets.size();
+    const ShiftRange range = uniformShifts(call.layout);
+    if (sizeof(T) != 1 || skipMode_ || !range.uniform || numRows < kColumnHistogramRows ||
+        fullCount_ > ColumnHistograms::kMaxCount)
+      return false;
+    const auto width = static_cast<std::size_t>(range.last - range.first + 1);
+    const std::size_t numColumns = rowLength_ + width - 1;
+    if (numColumns * (ColumnHistograms::bytesPerColumn() + numRows) > kColumnHistogramBytes)
+      return false;
+    columns_.emplace_back(numColumns, width, numRows);
+    firstShift_ = range.first;
+    numColumns_ = numColumns;
+    keys_ = RowBuffer<std::uint8_t>(rowLength_);
+    return true;
+  }
+
+  // The whole row through the column histograms, the border's columns
+  // mapped by the mode.
+  void columnRow(const NeighborRows<T>& rows, std::size_t rank, T* destination) {
+    const std::uint8_t cvalKey = static_cast<std::uint8_t>(Key::of(cval_));
+    columns_.front().holdSources(
+        rows.footprintRowSources, rows.numFootprintRows, [&](std::size_t r, std::uint8_t* keys) {
+          const auto* source = reinterpret_cast<const HistogramElement<T>*>(rows.footprintRows[r]);
+          const bool constant = rows.footprintRowSources[r] == NeighborRows<T>::kConstantSource;
+          const auto length = static_cast<std::ptrdiff_t>(rowLength_);
+          const std::ptrdiff_t end = firstShift_ + static_cast<std::ptrdiff_t>(numColumns_);
+          for (std::ptrdiff_t x = firstShift_; x < end; ++x) {
+            std::ptrdiff_t at = x;
+            if (x < 0 || x >= length) at = (*rows.dim0Map)[x];
+            keys[x - firstShift_] = constant || at < 0
+                                        ? cvalKey
+                                        : static_cast<std::uint8_t>(Key::of(source[at]));
+          }
+        });
+    columns_.front().rankAlongRow(rank, keys_.data());
+    auto* out = reinterpret_cast<HistogramElement<T>*>(destination);
+    for (std::size_t x = 0; x < rowLength_; ++x) out[x] = Key::value(keys_[x]);
+  }
+
   void filterRow(const NeighborRows<T>& rows, T* destination) {
+    if (!columns_.empty()) {
+      columnRow(rows, fullRank_, destination);
+      return;
+    }
     if (rows.count == 0) {
       std::fill(destination, destination + rowLength_, T(0));
       return;
@@ -197,6 +281,11 @@ class RankRows {
   // Empty unless the window is wide and the elements narrow.
   std::vector<SlidingHistogram<HistogramElement<T>>> histogram_;
   std::vector<ShiftRun<HistogramElement<T>>> runs_;
+  // Empty unless the elements are 8-bit and the footprint's rows one run.
+  std::vector<ColumnHistograms> columns_;
+  std::ptrdiff_t firstShift_ = 0;
+  std::size_t numColumns_ = 0;
+  RowBuffer<std::uint8_t> keys_;
 };
 
 void rankInto(const char* operation, const ConstImageView& input, const ImageView& output,

@@ -13,6 +13,8 @@
 #include <type_traits>
 #include <vector>
 
+#include "src/ops/local/rank/HistogramKey.h"
+
 namespace zvneighborhood::ops {
 
 // A maximal set of one footprint row's neighbors at consecutive
@@ -27,7 +29,6 @@ struct ShiftRun {
 
 template <class T>
 class SlidingHistogram {
-  static_assert(sizeof(T) <= 2 && std::is_integral_v<T>, "8- and 16-bit elements only");
   // Values map to keys 0 to kBins - 1 in order.
   static constexpr std::size_t kBins = std::size_t{1} << (8 * sizeof(T));
   static constexpr unsigned kCoarseShift = 8;
@@ -64,24 +65,14 @@ class SlidingHistogram {
   }
 
  private:
-  using Unsigned = std::make_unsigned_t<T>;
   // For 16-bit keys, a coarse bin counts kCoarseWidth fine ones, so that the
   // answer can cross empty stretches quickly; 8-bit keys go without, as
   // every coarse count would be read back while its last update is still
   // in flight (a smooth image keeps hitting the same coarse bin).
   static constexpr bool kCoarse = sizeof(T) == 2;
 
-  static std::size_t keyOf(T value) {
-    // Flipping the sign bit orders signed values as unsigned keys.
-    constexpr Unsigned flip =
-        std::is_signed_v<T> ? Unsigned(Unsigned(1) << (8 * sizeof(T) - 1)) : 0;
-    return static_cast<Unsigned>(static_cast<Unsigned>(value) ^ flip);
-  }
-  static T valueOf(std::size_t key) {
-    constexpr Unsigned flip =
-        std::is_signed_v<T> ? Unsigned(Unsigned(1) << (8 * sizeof(T) - 1)) : 0;
-    return static_cast<T>(static_cast<Unsigned>(static_cast<Unsigned>(key) ^ flip));
-  }
+  static std::size_t keyOf(T value) { return HistogramKey<T>::of(value); }
+  static T valueOf(std::size_t key) { return HistogramKey<T>::value(key); }
 
   // The histogram's counters and the answer's place in them.
   struct Position {
