@@ -1,7 +1,8 @@
 """The chunked separable filters, Euclidean transform and measurements with a
 worker killed mid-computation: the scheduler recomputes what it held, and
-the result is the whole-array function's. The cluster and its slow source
-are test_dask's."""
+the result is the whole-array function's. Worker processes receive arrays
+unaligned (as the measurements' listed labels were, refused until they were
+copied as the values are). The cluster and its slow source are test_dask's."""
 
 import os
 import signal
@@ -21,12 +22,6 @@ from test_dask import _slowly, client  # noqa: E402,F401 - the fixture is used b
 
 LABELS = np.arange(40 * 30).reshape(40, 30) % 7
 
-# The chunked measurements fail on a cluster of worker processes, killed
-# worker or not (TypeError: "no image view of an array of dtype int64 in this
-# layout"); the threaded scheduler of test_dask_measurements does not show it.
-FAILS_ON_PROCESSES = pytest.mark.xfail(strict=True, raises=TypeError,
-                                       reason="the chunked measurements on worker processes")
-
 # (name, the call's arguments after the image); the measurements give a
 # dask.delayed object
 CALLS = [
@@ -34,8 +29,8 @@ CALLS = [
     ("sobel", dict(axis=0, mode="nearest")),
     ("uniform_filter", dict(size=(3, 4), mode="constant", cval=2.0)),
     ("distance_transform_edt", dict(sampling=(1.0, 0.5))),
-    pytest.param("center_of_mass", dict(labels=LABELS, index=[1, 3, 6]), marks=FAILS_ON_PROCESSES),
-    pytest.param("find_objects", dict(max_label=6), marks=FAILS_ON_PROCESSES),
+    ("center_of_mass", dict(labels=LABELS, index=[1, 3, 6])),
+    ("find_objects", dict(max_label=6)),
 ]
 
 
@@ -54,7 +49,7 @@ def _chunked_call(name, image, arguments):
     return getattr(chunked, name)(source, **chunked_arguments)
 
 
-@pytest.mark.parametrize("name, arguments", CALLS, ids=lambda value: value if isinstance(value, str) else None)
+@pytest.mark.parametrize("name, arguments", CALLS, ids=[call[0] for call in CALLS])
 def test_a_worker_killed_mid_computation_leaves_the_whole_array_result(client, name,  # noqa: F811
                                                                        arguments):
     image = _image(name)
