@@ -99,10 +99,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     c.mask = model::Bits();
     for (std::size_t p = 0; p < numPixels; ++p) c.mask->push_back(in.below(4) != 0);
   }
-  dispatchElementType(inputType, [&](auto inTag) {
-    dispatchElementType(outputType, [&](auto outTag) {
-      check<decltype(inTag), decltype(outTag)>(in, c, maskMisfits);
-    });
+  fuzzing::dispatchElementTypes(inputType, outputType, [&](auto inTag, auto outTag) {
+    check<decltype(inTag), decltype(outTag)>(in, c, maskMisfits);
   });
   return 0;
 }

@@ -225,10 +225,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   constexpr double kBackgrounds[] = {0.0, 1.0, 2.0, -1.0, 0.5};
   c.background = kBackgrounds[in.below(5)];
   c.threads = fuzzing::anyThreadCount(in);
-  dispatchElementType(inputType, [&](auto element) {
-    dispatchElementType(labelType, [&](auto label) {
-      check<decltype(element), decltype(label)>(in, c, overInput);
-    });
+  fuzzing::dispatchElementTypes(inputType, labelType, [&](auto element, auto label) {
+    check<decltype(element), decltype(label)>(in, c, overInput);
   });
   return 0;
 }

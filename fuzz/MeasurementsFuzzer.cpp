@@ -160,10 +160,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const ElementType valueType = fuzzing::anyElementType(in);
   const std::vector<std::size_t> sizes = fuzzing::anySizes(in);
   const unsigned threads = fuzzing::anyThreadCount(in);
-  dispatchElementType(labelType, [&](auto label) {
-    dispatchElementType(valueType, [&](auto value) {
-      check<decltype(label), decltype(value)>(in, sizes, threads);
-    });
+  fuzzing::dispatchElementTypes(labelType, valueType, [&](auto label, auto value) {
+    check<decltype(label), decltype(value)>(in, sizes, threads);
   });
   return 0;
 }

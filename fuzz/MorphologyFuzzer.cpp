@@ -96,9 +96,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   options.cval = fuzzing::anyCval(in);
   options.threads = fuzzing::anyThreadCount(in);
   const Case c{operation, std::move(sizes), std::move(*footprint), options, inputType, outputType};
-  dispatchElementType(inputType, [&](auto inTag) {
-    dispatchElementType(outputType,
-                        [&](auto outTag) { check<decltype(inTag), decltype(outTag)>(in, c); });
+  fuzzing::dispatchElementTypes(inputType, outputType, [&](auto inTag, auto outTag) {
+    check<decltype(inTag), decltype(outTag)>(in, c);
   });
   return 0;
 }

@@ -18,6 +18,7 @@
 
 #include "FuzzInput.h"
 #include "ops/BruteForceModel.h"
+#include "src/ops/engine/ElementDispatch.h"
 #include "zvneighborhood/ops/BoundaryMode.h"
 #include "zvneighborhood/ops/Footprint.h"
 #include "zvneighborhood/ops/ImageView.h"
@@ -26,6 +27,15 @@ namespace zvneighborhood::ops::fuzzing {
 
 inline ElementType anyElementType(FuzzInput& in) {
   return static_cast<ElementType>(in.below(static_cast<unsigned>(ElementType::float64) + 1));
+}
+
+// Calls visit(first, second) with a value of each of two element types, for
+// the cases that read one type and write another.
+template <class Visit>
+void dispatchElementTypes(ElementType first, ElementType second, Visit&& visit) {
+  dispatchElementType(first, [&](auto one) {
+    dispatchElementType(second, [&](auto other) { visit(one, other); });
+  });
 }
 
 inline unsigned anyThreadCount(FuzzInput& in) {

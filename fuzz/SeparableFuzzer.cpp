@@ -107,10 +107,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const ElementType inputType = fuzzing::anyElementType(in);
   const ElementType outputType = fuzzing::anyElementType(in);
   const Case c = anyCase(in);
-  dispatchElementType(inputType, [&](auto inTag) {
-    dispatchElementType(outputType, [&](auto outTag) {
-      check<decltype(inTag), decltype(outTag)>(in, c);
-    });
+  fuzzing::dispatchElementTypes(inputType, outputType, [&](auto inTag, auto outTag) {
+    check<decltype(inTag), decltype(outTag)>(in, c);
   });
   return 0;
 }

@@ -21,7 +21,7 @@ FIRST_PASS = dict(sums=True, extremes=True, boxes=True, subscript_sums=False, we
 
 def _chunk_partial(values, labels, offset, shape, listed):
     """The first pass over one chunk, in the whole array's frame."""
-    found = _core.measure_regions(values.shape, _image(labels), listed, _image(values), *FIRST_PASS.values(), 1)
+    found = _core.measure_regions(values.shape, _image(labels), _image(listed), _image(values), *FIRST_PASS.values(), 1)
     counts = found["counts"]
     offset_views = np.array(offset[::-1], np.int64)
     partial = {"counts": counts, "sums": found["sums"],
