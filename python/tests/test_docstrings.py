@@ -15,6 +15,8 @@ MODULES = ["zvneighborhood", "zvneighborhood._errors", "zvneighborhood._neighbor
            "zvneighborhood.measure._regionprops", "zvneighborhood.morphology._small_objects",
            "zvneighborhood.segmentation", "zvneighborhood.segmentation._relabel",
            "zvneighborhood.segmentation._clear_border", "zvneighborhood.segmentation._boundaries",
+           "zvneighborhood.segmentation._pipeline", "zvneighborhood.filters",
+           "zvneighborhood.filters._otsu",
            "zvneighborhood.ndimage._lines", "zvneighborhood.ndimage._gaussian",
            "zvneighborhood.ndimage._derivatives",
            "zvneighborhood.measure", "zvneighborhood.measure._label",

@@ -14,6 +14,7 @@ from ._boundaries import find_boundaries
 from ._clear_border import clear_border
 from ._relabel import ArrayMap, relabel_sequential
 from ._watershed import watershed
+from ._pipeline import Segmentation, SegmentationSettings, segment
 
 
 def expand_labels(label_image, distance=1):
@@ -28,4 +29,5 @@ def expand_labels(label_image, distance=1):
 
 __all__ = [
     "clear_border", "find_boundaries", "expand_labels", "relabel_sequential", "ArrayMap", "watershed",
+    "segment", "SegmentationSettings", "Segmentation",
 ]
