@@ -104,7 +104,7 @@ def threshold_otsu(image=None, nbins=256, *, hist=None, threads=1):
     every core); the threshold does not depend on it.
 
     >>> threshold_otsu(np.array([0.0, 0.1, 0.9, 1.0]), nbins=4)
-    0.375
+    0.125
     """
     check_threads(threads)
     if image is not None:
