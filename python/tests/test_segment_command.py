@@ -12,8 +12,7 @@ import tifffile
 from zvneighborhood.cli import main
 from zvneighborhood.segmentation import SegmentationSettings, segment
 from zvneighborhood.segmentation._pipeline_peers import PeerToolkit
-
-from test_segment_pipeline import nuclei
+from zvneighborhood.segmentation._synthetic import nuclei
 
 
 @pytest.fixture

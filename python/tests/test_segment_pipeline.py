@@ -8,21 +8,7 @@ import skimage.data
 
 from zvneighborhood.segmentation import SegmentationSettings, _pipeline, segment
 from zvneighborhood.segmentation._pipeline_peers import PeerToolkit
-
-
-def nuclei(shape, count, radius, seed):
-    """Bright overlapping balls of radius about ``radius`` on a noisy
-    background, with a dark hole in a few, as uint8."""
-    rng = np.random.default_rng(seed)
-    grid = np.indices(shape, dtype=np.float32)
-    image = np.zeros(shape, np.float32)
-    for _ in range(count):
-        centre = rng.uniform(0, shape)
-        size = rng.uniform(0.6, 1.3) * radius
-        distance = np.sqrt(sum((g - c) ** 2 for g, c in zip(grid, centre)))
-        image = np.maximum(image, np.clip(1.2 - distance / size, 0, 1) * rng.uniform(0.6, 1))
-    image += rng.normal(0, 0.05, shape).astype(np.float32)
-    return (np.clip(image, 0, 1) * 255).astype(np.uint8)
+from zvneighborhood.segmentation._synthetic import nuclei
 
 
 CASES = [
