@@ -40,7 +40,7 @@ py::array_t<std::int64_t> uniformHistogram(const py::array& image, const std::ve
   {
     py::gil_scoped_release released;
     counts = ops::uniformHistogram(view, edges, scale,
-                                   single ? ops::BinPrecision::single : ops::BinPrecision::dual, threads,
+                                   single ? ops::BinPrecision::float32 : ops::BinPrecision::float64, threads,
                                    pythonSignals());
   }
   return toArray(counts);

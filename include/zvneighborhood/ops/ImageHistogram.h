@@ -31,7 +31,10 @@ ZVNEIGHBORHOOD_OPS_EXPORT std::vector<std::int64_t> integerHistogram(
 
 /// \ingroup operations
 /// The precision the bins of uniformHistogram are computed in.
-enum class BinPrecision { single, dual };
+enum class BinPrecision {
+  float32,  ///< Each value and step rounded to float, as numpy bins a float32 image.
+  float64   ///< In double.
+};
 
 /// \ingroup operations
 /// numpy.histogram's counts over edges.size() - 1 equal bins, with its

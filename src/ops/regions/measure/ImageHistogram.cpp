@@ -108,7 +108,7 @@ Counts uniformHistogram(const ConstImageView& image, const std::vector<double>& 
       !std::all_of(edges.begin(), edges.end(), [](double e) { return std::isfinite(e); }) ||
       !std::isfinite(scale))
     throw std::invalid_argument("uniformHistogram: the edges must be at least two, ascending and finite");
-  return withoutUncounted(precision == BinPrecision::single
+  return withoutUncounted(precision == BinPrecision::float32
                               ? equalBinCounts<float>(image, edges, scale, threads, cancellation)
                               : equalBinCounts<double>(image, edges, scale, threads, cancellation));
 }
