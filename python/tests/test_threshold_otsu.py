@@ -63,5 +63,6 @@ def test_sound_where_scikit_image_fails():
     # every integer between far extremes; both are a plain threshold.
     assert filters.threshold_otsu(np.array([1, 2, 9, 10], np.uint64)) == 2
     assert filters.threshold_otsu(np.array([0, 1, 2**40, 2**40 + 1] * 3)) == 1
+    assert filters.threshold_otsu(np.array([1, 2, 2**63 + 5, 2**63 + 9] * 3, np.uint64)) == 2
     with pytest.raises(NotImplementedError):
         filters.threshold_otsu(np.array([1, 2, 3], np.float16))

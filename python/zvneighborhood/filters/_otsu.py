@@ -46,7 +46,8 @@ def _integer_histogram(image, least, greatest, threads):
     values = _core.distinct_values(image)
     counts = _core.measure_regions(image.shape, image, values, None, False, False, False, False,
                                    False, threads)["counts"]
-    return counts, values.astype(np.int64)
+    # Centres as scikit-image numbers them (int64), but for uint64 past its range.
+    return counts, values if values.dtype == np.uint64 else values.astype(np.int64)
 
 
 def _equal_bin_histogram(image, least, greatest, nbins, threads):
@@ -113,7 +114,7 @@ def threshold_otsu(image=None, nbins=256, *, hist=None, threads=1):
             warnings.warn(f"threshold_otsu is expected to work correctly only for grayscale "
                           f"images; image shape {image.shape} looks like that of an RGB image.",
                           stacklevel=2)
-        if image.dtype.kind not in "biuf":
+        if image.dtype.kind not in "biuf" or image.dtype.itemsize > 8:
             raise TypeError(f"threshold_otsu takes bool, integer or real images, not {image.dtype}")
         first = image.ravel()[0]  # an empty image raises IndexError, as scikit-image does
         image = native_contiguous(image)
