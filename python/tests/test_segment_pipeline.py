@@ -39,7 +39,7 @@ def test_equals_the_peers_pipeline(name, make, settings):
         np.testing.assert_allclose(ours.table[column], theirs.table[column], rtol=1e-12,
                                    err_msg=column)
     assert list(ours.timings) == list(theirs.timings)
-    assert set(ours.timings) <= set(_pipeline.STEPS)
+    assert list(ours.timings) == _pipeline.steps_run(settings)
 
 
 @pytest.mark.parametrize("changes,message", [

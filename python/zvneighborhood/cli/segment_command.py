@@ -102,7 +102,7 @@ def run(arguments):
     if arguments.output.lower().endswith(".png") and image.ndim != 2:
         raise UsageError(f"{arguments.output}: a PNG holds one 2-D image, the input is "
                          f"{image.ndim}-D; write .tif or .npy")
-    with progress_bars("segment", arguments.quiet)(len(_pipeline.STEPS)) as bar:
+    with progress_bars("segment", arguments.quiet)(len(_pipeline.steps_run(settings))) as bar:
         try:
             found = _pipeline.segment(image, settings, threads=arguments.threads,
                                       progress=lambda name: bar.update(1))

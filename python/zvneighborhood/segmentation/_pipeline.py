@@ -111,6 +111,16 @@ STEPS = ("smooth", "threshold", "open", "fill holes", "label and remove small", 
          "peaks", "markers", "watershed", "measure")
 
 
+def steps_run(settings):
+    """The steps segment runs under ``settings``, in order.
+
+    >>> steps_run(SegmentationSettings(opening=0))[:3]
+    ['smooth', 'threshold', 'fill holes']
+    """
+    skipped = {"open": not settings.opening, "fill holes": not settings.fill_holes}
+    return [step for step in STEPS if not skipped.get(step, False)]
+
+
 class Toolkit:
     """The functions the steps call, by scipy's and scikit-image's names;
     ours on ``threads`` threads by default."""
