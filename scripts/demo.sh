@@ -38,6 +38,15 @@ echo "== relief.tif (48 x 303 x 384): median with ball:1, fill holes, open with 
 "$zvnh" fill-holes relief-median.tif relief-filled.tif --threshold 115 -f conn:6
 "$zvnh" open relief-filled.tif relief-opened.tif -f ball:2 --threads 0
 "$zvnh" label relief-opened.tif relief-labels.tif -f conn:26 --preview relief-labels-preview.png
+echo "== segment coins and a 3-D nuclei volume end to end (smooth, Otsu, open, fill holes, small"
+echo "   objects, distance, peaks, watershed, table)"
+/usr/bin/python3 "$root/scripts/demo_segment.py" "$out" --write-nuclei
+"$zvnh" segment coins.png coins-segmented.png --table coins-objects.csv --sigma 2 --min-size 100 \
+  --min-distance 10 --preview coins-segmented-preview.png
+"$zvnh" segment nuclei.tif nuclei-labels.tif --table nuclei-objects.csv --min-size 30 \
+  --min-distance 4 --threads 0 --preview nuclei-labels-preview.png
+echo "== the segmentation step by step, ours beside scipy and scikit-image"
+/usr/bin/python3 "$root/scripts/demo_segment.py" "$out"
 echo "== the same operations, best of 3 runs in ms"
 /usr/bin/python3 "$root/scripts/demo_compare.py" "$out"
 echo "images in $out"

@@ -32,6 +32,7 @@ void registerRegionGrowing(pybind11::module_& module);
 void registerMeasurements(pybind11::module_& module);
 void registerDistanceTransforms(pybind11::module_& module);
 void registerSeparableFilters(pybind11::module_& module);
+void registerHistograms(pybind11::module_& module);
 
 }  // namespace zvneighborhood::python
 

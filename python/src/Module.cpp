@@ -28,4 +28,5 @@ PYBIND11_MODULE(_core, module) {
   registerMeasurements(module);
   registerDistanceTransforms(module);
   registerSeparableFilters(module);
+  registerHistograms(module);
 }

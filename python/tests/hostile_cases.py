@@ -94,6 +94,8 @@ FUNCTIONS = dict([
                                   {"seed_point": (1, 1), "new_value": 3}, image="image")),
     ("feature.peak_local_max", Row("feature", "peak_local_max", "skimage.feature", {},
                                    image="image")),
+    ("filters.threshold_otsu", Row("filters", "threshold_otsu", "skimage.filters", {},
+                                   image="image")),
 ])
 
 
@@ -408,6 +410,15 @@ PEER_CRASHES = frozenset([
 POSITIONS = ["ndimage.minimum_position", "ndimage.maximum_position", "ndimage.extrema"]
 # (function, case) -> why our answer departs from the peer's.
 DEPARTURES = {
+    **{("filters.threshold_otsu", case): "scikit-image reads image.ndim before making an array"
+       for case in ["Python float input", "list input"]},
+    ("filters.threshold_otsu", "uint64 extremes"):
+        "scikit-image cannot bincount uint64 and fails; ours gives the threshold",
+    ("filters.threshold_otsu", "float16"):
+        "numpy's float16 bin arithmetic is not built: NotImplementedError",
+    **{("filters.threshold_otsu", case): "values other than bool, integer and real (float16 to "
+       "float64) are refused (TypeError), where numpy's histogram takes some"
+       for case in ["long double", "complex", "object", "datetime"]},
     **{(name, case): "scipy numbers the positions of a broadcast 0-d input by its own size"
        for name in POSITIONS + ["ndimage.center_of_mass"]
        for case in ["0-d input", "0-d integer input", "Python float input"]},

@@ -18,7 +18,7 @@ from ._errors import (
 )
 from ._neighborhood import Neighborhood, check_domain, neighbor_table, runs
 from . import _core, measure, morphology, ndimage
-from . import feature, segmentation
+from . import feature, filters, segmentation
 from ._version import __version__
 
 __all__ = [
@@ -31,6 +31,7 @@ __all__ = [
     "morphology",
     "segmentation",
     "feature",
+    "filters",
     "NeighborhoodError",
     "DimMismatchError",
     "UnsupportedDataTypeError",

@@ -6,7 +6,7 @@ import sys
 from .._version import __version__
 from .commands import COMMANDS
 from .footprints import FORMS
-from . import measure_table
+from . import measure_table, segment_command
 from .limits import DEFAULT_MAX_BYTES, parse_size, size_text
 
 _HELP = {
@@ -102,4 +102,5 @@ def build_parser():
     info.add_argument("inputs", nargs="+", metavar="INPUT")
     _add_size_limit(info)
     _add_size_limit(measure_table.register(subcommands))
+    _add_size_limit(segment_command.register(subcommands))
     return parser

@@ -15,8 +15,10 @@ from ._clear_border import clear_border
 from ._expand import expand_labels
 from ._relabel import ArrayMap, relabel_sequential
 from ._watershed import watershed
+from ._pipeline import Segmentation, SegmentationSettings, segment
 
 
 __all__ = [
     "clear_border", "find_boundaries", "expand_labels", "relabel_sequential", "ArrayMap", "watershed",
+    "segment", "SegmentationSettings", "Segmentation",
 ]
