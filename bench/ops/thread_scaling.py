@@ -49,7 +49,13 @@ FINDINGS = (
     "(symmetric, centred) structures now labels the false pixels in slabs instead of sweeping "
     "in one thread. Where a row of 14 threads stays far below the processes' throughput, "
     "the calling thread had finished its own slabs and waited for workers that the machine's "
-    "other jobs kept off their cores (its CPU time a third of the call's).")
+    "other jobs kept off their cores (its CPU time a third of the call's). "
+    "Labelling joined the runs across its slab faces one face after another on the calling "
+    "thread: a 3-D image's face reaches a whole plane back (256 rows of 256^3 under 6-connectivity), "
+    "so with 32 slabs an eighth of the joins ran on one thread while the others waited; the faces "
+    "are now joined in rounds, as a tree of merges, five rounds for 32 slabs. At a load of 20 to 40 "
+    "on the 15 cores the CPU time per call stays within 1.5x of one thread's (the CPU column): what "
+    "the rows of 8 and 14 threads lose beside the processes is mostly waiting for cores.")
 
 
 def volumes():
