@@ -19,6 +19,7 @@ import multiprocessing
 import os
 import statistics
 import sys
+import time
 
 import numpy as np
 
@@ -48,7 +49,13 @@ FINDINGS = (
     "(symmetric, centred) structures now labels the false pixels in slabs instead of sweeping "
     "in one thread. Where a row of 14 threads stays far below the processes' throughput, "
     "the calling thread had finished its own slabs and waited for workers that the machine's "
-    "other jobs kept off their cores (its CPU time a third of the call's).")
+    "other jobs kept off their cores (its CPU time a third of the call's). "
+    "Labelling joined the runs across its slab faces one face after another on the calling "
+    "thread: a 3-D image's face reaches a whole plane back (256 rows of 256^3 under 6-connectivity), "
+    "so with 32 slabs an eighth of the joins ran on one thread while the others waited; the faces "
+    "are now joined in rounds, as a tree of merges, five rounds for 32 slabs. At a load of 20 to 40 "
+    "on the 15 cores the CPU time per call stays within 1.5x of one thread's (the CPU column): what "
+    "the rows of 8 and 14 threads lose beside the processes is mostly waiting for cores.")
 
 
 def volumes():
@@ -108,6 +115,15 @@ def process_throughput(cores, index, calls):
     return sum(1 / t for t in times)
 
 
+def wall_and_cpu(run, calls):
+    """The median wall time of calls calls, and the process's CPU time per
+    call over them: CPU time that grows with the threads is work they add,
+    wall time that does not shrink while it stays flat is waiting."""
+    cpu = time.process_time()
+    wall = median_seconds(run, calls)
+    return wall, (time.process_time() - cpu) / calls
+
+
 def parse_cores(text):
     cores = []
     for part in text.split(","):
@@ -141,10 +157,13 @@ def main():
             if not np.array_equal(output, reference):
                 sys.exit(f"{name}: {threads} threads give another result")
     times = {(name, threads): [] for name, _, _ in table for threads in counts}
+    cpu = {(name, threads): [] for name, _, _ in table for threads in counts}
     for _ in range(args.rounds):
         for name, run, _ in table:
             for threads in counts:
-                times[name, threads].append(median_seconds(lambda: run(threads), args.calls))
+                wall, cpu_per_call = wall_and_cpu(lambda: run(threads), args.calls)
+                times[name, threads].append(wall)
+                cpu[name, threads].append(cpu_per_call)
     throughput = {}
     for index, (name, _, _) in enumerate(table):
         throughput[name] = [process_throughput(cores[:max(counts)], index, args.calls)
@@ -158,11 +177,13 @@ def main():
         f"{datetime.datetime.now(datetime.timezone.utc).isoformat(timespec='seconds')}. "
         f"Milliseconds per call at one thread, then the speed-up over it (median of {args.rounds} "
         f"rounds, each the median of {args.calls} calls); the last column is the throughput of "
-        f"{max(counts)} separate one-thread processes, one per core, over one thread's.",
+        f"{max(counts)} separate one-thread processes, one per core, over one thread's; "
+        f"the CPU column is the process's CPU time per call at {max(counts)} threads over "
+        f"one thread's (near 1: the threads add no work, and what they lose is waiting).",
         "",
         "| job | 1 thread | " + " | ".join(f"{t}" for t in counts[1:])
-        + f" | {max(counts)} processes | {max(counts)} threads ÷ processes |",
-        "|---|---:|" + "---:|" * len(counts[1:]) + "---:|---:|",
+        + f" | {max(counts)} processes | {max(counts)} threads ÷ processes | CPU per call |",
+        "|---|---:|" + "---:|" * len(counts[1:]) + "---:|---:|---:|",
     ]
     for name, _, _ in table:
         one = statistics.median(times[name, 1])
@@ -173,6 +194,7 @@ def main():
         widest = one / statistics.median(times[name, max(counts)])
         row.append(f"{processes:.2f}x")
         row.append(f"{widest / processes:.0%}")
+        row.append(f"{statistics.median(cpu[name, max(counts)]) / statistics.median(cpu[name, 1]):.2f}x")
         lines.append("| " + " | ".join(row) + " |")
     lines += ["", FINDINGS]
     text = "\n".join(lines) + "\n"

@@ -157,3 +157,22 @@ def test_propagation_through_a_mask_matches_scipy(rng):
         expected = scipy_ndimage.binary_dilation(image, iterations=-1, brute_force=True, **kwargs)
         assert_same(expected, ndimage.binary_propagation(image, **kwargs), call)
         assert_same(expected, ndimage.binary_dilation(image, iterations=0, **kwargs), call)
+
+
+# Images of many rows, so that with several threads every slab is at least
+# the rows a face reaches back (the faces are then joined in rounds, in
+# parallel), and a thin one where they are not: noise (labelled pixel by
+# pixel) and blobs (by runs), values for label images too.
+@pytest.mark.parametrize("shape", [(20, 24, 90), (5, 7, 700), (200, 150), (2, 3000)])
+def test_label_across_many_slab_faces(shape):
+    rng = np.random.default_rng(sum(shape))
+    noise = rng.random(shape) < 0.5
+    blobs = scipy_ndimage.uniform_filter(rng.random(shape), 5) > 0.5
+    for image in (noise, blobs, rng.integers(0, 3, shape).astype(np.uint8)):
+        for connectivity in (1, len(shape)):
+            structure = scipy_ndimage.generate_binary_structure(len(shape), connectivity)
+            expected = scipy_ndimage.label(image, structure)
+            for threads in (2, 5, 14):
+                actual = ndimage.label(image, structure, threads=threads)
+                assert actual[1] == expected[1], (shape, connectivity, threads)
+                np.testing.assert_array_equal(actual[0], expected[0])

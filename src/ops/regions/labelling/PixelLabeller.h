@@ -22,6 +22,7 @@
 
 #include "src/ops/engine/SlabThreads.h"
 #include "src/ops/engine/StopCheck.h"
+#include "src/ops/regions/labelling/FaceRounds.h"
 #include "src/ops/regions/labelling/RowGrid.h"
 #include "src/ops/regions/labelling/RowRuns.h"
 #include "src/ops/regions/labelling/RunForest.h"
@@ -337,33 +338,41 @@ class PixelLabeller {
   // The pixels of the rows just past each slab face, joined with the
   // pixels before it.
   void joinAcrossFaces() {
-    const std::size_t n = grid_.rowLength();
-    const std::ptrdiff_t stride = input_.strides()[0];
+    const bool reachesOneSlab =
+        grid_.numRows() / slabs_.size() >= neighborhood_.maxRowsBack;
+    joinFacesInRounds(slabs_.size(), reachesOneSlab, threads_, stop_,
+                      [this](std::size_t s) { joinFace(s); });
+  }
+
+  void joinFace(std::size_t s) {
+    // The face's own copies of what its rows read, as a slab's rows have.
+    const RowGrid grid = grid_;
+    const std::vector<std::ptrdiff_t> strides = input_.strides();
+    const std::size_t n = grid.rowLength();
+    const std::ptrdiff_t stride = strides[0];
     const T* const data = static_cast<const T*>(input_.data());
     std::vector<std::size_t> coords;
-    for (std::size_t s = 1; s < slabs_.size(); ++s) {
-      const Slab& slab = slabs_[s];
-      const std::size_t end = std::min(slab.firstRow + neighborhood_.maxRowsBack, slab.endRow);
-      for (std::size_t row = slab.firstRow; row < end; ++row) {
-        grid_.locate(row, coords);
-        const T* const pixels = data + RowGrid::rowOffset(coords, input_.strides());
-        const Index* const provisional = provisional_.get() + row * n;
-        for (const PixelOffset& offset : offsets_) {
-          const std::int64_t targetRow = static_cast<std::int64_t>(row) + offset.row->rowDelta;
-          if (targetRow >= static_cast<std::int64_t>(slab.firstRow) ||
-              !grid_.reaches(coords, *offset.row))
-            continue;
-          std::size_t t = s - 1;
-          while (static_cast<std::int64_t>(slabs_[t].firstRow) > targetRow) --t;
-          for (std::size_t x = 0; x < n; ++x) {
-            const std::int64_t target = static_cast<std::int64_t>(x) + offset.along;
-            if (target < 0 || target >= static_cast<std::int64_t>(n)) continue;
-            const T* const pixel = pixels + static_cast<std::ptrdiff_t>(x) * stride;
-            if (isBackground(*pixel) || !matches(pixel, *pixel, offset)) continue;
-            const Index other = provisional[static_cast<std::ptrdiff_t>(x) + offset.provisionalDelta];
-            unite(forest_, static_cast<Index>(slab.base + provisional[x]),
-                  static_cast<Index>(slabs_[t].base + other));
-          }
+    const Slab& slab = slabs_[s];
+    const std::size_t end = std::min(slab.firstRow + neighborhood_.maxRowsBack, slab.endRow);
+    for (std::size_t row = slab.firstRow; row < end; ++row) {
+      grid.locate(row, coords);
+      const T* const pixels = data + RowGrid::rowOffset(coords, strides);
+      const Index* const provisional = provisional_.get() + row * n;
+      for (const PixelOffset& offset : offsets_) {
+        const std::int64_t targetRow = static_cast<std::int64_t>(row) + offset.row->rowDelta;
+        if (targetRow >= static_cast<std::int64_t>(slab.firstRow) ||
+            !grid.reaches(coords, *offset.row))
+          continue;
+        std::size_t t = s - 1;
+        while (static_cast<std::int64_t>(slabs_[t].firstRow) > targetRow) --t;
+        for (std::size_t x = 0; x < n; ++x) {
+          const std::int64_t target = static_cast<std::int64_t>(x) + offset.along;
+          if (target < 0 || target >= static_cast<std::int64_t>(n)) continue;
+          const T* const pixel = pixels + static_cast<std::ptrdiff_t>(x) * stride;
+          if (isBackground(*pixel) || !matches(pixel, *pixel, offset)) continue;
+          const Index other = provisional[static_cast<std::ptrdiff_t>(x) + offset.provisionalDelta];
+          unite(forest_, static_cast<Index>(slab.base + provisional[x]),
+                static_cast<Index>(slabs_[t].base + other));
         }
       }
     }

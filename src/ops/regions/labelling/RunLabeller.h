@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "src/ops/engine/SlabThreads.h"
+#include "src/ops/regions/labelling/FaceRounds.h"
 #include "src/ops/regions/labelling/SlabCount.h"
 #include "src/ops/regions/labelling/RowGrid.h"
 #include "src/ops/regions/labelling/RowRuns.h"
@@ -216,26 +217,32 @@ class RunLabeller {
 
   // The rows just past each slab face, joined with the rows before it.
   void joinAcrossFaces() {
+    const bool reachesOneSlab = grid_.numRows() / slabs_.size() >= neighborhood_.maxRowsBack;
+    joinFacesInRounds(slabs_.size(), reachesOneSlab, threads_, stop_,
+                      [this](std::size_t s) { joinFace(s); });
+  }
+
+  void joinFace(std::size_t s) {
+    // The face's own copy of the grid, as a slab's rows read (labelSlab).
+    const RowGrid grid = grid_;
     std::vector<std::size_t> coords;
-    for (std::size_t s = 1; s < slabs_.size(); ++s) {
-      const Slab& slab = slabs_[s];
-      const std::size_t reachEnd = slab.firstRow + neighborhood_.maxRowsBack;
-      const std::size_t end = reachEnd < slab.endRow ? reachEnd : slab.endRow;
-      for (std::size_t row = slab.firstRow; row < end; ++row) {
-        const std::size_t begin = slab.rowBegin[row - slab.firstRow];
-        const std::size_t rowEnd = slab.rowBegin[row - slab.firstRow + 1];
-        if (begin == rowEnd) continue;
-        grid_.locate(row, coords);
-        for (const TrailingRow& target : neighborhood_.rows) {
-          const std::size_t targetRow = row + static_cast<std::size_t>(target.rowDelta);
-          if (targetRow >= slab.firstRow || !grid_.reaches(coords, target)) continue;
-          std::size_t t = s - 1;
-          while (slabs_[t].firstRow > targetRow) --t;
-          const Slab& other = slabs_[t];
-          joinRuns(slab, begin, rowEnd, other, other.rowBegin[targetRow - other.firstRow],
-                   other.rowBegin[targetRow - other.firstRow + 1], target, parent_,
-                   slab.base, other.base);
-        }
+    const Slab& slab = slabs_[s];
+    const std::size_t reachEnd = slab.firstRow + neighborhood_.maxRowsBack;
+    const std::size_t end = reachEnd < slab.endRow ? reachEnd : slab.endRow;
+    for (std::size_t row = slab.firstRow; row < end; ++row) {
+      const std::size_t begin = slab.rowBegin[row - slab.firstRow];
+      const std::size_t rowEnd = slab.rowBegin[row - slab.firstRow + 1];
+      if (begin == rowEnd) continue;
+      grid.locate(row, coords);
+      for (const TrailingRow& target : neighborhood_.rows) {
+        const std::size_t targetRow = row + static_cast<std::size_t>(target.rowDelta);
+        if (targetRow >= slab.firstRow || !grid.reaches(coords, target)) continue;
+        std::size_t t = s - 1;
+        while (slabs_[t].firstRow > targetRow) --t;
+        const Slab& other = slabs_[t];
+        joinRuns(slab, begin, rowEnd, other, other.rowBegin[targetRow - other.firstRow],
+                 other.rowBegin[targetRow - other.firstRow + 1], target, parent_, slab.base,
+                 other.base);
       }
     }
   }
