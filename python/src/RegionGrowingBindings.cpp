@@ -6,6 +6,8 @@
 #include <pybind11/numpy.h>
 #include <pybind11/stl.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -13,6 +15,7 @@
 #include "NumpyImage.h"
 #include "SignalPolling.h"
 #include "zvneighborhood/ops/Extrema.h"
+#include "zvneighborhood/ops/PeakSpacing.h"
 #include "zvneighborhood/ops/Watershed.h"
 
 namespace py = pybind11;
@@ -78,6 +81,23 @@ void flood(const py::array& image, py::array& flags,
   ops::floodRegion(source, flagView, footprint, seed, low, high, pythonSignals());
 }
 
+py::array_t<std::intptr_t> thinPeaks(
+    const py::array_t<std::int64_t, py::array::c_style | py::array::forcecast>& coordinates,
+    double spacing, double pNorm, std::optional<std::size_t> maxOut) {
+  if (coordinates.ndim() != 2) throw py::value_error("coordinates must be a 2-D array");
+  const auto count = static_cast<std::size_t>(coordinates.shape(0));
+  const auto numDims = static_cast<std::size_t>(coordinates.shape(1));
+  std::vector<std::size_t> kept;
+  {
+    py::gil_scoped_release released;
+    kept = ops::thinPeaks(coordinates.data(), count, numDims, spacing, pNorm,
+                          maxOut.value_or(count));
+  }
+  py::array_t<std::intptr_t> rows(static_cast<py::ssize_t>(kept.size()));
+  std::copy(kept.begin(), kept.end(), rows.mutable_data());
+  return rows;
+}
+
 }  // namespace
 
 void registerRegionGrowing(py::module_& module) {
@@ -91,6 +111,9 @@ void registerRegionGrowing(py::module_& module) {
   module.def("flood", &flood, py::arg("image"), py::arg("flags"), py::arg("offsets"),
              py::arg("seed"), py::arg("bounds"),
              "Writes 1 into flags (uint8) where the seed's flood within bounds reaches.");
+  module.def("thin_peaks", &thinPeaks, py::arg("coordinates"), py::arg("spacing"),
+             py::arg("p_norm"), py::arg("max_out"),
+             "The rows of coordinates (peaks in priority order) kept at least spacing apart.");
 }
 
 }  // namespace zvneighborhood::python
