@@ -26,8 +26,10 @@ fi
 
 export ASAN_OPTIONS="${ASAN_OPTIONS:-allocator_may_return_null=1:detect_leaks=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
-# Targets run side by side, FUZZ_JOBS at a time (default 2, CI's cores).
-parallel="${FUZZ_JOBS:-2}"
+# Targets run side by side, FUZZ_JOBS at a time (default: one per core, at
+# most six, each below its 2 GB limit).
+cores="$(nproc)"
+parallel="${FUZZ_JOBS:-$((cores < 6 ? cores : 6))}"
 run_target() {
   local target="$1"
   mkdir -p "$build/corpus/$target" "$build/artifacts/$target"

@@ -10,8 +10,15 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 scratch="$(mkdir -p "${1:-$(mktemp -d)}" && cd "${1:-$(mktemp -d)}" && pwd)"
-"$root/scripts/install-deps.sh" python3-venv
+"$root/scripts/install-deps.sh" python3-venv ccache
 export CMAKE_BUILD_PARALLEL_LEVEL="${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
+# The two builds compile the same library sources with the same flags, each in
+# a temporary folder at the same depth: with paths taken relative and one
+# compiler named for both (scikit-build-core would otherwise take Python's own
+# name for it), the second build takes the first's objects from ccache; only
+# the module, built against each side's pybind11 and numpy, compiles twice.
+export CXX="${CXX:-c++}" CMAKE_CXX_COMPILER_LAUNCHER=ccache CCACHE_DIR="$scratch/ccache" \
+  CCACHE_BASEDIR=/ CCACHE_NOHASHDIR=1
 # One Highway target rather than one per instruction set: what is checked is
 # the packaging, and each build then takes a fraction of the time. Both
 # backends add CMAKE_ARGS to their configure step.
@@ -37,7 +44,7 @@ PY
   "$venv/bin/zvnh" --version
 }
 
-rm -rf offline builder installed wheels
+rm -rf offline builder installed wheels ccache
 /usr/bin/python3 -m venv --system-site-packages offline
 offline/bin/pip install -q --no-index --no-build-isolation "$root"
 smoke "$scratch/offline"

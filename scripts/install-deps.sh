@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(cmake ninja-build g++ clang libgtest-dev libgmock-dev libbenchmark-dev libhwy-dev pkg-config
-          python3-dev python3-numpy pybind11-dev python3-pytest python3-scipy python3-hypothesis
+          python3-dev python3-numpy pybind11-dev python3-pytest python3-pytest-xdist python3-scipy python3-hypothesis
           python3-skimage python3-matplotlib python3-pil python3-tifffile python3-tqdm
           python3-dask python3-distributed python3-zarr "$@")
 missing=()
