@@ -337,21 +337,27 @@ TEST(ChamferDistance, MatchesTheRasterPassModelForRandomMetrics) {
 }
 
 
-// Without features the axis metric takes separable sweeps: the raster
-// passes' distances, into contiguous distances and into strided ones.
-TEST(ChamferDistance, AxisMetricSweepsGiveTheRasterPassesDistances) {
-  for (unsigned seed = 0; seed < 300; ++seed) {
+// Without features the axis metric and the cube take separable sweeps: the
+// raster passes' distances, into contiguous distances and into strided
+// ones, with the centre in the metric or not.
+TEST(ChamferDistance, SeparableMetricsSweepsGiveTheRasterPassesDistances) {
+  for (unsigned seed = 0; seed < 600; ++seed) {
     Random random(seed);
     const RandomCase c = randomCase(random);
     const std::size_t numDims = c.sizes.size();
+    const bool cube = seed % 2 == 1;
+    const bool centre = seed % 4 < 2;
     Neighborhood metric(numDims);
-    metric.addNeighbor(Neighborhood::Offsets(numDims, 0));
-    for (std::size_t k = 0; k < numDims; ++k)
-      for (const std::int64_t step : {-1, 1}) {
-        Neighborhood::Offsets offsets(numDims, 0);
-        offsets[k] = step;
-        metric.addNeighbor(offsets);
-      }
+    if (centre) metric.addNeighbor(Neighborhood::Offsets(numDims, 0));
+    Neighborhood::Offsets offsets(numDims, -1);
+    for (bool more = true; more;) {
+      const auto nonzero = std::count_if(offsets.begin(), offsets.end(), [](std::int64_t o) { return o != 0; });
+      if (nonzero > 0 && (cube || nonzero == 1)) metric.addNeighbor(offsets);
+      std::size_t k = 0;
+      while (k < numDims && offsets[k] == 1) offsets[k++] = -1;
+      more = k < numDims;
+      if (more) ++offsets[k];
+    }
     std::vector<std::int32_t> expected;
     std::vector<std::int64_t> unused;
     chamferModelOf(c, metric, expected, unused);
