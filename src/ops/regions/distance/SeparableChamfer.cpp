@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "src/ops/engine/RowBuffer.h"
+#include "src/ops/regions/distance/ChamferRowKernels.h"
 
 namespace zvneighborhood::ops::distance {
 namespace {
@@ -19,30 +20,34 @@ constexpr std::int32_t kFar = std::numeric_limits<std::int32_t>::max() - 1;
 constexpr std::size_t kColumns = 1024;
 constexpr std::size_t kLines = 8;
 
-// Dimension 0: sweeps along each contiguous line, kLines lines side by side
-// so that their chains of minima overlap.
+// Sweeps along count lines of length side by side (from line on), so that
+// their chains of minima overlap; count a constant where it is kLines.
+template <std::size_t kCount>
+void sweepBlock(std::int32_t* const line, std::size_t length, std::size_t count) {
+  const std::size_t lines = kCount > 0 ? kCount : count;
+  for (std::size_t x = 1; x < length; ++x)
+    for (std::size_t b = 0; b < lines; ++b) {
+      std::int32_t* const at = line + b * length + x;
+      *at = std::min(*at, at[-1] + 1);
+    }
+  for (std::size_t x = length - 1; x-- > 0;)
+    for (std::size_t b = 0; b < lines; ++b) {
+      std::int32_t* const at = line + b * length + x;
+      *at = std::min(*at, at[1] + 1);
+    }
+}
+
+// Dimension 0: sweeps along each contiguous line, kLines at a time.
 void sweepLines(std::int32_t* const d, std::size_t length, std::size_t numPixels, StopCheck& stop) {
   const std::size_t numLines = numPixels / length;
   for (std::size_t firstLine = 0; firstLine < numLines; firstLine += kLines) {
     const std::size_t count = std::min(kLines, numLines - firstLine);
     stop.checkpoint(2 * length * count);
-    std::int32_t* const line = d + firstLine * length;
-    for (std::size_t x = 1; x < length; ++x)
-      for (std::size_t b = 0; b < count; ++b) {
-        std::int32_t* const at = line + b * length + x;
-        *at = std::min(*at, at[-1] + 1);
-      }
-    for (std::size_t x = length - 1; x-- > 0;)
-      for (std::size_t b = 0; b < count; ++b) {
-        std::int32_t* const at = line + b * length + x;
-        *at = std::min(*at, at[1] + 1);
-      }
+    if (count == kLines)
+      sweepBlock<kLines>(d + firstLine * length, length, count);
+    else
+      sweepBlock<0>(d + firstLine * length, length, count);
   }
-}
-
-// row = min(row, reach + 1) over width elements.
-void takeNearer(std::int32_t* row, const std::int32_t* reach, std::size_t width) {
-  for (std::size_t x = 0; x < width; ++x) row[x] = std::min(row[x], reach[x] + 1);
 }
 
 // The axis metric along a dimension of rows of rowLength: kColumns of a
@@ -56,73 +61,81 @@ void sweepRowsByAxis(std::int32_t* const d, std::size_t rowLength, std::size_t r
     for (std::size_t column = 0; column < rowLength; column += kColumns) {
       std::int32_t* const base = d + first + column;
       const std::size_t width = std::min(kColumns, rowLength - column);
-      for (std::size_t r = 1; r < rows; ++r) takeNearer(base + r * rowLength, base + (r - 1) * rowLength, width);
-      for (std::size_t r = rows - 1; r-- > 0;) takeNearer(base + r * rowLength, base + (r + 1) * rowLength, width);
+      for (std::size_t r = 1; r < rows; ++r) {
+        const std::int32_t* const before = base + (r - 1) * rowLength;
+        takeNearerOfThree(base + r * rowLength, before, before, before, width);
+      }
+      for (std::size_t r = rows - 1; r-- > 0;) {
+        const std::int32_t* const after = base + (r + 1) * rowLength;
+        takeNearerOfThree(base + r * rowLength, after, after, after, width);
+      }
     }
   }
 }
 
-// to = the minimum of from over 3 neighbors along a dimension of size
-// `size` whose elements lie `stride` apart, in a hyperplane of `length`.
-void minimumOfThree(const std::int32_t* from, std::int32_t* to, std::size_t length, std::size_t stride,
-                    std::size_t size) {
+// For each element of a hyperplane of `length` from `from`, its neighbors
+// along a dimension of size `size` whose elements lie `stride` apart (itself
+// standing in for those outside): apply(a, b, c, to, width) over runs of
+// width elements of to whose three neighbors start at a, b and c.
+template <class Apply>
+void alongDimension(const std::int32_t* from, std::int32_t* to, std::size_t length, std::size_t stride,
+                    std::size_t size, const Apply& apply) {
   const std::size_t block = stride * size;
   for (std::size_t first = 0; first < length; first += block) {
     const std::int32_t* const in = from + first;
     std::int32_t* const out = to + first;
+    if (size == 1) {
+      apply(in, in, in, out, stride);
+      continue;
+    }
     if (stride == 1) {
-      if (size == 1) {
-        out[0] = in[0];
-        continue;
-      }
-      out[0] = std::min(in[0], in[1]);
-      for (std::size_t x = 1; x + 1 < size; ++x) out[x] = std::min(std::min(in[x - 1], in[x]), in[x + 1]);
-      out[size - 1] = std::min(in[size - 2], in[size - 1]);
+      apply(in, in, in + 1, out, 1);
+      apply(in, in + 1, in + 2, out + 1, size - 2);
+      apply(in + size - 2, in + size - 1, in + size - 1, out + size - 1, 1);
       continue;
     }
     for (std::size_t i = 0; i < size; ++i) {
       const std::int32_t* const row = in + i * stride;
-      std::int32_t* const target = out + i * stride;
-      const std::int32_t* const before = row - stride;
-      const std::int32_t* const after = row + stride;
-      std::copy(row, row + stride, target);
-      if (i > 0)
-        for (std::size_t x = 0; x < stride; ++x) target[x] = std::min(target[x], before[x]);
-      if (i + 1 < size)
-        for (std::size_t x = 0; x < stride; ++x) target[x] = std::min(target[x], after[x]);
+      apply(i > 0 ? row - stride : row, row, i + 1 < size ? row + stride : row, out + i * stride, stride);
     }
   }
 }
 
-// The cube along dimension k: each row's minimum over the 3^k window of the
-// dimensions below, by a minimum of three along each of them in turn.
+// The cube along dimension k: a row takes its neighbor row's minimum over
+// the 3^k window of the dimensions below, a minimum of three along each of
+// them in turn, the last one's taken straight into the row.
 void sweepRowsByCube(std::int32_t* const d, const std::vector<std::size_t>& sizes, std::size_t k,
                      std::size_t numPixels, StopCheck& stop) {
   std::size_t rowLength = 1;
   for (std::size_t j = 0; j < k; ++j) rowLength *= sizes[j];
   const std::size_t rows = sizes[k];
   const std::size_t block = rowLength * rows;
-  RowBuffer<std::int32_t> first(rowLength);
-  RowBuffer<std::int32_t> second(rowLength);
-  const auto window = [&](const std::int32_t* row) {
-    std::int32_t* from = first.data();
-    std::int32_t* to = second.data();
-    minimumOfThree(row, from, rowLength, 1, sizes[0]);
-    for (std::size_t j = 1, stride = sizes[0]; j < k; stride *= sizes[j], ++j) {
-      minimumOfThree(from, to, rowLength, stride, sizes[j]);
-      std::swap(from, to);
+  RowBuffer<std::int32_t> first(k > 1 ? rowLength : 0);
+  RowBuffer<std::int32_t> second(k > 2 ? rowLength : 0);
+  const auto minimum = [](const std::int32_t* a, const std::int32_t* b, const std::int32_t* c,
+                          std::int32_t* out, std::size_t width) { minimumOfThreeRows(a, b, c, out, width); };
+  const auto nearer = [](const std::int32_t* a, const std::int32_t* b, const std::int32_t* c,
+                         std::int32_t* row, std::size_t width) { takeNearerOfThree(row, a, b, c, width); };
+  const auto take = [&](std::int32_t* row, const std::int32_t* neighbor) {
+    const std::int32_t* from = neighbor;
+    std::int32_t* to = first.data();
+    std::size_t stride = 1;
+    for (std::size_t j = 0; j + 1 < k; stride *= sizes[j], ++j) {
+      alongDimension(from, to, rowLength, stride, sizes[j], minimum);
+      from = to;
+      to = to == first.data() ? second.data() : first.data();
     }
-    return from;
+    alongDimension(from, row, rowLength, stride, sizes[k - 1], nearer);
   };
   for (std::size_t start = 0; start < numPixels; start += block) {
     std::int32_t* const base = d + start;
     for (std::size_t r = 1; r < rows; ++r) {
       stop.checkpoint(k * rowLength);
-      takeNearer(base + r * rowLength, window(base + (r - 1) * rowLength), rowLength);
+      take(base + r * rowLength, base + (r - 1) * rowLength);
     }
     for (std::size_t r = rows - 1; r-- > 0;) {
       stop.checkpoint(k * rowLength);
-      takeNearer(base + r * rowLength, window(base + (r + 1) * rowLength), rowLength);
+      take(base + r * rowLength, base + (r + 1) * rowLength);
     }
   }
 }
@@ -155,8 +168,7 @@ void separableChamfer(std::int32_t* const d, const std::vector<std::size_t>& siz
                       StopCheck& stop) {
   std::size_t numPixels = 1;
   for (const std::size_t size : sizes) numPixels *= size;
-  for (std::size_t p = 0; p < numPixels; ++p)
-    if (d[p] < 0) d[p] = kFar;
+  replaceValue(d, numPixels, -1, kFar);
   sweepLines(d, sizes[0], numPixels, stop);
   std::size_t rowLength = sizes[0];
   for (std::size_t k = 1; k < sizes.size(); ++k) {
@@ -166,8 +178,8 @@ void separableChamfer(std::int32_t* const d, const std::vector<std::size_t>& siz
       sweepRowsByAxis(d, rowLength, sizes[k], numPixels, stop);
     rowLength *= sizes[k];
   }
-  for (std::size_t p = 0; p < numPixels; ++p)
-    if (d[p] >= kFar) d[p] = -1;
+  // A sweep never raises a distance: what was kFar stays kFar, the rest below.
+  replaceValue(d, numPixels, kFar, -1);
 }
 
 }  // namespace zvneighborhood::ops::distance

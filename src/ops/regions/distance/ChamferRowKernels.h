@@ -1,0 +1,27 @@
+#ifndef ZVNEIGHBORHOOD_SRC_OPS_REGIONS_DISTANCE_CHAMFERROWKERNELS_H
+#define ZVNEIGHBORHOOD_SRC_OPS_REGIONS_DISTANCE_CHAMFERROWKERNELS_H
+
+// The vector loops of the separable chamfer sweeps, compiled for every
+// instruction set Highway targets and chosen at run time. a, b and c may be
+// the same row; out must not overlap them.
+
+#include <cstddef>
+#include <cstdint>
+
+namespace zvneighborhood::ops::distance {
+
+// out[x] = min(a[x], b[x], c[x]) for x < width.
+void minimumOfThreeRows(const std::int32_t* a, const std::int32_t* b, const std::int32_t* c,
+                        std::int32_t* out, std::size_t width);
+
+// row[x] = min(row[x], min(a[x], b[x], c[x]) + 1) for x < width; row may be
+// none of a, b and c.
+void takeNearerOfThree(std::int32_t* row, const std::int32_t* a, const std::int32_t* b,
+                       const std::int32_t* c, std::size_t width);
+
+// d[x] = to where d[x] == from, for x < n.
+void replaceValue(std::int32_t* d, std::size_t n, std::int32_t from, std::int32_t to);
+
+}  // namespace zvneighborhood::ops::distance
+
+#endif
