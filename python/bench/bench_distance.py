@@ -1,11 +1,11 @@
 """The distance transforms beside scipy.ndimage's (and OpenCV's exact 2-D
 transform where cv2 imports): nanoseconds per pixel, the median of rounds,
-on 1 and 8 threads, and each call's peak memory beyond its outputs (the
+on 1, 8 and 14 threads, and each call's peak memory beyond its outputs (the
 growth of the peak resident size of a fresh process over the call). Results are checked
 equal to scipy's before timing. Run with Debian's /usr/bin/python3 and the
 build tree on PYTHONPATH, pinned (taskset) on a quiet machine:
 
-    PYTHONPATH=build/test/python taskset -c 0-7 /usr/bin/python3 python/bench/bench_distance.py
+    PYTHONPATH=build/test/python taskset -c 0-13 /usr/bin/python3 python/bench/bench_distance.py
 """
 
 import argparse
@@ -118,7 +118,7 @@ def main():
     for case, shape in CASES.items():
         image = blobs(shape)
         pixels = image.size
-        for threads in (1, 8):
+        for threads in (1, 8, 14):
             for name, (ours, theirs) in calls(threads):
                 for mine, peer in zip(as_tuple(ours(image)), as_tuple(theirs(image))):
                     np.testing.assert_array_equal(mine, peer)

@@ -77,6 +77,17 @@ void chamfer(const ops::ConstImageView& input, const ops::Footprint& metric,
                                 nearest ? &*nearest : nullptr, options);
 }
 
+// axis is numpy's, as in euclideanPass.
+void chamferPass(const py::object& input, std::size_t axis, const ops::Footprint& metric,
+                 const ops::ImageView& distances, unsigned threads) {
+  const std::optional<ops::ConstImageView> pixels =
+      input.is_none() ? std::nullopt : std::optional<ops::ConstImageView>(py::cast<ops::ConstImageView>(input));
+  const ops::DistanceOptions options = distanceOptions(threads);
+  const std::size_t dimension = distances.numDims() - 1 - std::min(axis, distances.numDims() - 1);
+  py::gil_scoped_release released;
+  ops::chamferDistancePass(pixels ? &*pixels : nullptr, dimension, metric, distances, options);
+}
+
 void bruteForce(const ops::ConstImageView& input, ops::DistanceMetric metric,
                 const std::vector<double>& sampling, const py::object& distances,
                 const py::object& features, unsigned threads) {
@@ -105,6 +116,10 @@ void registerDistanceTransforms(py::module_& module) {
              py::arg("distances"), py::arg("features"),
              "Writes the chamfer distances (int32) and / or the features under metric, a "
              "footprint of reach 1.");
+  module.def("chamfer_distance_pass", &chamferPass, py::arg("input"), py::arg("axis"),
+             py::arg("metric"), py::arg("distances"), py::arg("threads"),
+             "One pass of the chamfer transform along numpy axis under the axis metric or the "
+             "cube: from input's pixels (first pass) or over the distances held (input None).");
   py::enum_<ops::DistanceMetric>(module, "DistanceMetric")
       .value("euclidean", ops::DistanceMetric::euclidean)
       .value("taxicab", ops::DistanceMetric::taxicab)

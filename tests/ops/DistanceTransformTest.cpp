@@ -249,6 +249,14 @@ TEST(DistanceTransforms, RefuseBadArguments) {
   EXPECT_THROW(euclideanDistancePass(&input, 0, 0.0, distanceView, false), std::invalid_argument);
   EXPECT_THROW(euclideanDistancePass(nullptr, 0, 1.0, wrongTypeView, false), std::invalid_argument);
   EXPECT_THROW(euclideanDistancePass(&input, 0, 1.0, wrongSizes, false), std::invalid_argument);
+  // A chamfer pass: int32 distances, a dimension, a metric that separates.
+  EXPECT_THROW(chamferDistancePass(&input, 0, full, distanceView), std::invalid_argument);
+  EXPECT_THROW(chamferDistancePass(&input, 2, full, chamferView), std::invalid_argument);
+  EXPECT_THROW(chamferDistancePass(&input, 0, line, chamferView), std::invalid_argument);
+  Neighborhood diagonal(2);
+  diagonal.addNeighbor({1, 1});
+  EXPECT_THROW(chamferDistancePass(&input, 0, Footprint(diagonal), chamferView), std::invalid_argument);
+  EXPECT_NO_THROW(chamferDistancePass(&input, 0, full, chamferView));
 }
 
 // The two raster passes as plainly as they can be written, on subscripts.
@@ -377,6 +385,18 @@ TEST(ChamferDistance, SeparableMetricsSweepsGiveTheRasterPassesDistances) {
     SCOPED_TRACE(describe(c, seed));
     ASSERT_EQ(contiguous, expected);
     for (std::size_t p = 0; p < c.numPixels; ++p) ASSERT_EQ(strided[2 * p], expected[p]);
+    // One pass per dimension in a random order, the later ones in strided
+    // distances, on 1 to 3 threads.
+    std::vector<std::size_t> order(numDims);
+    for (std::size_t k = 0; k < numDims; ++k) order[k] = k;
+    std::shuffle(order.begin(), order.end(), random);
+    DistanceOptions options;
+    options.threads = 1 + seed % 3;
+    std::fill(strided.begin(), strided.end(), 7);
+    chamferDistancePass(&input, order[0], Footprint(metric), stridedView, options);
+    for (std::size_t k = 1; k < numDims; ++k)
+      chamferDistancePass(nullptr, order[k], Footprint(metric), stridedView, options);
+    for (std::size_t p = 0; p < c.numPixels; ++p) ASSERT_EQ(strided[2 * p], expected[p]) << "by passes";
   }
 }
 
