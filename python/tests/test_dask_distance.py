@@ -26,14 +26,25 @@ def test_chunked_edt_equals_the_whole_array_transform(rng, shape, chunks):
                                                   sampling=sampling, threads=2)
             np.testing.assert_array_equal(ours.compute(scheduler="threads"),
                                           ndimage.distance_transform_edt(image, sampling))
+            whole = ndimage.distance_transform_edt(image, sampling, return_indices=True)
+            ours = chunked.distance_transform_edt(da.from_array(image, chunks=chunks), sampling,
+                                                  return_indices=True, threads=2)
+            for mine, expected in zip(da.compute(*ours, scheduler="threads"), whole):
+                np.testing.assert_array_equal(mine, expected)
+                assert mine.dtype == expected.dtype
+            alone = chunked.distance_transform_edt(da.from_array(image, chunks=chunks), sampling,
+                                                   return_distances=False, return_indices=True)
+            np.testing.assert_array_equal(alone.compute(), whole[1])
 
 
-def test_chunked_edt_refuses_indices_and_bad_sampling():
+def test_chunked_edt_refuses_callers_arrays_and_bad_sampling():
     image = da.ones((4, 5), chunks=2)
-    for kwargs in [dict(return_indices=True), dict(distances=np.zeros((4, 5))),
-                   dict(return_distances=False, return_indices=True)]:
+    for kwargs in [dict(distances=np.zeros((4, 5))),
+                   dict(return_indices=True, indices=np.zeros((2, 4, 5), np.int32))]:
         with pytest.raises(NotImplementedError):
             chunked.distance_transform_edt(image, **kwargs)
+    with pytest.raises(RuntimeError):
+        chunked.distance_transform_edt(image, return_distances=False)
     with pytest.raises(ValueError):
         chunked.distance_transform_edt(image, sampling=[1, 0])
 

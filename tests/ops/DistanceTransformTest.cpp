@@ -245,10 +245,12 @@ TEST(DistanceTransforms, RefuseBadArguments) {
   EXPECT_THROW(bruteForceDistanceTransform(input, DistanceMetric::euclidean, {}, nullptr, nullptr),
                std::invalid_argument);
   // One pass: float64 squares, a dimension of the image, a usable spacing.
-  EXPECT_THROW(euclideanDistancePass(&input, 2, 1.0, distanceView, false), std::invalid_argument);
-  EXPECT_THROW(euclideanDistancePass(&input, 0, 0.0, distanceView, false), std::invalid_argument);
-  EXPECT_THROW(euclideanDistancePass(nullptr, 0, 1.0, wrongTypeView, false), std::invalid_argument);
-  EXPECT_THROW(euclideanDistancePass(&input, 0, 1.0, wrongSizes, false), std::invalid_argument);
+  EXPECT_THROW(euclideanDistancePass(&input, 2, 1.0, distanceView, nullptr, false), std::invalid_argument);
+  EXPECT_THROW(euclideanDistancePass(&input, 0, 0.0, distanceView, nullptr, false), std::invalid_argument);
+  EXPECT_THROW(euclideanDistancePass(nullptr, 0, 1.0, wrongTypeView, nullptr, false), std::invalid_argument);
+  EXPECT_THROW(euclideanDistancePass(&input, 0, 1.0, wrongSizes, nullptr, false), std::invalid_argument);
+  EXPECT_THROW(euclideanDistancePass(nullptr, 0, 1.0, distanceView, &featuresWrongRank, false),
+               std::invalid_argument);
   // A chamfer pass: int32 distances, a dimension, a metric that separates.
   EXPECT_THROW(chamferDistancePass(&input, 0, full, distanceView), std::invalid_argument);
   EXPECT_THROW(chamferDistancePass(&input, 2, full, chamferView), std::invalid_argument);

@@ -68,13 +68,18 @@ ZVNEIGHBORHOOD_OPS_EXPORT void euclideanDistanceTransform(const ConstImageView& 
 /// dimension to the nearest background pixel on its line; a later pass
 /// (input null) extends the squared distances squares holds, over the
 /// dimensions done, by this one. With roots the pass writes their square
-/// roots instead (the last pass). Passes from the last dimension down to 0,
-/// with the same spacings (positive and finite, else std::invalid_argument),
-/// give euclideanDistanceTransform's distances bit for bit. No background
-/// reached: +inf.
+/// roots instead (the last pass). features, when not null (as
+/// euclideanDistanceTransform's), receives the subscript along dimension of
+/// each pixel's nearest background pixel and, in a later pass, the
+/// subscripts along the dimensions done of that pixel's, taken from what it
+/// holds. Passes from the last dimension down to 0, with the same spacings
+/// (positive and finite, else std::invalid_argument), give
+/// euclideanDistanceTransform's distances and features bit for bit. No
+/// background reached: +inf and -1.
 ZVNEIGHBORHOOD_OPS_EXPORT void euclideanDistancePass(const ConstImageView* input,
                                                      std::size_t dimension, double spacing,
-                                                     const ImageView& squares, bool roots,
+                                                     const ImageView& squares,
+                                                     const ImageView* features, bool roots,
                                                      const DistanceOptions& options = {});
 
 /// \ingroup operations

@@ -18,34 +18,73 @@ from .._overlap import as_dask
 
 def _first_pass(block, axis, spacing, roots, threads):
     squares = np.empty(block.shape, np.float64)
-    _core.euclidean_distance_pass(_binary_input(block), axis, spacing, squares, roots, threads)
+    _core.euclidean_distance_pass(_binary_input(block), axis, spacing, squares, None, roots,
+                                  threads)
     return squares
 
 
 def _later_pass(block, axis, spacing, roots, threads):
     squares = np.array(block, dtype=np.float64, copy=True)
-    _core.euclidean_distance_pass(None, axis, spacing, squares, roots, threads)
+    _core.euclidean_distance_pass(None, axis, spacing, squares, None, roots, threads)
     return squares
+
+
+# With indices a block carries both: plane 0 the squares (float64 bits in
+# int64), planes 1 to ndim the indices along each axis.
+def _first_pass_with_indices(block, axis, spacing, roots, threads):
+    both = np.empty((block.ndim + 1,) + block.shape, np.int64)
+    _core.euclidean_distance_pass(_binary_input(block), axis, spacing, both[0].view(np.float64),
+                                  both[1:], roots, threads)
+    return both
+
+
+def _later_pass_with_indices(block, axis, spacing, roots, threads):
+    both = np.array(block, copy=True)
+    _core.euclidean_distance_pass(None, axis, spacing, both[0].view(np.float64), both[1:],
+                                  roots, threads)
+    return both
+
+
+def _squares_plane(block):
+    return block.view(np.float64)
 
 
 def distance_transform_edt(input, sampling=None, return_distances=True, return_indices=False,
                            distances=None, indices=None, *, threads=1):
-    """zvneighborhood.ndimage.distance_transform_edt over a dask array: a
-    dask array of the distances (float64). The indices (return_indices,
-    indices) and a caller's distances array are not built for chunked
-    arrays and raise NotImplementedError."""
-    if return_indices or indices is not None or distances is not None or not return_distances:
-        raise NotImplementedError("the chunked Euclidean transform gives the distances only")
+    """zvneighborhood.ndimage.distance_transform_edt over a dask array: dask
+    arrays of the distances (float64) and, with return_indices, the indices
+    ((ndim,) + shape, int32), as the whole-array function returns them and
+    equal to its bit for bit on any chunking. Caller's arrays (distances,
+    indices) are not built for chunked arrays and raise NotImplementedError.
+    With indices each chunk carries 8 bytes per pixel per axis more between
+    the passes."""
+    if distances is not None or indices is not None:
+        raise NotImplementedError("the chunked Euclidean transform returns new arrays only")
+    if not return_distances and not return_indices:
+        raise RuntimeError("at least one of return_distances/return_indices must be True")
     threads = check_threads(threads)
     array = as_dask(input)
     if array.ndim == 0:
         array = array.reshape(1)
     spacing = _spacing(sampling, array.ndim, array.shape) or [1.0] * array.ndim
-    for axis in range(array.ndim):
-        work = _first_pass if axis == 0 else _later_pass
-        array = array.rechunk({axis: -1}).map_blocks(
-            work, axis, spacing[axis], axis == array.ndim - 1, threads, dtype=np.float64)
-    return array
+    last = array.ndim - 1
+    if not return_indices:
+        for axis in range(array.ndim):
+            work = _first_pass if axis == 0 else _later_pass
+            array = array.rechunk({axis: -1}).map_blocks(
+                work, axis, spacing[axis], axis == last, threads, dtype=np.float64)
+        return array
+    both = array.rechunk({0: -1}).map_blocks(
+        _first_pass_with_indices, 0, spacing[0], last == 0, threads, dtype=np.int64,
+        new_axis=0, chunks=((array.ndim + 1,),) + array.rechunk({0: -1}).chunks)
+    for axis in range(1, array.ndim):
+        both = both.rechunk({0: -1, axis + 1: -1}).map_blocks(
+            _later_pass_with_indices, axis, spacing[axis], axis == last, threads,
+            dtype=np.int64)
+    found = both[1:].astype(np.int32)
+    if not return_distances:
+        return found
+    return both[0].map_blocks(_squares_plane, dtype=np.float64), found
 
 
 def _first_chamfer_pass(block, axis, metric, threads):

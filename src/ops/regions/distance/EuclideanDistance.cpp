@@ -265,29 +265,39 @@ void euclideanDistanceTransform(const ConstImageView& input, const std::vector<d
 }
 
 void euclideanDistancePass(const ConstImageView* input, std::size_t dimension, double spacing,
-                           const ImageView& squares, bool roots, const DistanceOptions& options) {
+                           const ImageView& squares, const ImageView* features, bool roots,
+                           const DistanceOptions& options) {
   const char* const name = "euclideanDistancePass";
   const ConstImageView image = input != nullptr ? *input : ConstImageView(squares);
   if (input != nullptr) {
-    distance::checkOutputs(name, *input, &squares, ElementType::float64, nullptr);
+    distance::checkOutputs(name, *input, &squares, ElementType::float64, features);
   } else if (squares.type() != ElementType::float64 || squares.numDims() == 0) {
     throw std::invalid_argument("euclideanDistancePass: the squares are float64 of one dimension or more");
+  } else if (features != nullptr) {
+    distance::checkOutputs(name, image, nullptr, ElementType::float64, features);
   }
   if (dimension >= squares.numDims())
     throw std::invalid_argument("euclideanDistancePass: no such dimension");
   const bool unitSpacing = distance::checkUnitSampling(name, {spacing}, 1);
   if (squares.numPixels() == 0) return;
   const std::vector<double> spacings(squares.numDims(), spacing);
-  const Transform t{image, squares, roots ? &squares : nullptr, nullptr, spacings, options};
-  withMetric(unitSpacing, squares.sizes(), [&](auto metric) {
+  const Transform t{image, squares, roots ? &squares : nullptr, features, spacings, options};
+  const auto pass = [&](auto metric, auto feature) {
     using Metric = decltype(metric);
+    using Feature = decltype(feature);
     if (input == nullptr) {
-      envelopePass<Metric, std::int32_t>(t, dimension, roots);
+      envelopePass<Metric, Feature>(t, dimension, roots);
       return;
     }
     dispatchElementType(input->type(), [&](auto tag) {
-      firstPass<Metric, decltype(tag), std::int32_t>(t, dimension, roots);
+      firstPass<Metric, decltype(tag), Feature>(t, dimension, roots);
     });
+  };
+  withMetric(unitSpacing, squares.sizes(), [&](auto metric) {
+    if (features != nullptr && features->type() == ElementType::int64)
+      pass(metric, std::int64_t());
+    else
+      pass(metric, std::int32_t());
   });
 }
 
