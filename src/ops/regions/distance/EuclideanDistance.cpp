@@ -20,6 +20,7 @@
 #include "src/ops/engine/SlabThreads.h"
 #include "src/ops/engine/StopCheck.h"
 #include "src/ops/regions/distance/DistanceOutputs.h"
+#include "src/ops/regions/distance/DistanceRowKernels.h"
 #include "src/ops/regions/distance/LowerEnvelope.h"
 #include "zvneighborhood/ops/DistanceTransforms.h"
 
@@ -93,7 +94,8 @@ void writeValues(const Transform& t, const LineWalk& walk, std::size_t axis, boo
     if (t.distances == nullptr) return;
     const Lines<double> out = linesOf<double>(t.distances->data(), t.distances->strides(), walk, axis);
     if (out.stride == 1 && count == 1) {
-      for (std::size_t x = 0; x < length; ++x) out.first[x] = std::sqrt(Metric::toStored(value[x]));
+      for (std::size_t x = 0; x < length; ++x) out.first[x] = Metric::toStored(value[x]);
+      distance::takeSquareRoots(out.first, length);
       return;
     }
     for (std::size_t x = 0; x < length; ++x)

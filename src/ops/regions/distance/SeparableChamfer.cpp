@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "src/ops/engine/RowBuffer.h"
-#include "src/ops/regions/distance/ChamferRowKernels.h"
+#include "src/ops/regions/distance/DistanceRowKernels.h"
 
 namespace zvneighborhood::ops::distance {
 namespace {

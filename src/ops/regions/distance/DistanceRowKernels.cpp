@@ -1,15 +1,16 @@
 // Highway compiles this file once per target (foreach_target.h includes it
 // again for each); the exported tables pick the best target at run time.
 #undef HWY_TARGET_INCLUDE
-#define HWY_TARGET_INCLUDE "src/ops/regions/distance/ChamferRowKernels.cpp"
+#define HWY_TARGET_INCLUDE "src/ops/regions/distance/DistanceRowKernels.cpp"
 #include <hwy/foreach_target.h>  // IWYU pragma: keep
 #include <hwy/highway.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 
-#include "src/ops/regions/distance/ChamferRowKernels.h"
+#include "src/ops/regions/distance/DistanceRowKernels.h"
 
 HWY_BEFORE_NAMESPACE();
 namespace zvneighborhood::ops::distance {
@@ -39,6 +40,14 @@ void TakeNearerOfThree(std::int32_t* row, const std::int32_t* a, const std::int3
   for (; x < width; ++x) row[x] = std::min(row[x], std::min(std::min(a[x], b[x]), c[x]) + 1);
 }
 
+void TakeSquareRoots(double* values, std::size_t n) {
+  const hn::ScalableTag<double> d;
+  const std::size_t lanes = hn::Lanes(d);
+  std::size_t x = 0;
+  for (; x + lanes <= n; x += lanes) hn::StoreU(hn::Sqrt(hn::LoadU(d, values + x)), d, values + x);
+  for (; x < n; ++x) values[x] = std::sqrt(values[x]);
+}
+
 void ReplaceValue(std::int32_t* d, std::size_t n, std::int32_t from, std::int32_t to) {
   const hn::ScalableTag<std::int32_t> tag;
   const std::size_t lanes = hn::Lanes(tag);
@@ -62,6 +71,9 @@ namespace zvneighborhood::ops::distance {
 HWY_EXPORT(MinimumOfThreeRows);
 HWY_EXPORT(TakeNearerOfThree);
 HWY_EXPORT(ReplaceValue);
+HWY_EXPORT(TakeSquareRoots);
+
+void takeSquareRoots(double* values, std::size_t n) { HWY_DYNAMIC_DISPATCH(TakeSquareRoots)(values, n); }
 
 void replaceValue(std::int32_t* d, std::size_t n, std::int32_t from, std::int32_t to) {
   HWY_DYNAMIC_DISPATCH(ReplaceValue)(d, n, from, to);
