@@ -67,14 +67,20 @@ def peak_growth(image, name, side, threads):
         np.save(saved.name, image)
         code = (f"import sys; sys.argv = ['', 'child']; import bench_distance as b;"
                 f"print(b.child({saved.name!r}, {name!r}, {side!r}, {threads}))")
-        environment = dict(os.environ, PYTHONPATH=os.pathsep.join(
-            [os.path.dirname(os.path.abspath(__file__)), os.environ.get("PYTHONPATH", "")]))
-        run = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True,
-                             env=environment, check=True)
-    return int(run.stdout.split()[-1])
+        return int(in_fresh_process(code).split()[-1])
 
 
-def _status(field):
+def in_fresh_process(code):
+    """The standard output of code run by this interpreter in a new process
+    that imports this directory's modules."""
+    environment = dict(os.environ, PYTHONPATH=os.pathsep.join(
+        [os.path.dirname(os.path.abspath(__file__)), os.environ.get("PYTHONPATH", "")]))
+    run = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True,
+                         env=environment, check=True)
+    return run.stdout
+
+
+def status_bytes(field):
     with open("/proc/self/status") as status:
         for line in status:
             if line.startswith(field + ":"):
@@ -88,10 +94,10 @@ def child(path, name, side, threads):
     # Writing 5 to clear_refs starts the peak resident size (VmHWM) afresh.
     with open("/proc/self/clear_refs", "w") as clear:
         clear.write("5")
-    before = _status("VmRSS")
+    before = status_bytes("VmRSS")
     result = call(image)
     outputs = sum(r.nbytes for r in as_tuple(result))
-    return max(0, _status("VmHWM") - before - outputs)
+    return max(0, status_bytes("VmHWM") - before - outputs)
 
 
 def opencv_seconds(image, rounds):

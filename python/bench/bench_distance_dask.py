@@ -12,12 +12,13 @@ peak resident size over the call, beyond the distances it returns.
 import argparse
 import json
 import os
-import subprocess
 import sys
 import tempfile
 import time
 
 import numpy as np
+
+from bench_distance import in_fresh_process, status_bytes
 
 
 def blobs(side, seed=0):
@@ -27,14 +28,6 @@ def blobs(side, seed=0):
     rng = np.random.default_rng(seed)
     noise = scipy_ndimage.uniform_filter(rng.random((side,) * 3, dtype=np.float32), 9)
     return noise > np.median(noise)
-
-
-def _status(field):
-    with open("/proc/self/status") as status:
-        for line in status:
-            if line.startswith(field + ":"):
-                return int(line.split()[1]) * 1024
-    raise RuntimeError(f"no {field} in /proc/self/status")
 
 
 def _call(name):
@@ -67,11 +60,11 @@ def child(path, name, reference):
     call = _call(name)
     with open("/proc/self/clear_refs", "w") as clear:
         clear.write("5")
-    before = _status("VmRSS")
+    before = status_bytes("VmRSS")
     start = time.perf_counter()
     result = call(image)
     seconds = time.perf_counter() - start
-    extra = max(0, _status("VmHWM") - before - result.nbytes)
+    extra = max(0, status_bytes("VmHWM") - before - result.nbytes)
     # edt gives float32: equal to ours rounded.
     equal = bool(np.array_equal(result, np.load(reference, mmap_mode="r").astype(result.dtype)))
     return dict(call=name, seconds=round(seconds, 2), extra_mib=round(extra / 2**20, 1), equal=equal)
@@ -80,17 +73,14 @@ def child(path, name, reference):
 def measure(path, name, reference):
     code = (f"import sys; sys.argv = ['', 'child']; import bench_distance_dask as b;"
             f"print(repr(b.child({path!r}, {name!r}, {reference!r})))")
-    environment = dict(os.environ, PYTHONPATH=os.pathsep.join(
-        [os.path.dirname(os.path.abspath(__file__)), os.environ.get("PYTHONPATH", "")]))
-    run = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True,
-                         env=environment, check=True)
-    return eval(run.stdout.strip().splitlines()[-1])
+    return eval(in_fresh_process(code).strip().splitlines()[-1])
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--side", type=int, default=512)
     parser.add_argument("--json", help="write the rows here as well")
+    parser.add_argument("--calls", help="only the calls whose names contain this")
     arguments = parser.parse_args()
     print(f"load: {os.getloadavg()}", flush=True)
     rows = []
@@ -109,6 +99,8 @@ def main():
         except ImportError:
             pass
         for name in calls:
+            if arguments.calls and arguments.calls not in name:
+                continue
             row = measure(path, name, reference)
             rows.append(row)
             print(row, f"load {os.getloadavg()[0]:.1f}", flush=True)
