@@ -144,19 +144,20 @@ void firstPass(const Transform& t, std::size_t axis, bool last) {
              const bool ownerThread = stop.inOwnerThread();
              LineWalk walk(sizes, axis, firstLine);
              for (std::size_t n = firstLine; n < endLine;) {
-               withLineCount(blockAt(n, endLine, axis, sizes), [&](auto count) {
-                 stop.checkpoint(ownerThread, length * count);
+               const std::size_t count = blockAt(n, endLine, axis, sizes);
+               withLineCount(count, [&](auto lines) {
+                 stop.checkpoint(ownerThread, length * lines);
                  const Lines<const In> in{static_cast<const In*>(t.input.data()) +
                                               walk.offset(t.input.strides()),
                                           t.input.strides()[axis], t.input.strides()[0]};
                  std::int64_t before[kBlock];
-                 std::fill(before, before + count, -1);
+                 std::fill(before, before + lines, -1);
                  for (std::size_t x = 0; x < length; ++x)
-                   for (std::size_t b = 0; b < count; ++b) {
+                   for (std::size_t b = 0; b < lines; ++b) {
                      if (in(b, x) == In(0)) before[b] = static_cast<std::int64_t>(x);
                      nearest[b * length + x] = before[b];
                    }
-                 for (std::size_t b = 0; b < count; ++b) {
+                 for (std::size_t b = 0; b < lines; ++b) {
                    std::int64_t* const line = nearest.data() + b * length;
                    Value* const values = value.data() + b * length;
                    std::int64_t after = -1;
@@ -167,12 +168,12 @@ void firstPass(const Transform& t, std::size_t axis, bool last) {
                      values[x] = line[x] < 0 ? Metric::kNone : metric.square(xs - line[x]);
                    }
                  }
-                 writeValues<Metric>(t, walk, axis, last, value.data(), length, count);
+                 writeValues<Metric>(t, walk, axis, last, value.data(), length, lines);
                  if (t.features != nullptr)
-                   writeOwnSubscripts<Feature>(t, walk, axis, nearest.data(), length, count);
-                 for (std::size_t b = 0; b < count; ++b) walk.next();
-                 n += count;
+                   writeOwnSubscripts<Feature>(t, walk, axis, nearest.data(), length, lines);
                });
+               for (std::size_t b = 0; b < count; ++b) walk.next();
+               n += count;
              }
            });
 }
@@ -197,33 +198,34 @@ void envelopePass(const Transform& t, std::size_t axis, bool last) {
              const bool ownerThread = stop.inOwnerThread();
              LineWalk walk(sizes, axis, firstLine);
              for (std::size_t n = firstLine; n < endLine;) {
-               withLineCount(blockAt(n, endLine, axis, sizes), [&](auto count) {
-                 stop.checkpoint(ownerThread, 4 * length * count);
+               const std::size_t count = blockAt(n, endLine, axis, sizes);
+               withLineCount(count, [&](auto lines) {
+                 stop.checkpoint(ownerThread, 4 * length * lines);
                  const Lines<double> stored =
                      linesOf<double>(t.squares.data(), t.squares.strides(), walk, axis);
                  for (std::size_t x = 0; x < length; ++x)
-                   for (std::size_t b = 0; b < count; ++b) g[b * length + x] = Metric::fromStored(stored(b, x));
-                 for (std::size_t b = 0; b < count; ++b)
+                   for (std::size_t b = 0; b < lines; ++b) g[b * length + x] = Metric::fromStored(stored(b, x));
+                 for (std::size_t b = 0; b < lines; ++b)
                    envelope.solve(g.data() + b * length, length, value.data() + b * length,
                                   best.data() + b * length);
-                 writeValues<Metric>(t, walk, axis, last, value.data(), length, count);
+                 writeValues<Metric>(t, walk, axis, last, value.data(), length, lines);
                  if (t.features != nullptr) {
                    for (std::size_t plane = axis + 1; plane < numDims; ++plane) {
                      const Lines<Feature> subscripts = featureLines<Feature>(*t.features, walk, plane, axis);
                      for (std::size_t x = 0; x < length; ++x)
-                       for (std::size_t b = 0; b < count; ++b) held[b * length + x] = subscripts(b, x);
+                       for (std::size_t b = 0; b < lines; ++b) held[b * length + x] = subscripts(b, x);
                      for (std::size_t x = 0; x < length; ++x)
-                       for (std::size_t b = 0; b < count; ++b) {
+                       for (std::size_t b = 0; b < lines; ++b) {
                          const std::int64_t from = best[b * length + x];
                          subscripts(b, x) =
                              from < 0 ? Feature(-1) : held[b * length + static_cast<std::size_t>(from)];
                        }
                    }
-                   writeOwnSubscripts<Feature>(t, walk, axis, best.data(), length, count);
+                   writeOwnSubscripts<Feature>(t, walk, axis, best.data(), length, lines);
                  }
-                 for (std::size_t b = 0; b < count; ++b) walk.next();
-                 n += count;
                });
+               for (std::size_t b = 0; b < count; ++b) walk.next();
+               n += count;
              }
            });
 }
