@@ -1,11 +1,11 @@
 """The distance transforms beside scipy.ndimage's (and OpenCV's exact 2-D
 transform where cv2 imports): nanoseconds per pixel, the median of rounds,
-on 1 and 8 threads, and each call's peak memory beyond its outputs (the
+on 1, 8 and 14 threads, and each call's peak memory beyond its outputs (the
 growth of the peak resident size of a fresh process over the call). Results are checked
 equal to scipy's before timing. Run with Debian's /usr/bin/python3 and the
 build tree on PYTHONPATH, pinned (taskset) on a quiet machine:
 
-    PYTHONPATH=build/test/python taskset -c 0-7 /usr/bin/python3 python/bench/bench_distance.py
+    PYTHONPATH=build/test/python taskset -c 0-13 /usr/bin/python3 python/bench/bench_distance.py
 """
 
 import argparse
@@ -67,14 +67,20 @@ def peak_growth(image, name, side, threads):
         np.save(saved.name, image)
         code = (f"import sys; sys.argv = ['', 'child']; import bench_distance as b;"
                 f"print(b.child({saved.name!r}, {name!r}, {side!r}, {threads}))")
-        environment = dict(os.environ, PYTHONPATH=os.pathsep.join(
-            [os.path.dirname(os.path.abspath(__file__)), os.environ.get("PYTHONPATH", "")]))
-        run = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True,
-                             env=environment, check=True)
-    return int(run.stdout.split()[-1])
+        return int(in_fresh_process(code).split()[-1])
 
 
-def _status(field):
+def in_fresh_process(code):
+    """The standard output of code run by this interpreter in a new process
+    that imports this directory's modules."""
+    environment = dict(os.environ, PYTHONPATH=os.pathsep.join(
+        [os.path.dirname(os.path.abspath(__file__)), os.environ.get("PYTHONPATH", "")]))
+    run = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True,
+                         env=environment, check=True)
+    return run.stdout
+
+
+def status_bytes(field):
     with open("/proc/self/status") as status:
         for line in status:
             if line.startswith(field + ":"):
@@ -88,10 +94,10 @@ def child(path, name, side, threads):
     # Writing 5 to clear_refs starts the peak resident size (VmHWM) afresh.
     with open("/proc/self/clear_refs", "w") as clear:
         clear.write("5")
-    before = _status("VmRSS")
+    before = status_bytes("VmRSS")
     result = call(image)
     outputs = sum(r.nbytes for r in as_tuple(result))
-    return max(0, _status("VmHWM") - before - outputs)
+    return max(0, status_bytes("VmHWM") - before - outputs)
 
 
 def opencv_seconds(image, rounds):
@@ -118,7 +124,7 @@ def main():
     for case, shape in CASES.items():
         image = blobs(shape)
         pixels = image.size
-        for threads in (1, 8):
+        for threads in (1, 8, 14):
             for name, (ours, theirs) in calls(threads):
                 for mine, peer in zip(as_tuple(ours(image)), as_tuple(theirs(image))):
                     np.testing.assert_array_equal(mine, peer)

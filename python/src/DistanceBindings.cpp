@@ -58,13 +58,16 @@ void euclidean(const ops::ConstImageView& input, const std::vector<double>& samp
 
 // axis is numpy's: the views' dimension ndim - 1 - axis.
 void euclideanPass(const py::object& input, std::size_t axis, double spacing,
-                   const ops::ImageView& squares, bool roots, unsigned threads) {
+                   const ops::ImageView& squares, const py::object& features, bool roots,
+                   unsigned threads) {
   const std::optional<ops::ConstImageView> pixels =
       input.is_none() ? std::nullopt : std::optional<ops::ConstImageView>(py::cast<ops::ConstImageView>(input));
+  const std::optional<ops::ImageView> nearest = featuresOf(features);
   const ops::DistanceOptions options = distanceOptions(threads);
   const std::size_t dimension = squares.numDims() - 1 - std::min(axis, squares.numDims() - 1);
   py::gil_scoped_release released;
-  ops::euclideanDistancePass(pixels ? &*pixels : nullptr, dimension, spacing, squares, roots, options);
+  ops::euclideanDistancePass(pixels ? &*pixels : nullptr, dimension, spacing, squares,
+                             nearest ? &*nearest : nullptr, roots, options);
 }
 
 void chamfer(const ops::ConstImageView& input, const ops::Footprint& metric,
@@ -75,6 +78,17 @@ void chamfer(const ops::ConstImageView& input, const ops::Footprint& metric,
   py::gil_scoped_release released;
   ops::chamferDistanceTransform(input, metric, out ? &*out : nullptr,
                                 nearest ? &*nearest : nullptr, options);
+}
+
+// axis is numpy's, as in euclideanPass.
+void chamferPass(const py::object& input, std::size_t axis, const ops::Footprint& metric,
+                 const ops::ImageView& distances, unsigned threads) {
+  const std::optional<ops::ConstImageView> pixels =
+      input.is_none() ? std::nullopt : std::optional<ops::ConstImageView>(py::cast<ops::ConstImageView>(input));
+  const ops::DistanceOptions options = distanceOptions(threads);
+  const std::size_t dimension = distances.numDims() - 1 - std::min(axis, distances.numDims() - 1);
+  py::gil_scoped_release released;
+  ops::chamferDistancePass(pixels ? &*pixels : nullptr, dimension, metric, distances, options);
 }
 
 void bruteForce(const ops::ConstImageView& input, ops::DistanceMetric metric,
@@ -97,14 +111,20 @@ void registerDistanceTransforms(py::module_& module) {
              "Writes the Euclidean distances (float64) and / or the features (int32 or int64, "
              "(ndim,) + shape) of input's nonzero pixels to its zero ones.");
   module.def("euclidean_distance_pass", &euclideanPass, py::arg("input"), py::arg("axis"),
-             py::arg("spacing"), py::arg("squares"), py::arg("roots"), py::arg("threads"),
+             py::arg("spacing"), py::arg("squares"), py::arg("features"), py::arg("roots"),
+             py::arg("threads"),
              "One pass of the Euclidean transform along numpy axis: from input's pixels "
              "(first pass) or over the squared distances squares holds (input None); with "
-             "roots their square roots.");
+             "roots their square roots; features (None or (ndim,) + shape) the nearest "
+             "background pixel's indices along the axes done.");
   module.def("chamfer_distance_transform", &chamfer, py::arg("input"), py::arg("metric"),
              py::arg("distances"), py::arg("features"),
              "Writes the chamfer distances (int32) and / or the features under metric, a "
              "footprint of reach 1.");
+  module.def("chamfer_distance_pass", &chamferPass, py::arg("input"), py::arg("axis"),
+             py::arg("metric"), py::arg("distances"), py::arg("threads"),
+             "One pass of the chamfer transform along numpy axis under the axis metric or the "
+             "cube: from input's pixels (first pass) or over the distances held (input None).");
   py::enum_<ops::DistanceMetric>(module, "DistanceMetric")
       .value("euclidean", ops::DistanceMetric::euclidean)
       .value("taxicab", ops::DistanceMetric::taxicab)

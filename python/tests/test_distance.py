@@ -244,7 +244,7 @@ def test_thread_counts_give_identical_results():
     for transform, kwargs in [(ndimage.distance_transform_edt, {"sampling": [1.5, 1, 0.7]}),
                               (ndimage.distance_transform_bf, {"metric": "taxicab"})]:
         single = transform(image, return_indices=True, threads=1, **kwargs)
-        for threads in [2, 5, 0]:
+        for threads in [2, 5, 14, 0]:
             for a, b in zip(single, transform(image, return_indices=True, threads=threads,
                                               **kwargs)):
                 np.testing.assert_array_equal(a, b)

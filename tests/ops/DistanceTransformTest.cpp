@@ -245,10 +245,20 @@ TEST(DistanceTransforms, RefuseBadArguments) {
   EXPECT_THROW(bruteForceDistanceTransform(input, DistanceMetric::euclidean, {}, nullptr, nullptr),
                std::invalid_argument);
   // One pass: float64 squares, a dimension of the image, a usable spacing.
-  EXPECT_THROW(euclideanDistancePass(&input, 2, 1.0, distanceView, false), std::invalid_argument);
-  EXPECT_THROW(euclideanDistancePass(&input, 0, 0.0, distanceView, false), std::invalid_argument);
-  EXPECT_THROW(euclideanDistancePass(nullptr, 0, 1.0, wrongTypeView, false), std::invalid_argument);
-  EXPECT_THROW(euclideanDistancePass(&input, 0, 1.0, wrongSizes, false), std::invalid_argument);
+  EXPECT_THROW(euclideanDistancePass(&input, 2, 1.0, distanceView, nullptr, false), std::invalid_argument);
+  EXPECT_THROW(euclideanDistancePass(&input, 0, 0.0, distanceView, nullptr, false), std::invalid_argument);
+  EXPECT_THROW(euclideanDistancePass(nullptr, 0, 1.0, wrongTypeView, nullptr, false), std::invalid_argument);
+  EXPECT_THROW(euclideanDistancePass(&input, 0, 1.0, wrongSizes, nullptr, false), std::invalid_argument);
+  EXPECT_THROW(euclideanDistancePass(nullptr, 0, 1.0, distanceView, &featuresWrongRank, false),
+               std::invalid_argument);
+  // A chamfer pass: int32 distances, a dimension, a metric that separates.
+  EXPECT_THROW(chamferDistancePass(&input, 0, full, distanceView), std::invalid_argument);
+  EXPECT_THROW(chamferDistancePass(&input, 2, full, chamferView), std::invalid_argument);
+  EXPECT_THROW(chamferDistancePass(&input, 0, line, chamferView), std::invalid_argument);
+  Neighborhood diagonal(2);
+  diagonal.addNeighbor({1, 1});
+  EXPECT_THROW(chamferDistancePass(&input, 0, Footprint(diagonal), chamferView), std::invalid_argument);
+  EXPECT_NO_THROW(chamferDistancePass(&input, 0, full, chamferView));
 }
 
 // The two raster passes as plainly as they can be written, on subscripts.
@@ -337,21 +347,27 @@ TEST(ChamferDistance, MatchesTheRasterPassModelForRandomMetrics) {
 }
 
 
-// Without features the axis metric takes separable sweeps: the raster
-// passes' distances, into contiguous distances and into strided ones.
-TEST(ChamferDistance, AxisMetricSweepsGiveTheRasterPassesDistances) {
-  for (unsigned seed = 0; seed < 300; ++seed) {
+// Without features the axis metric and the cube take separable sweeps: the
+// raster passes' distances, into contiguous distances and into strided
+// ones, with the centre in the metric or not.
+TEST(ChamferDistance, SeparableMetricsSweepsGiveTheRasterPassesDistances) {
+  for (unsigned seed = 0; seed < 600; ++seed) {
     Random random(seed);
     const RandomCase c = randomCase(random);
     const std::size_t numDims = c.sizes.size();
+    const bool cube = seed % 2 == 1;
+    const bool centre = seed % 4 < 2;
     Neighborhood metric(numDims);
-    metric.addNeighbor(Neighborhood::Offsets(numDims, 0));
-    for (std::size_t k = 0; k < numDims; ++k)
-      for (const std::int64_t step : {-1, 1}) {
-        Neighborhood::Offsets offsets(numDims, 0);
-        offsets[k] = step;
-        metric.addNeighbor(offsets);
-      }
+    if (centre) metric.addNeighbor(Neighborhood::Offsets(numDims, 0));
+    Neighborhood::Offsets offsets(numDims, -1);
+    for (bool more = true; more;) {
+      const auto nonzero = std::count_if(offsets.begin(), offsets.end(), [](std::int64_t o) { return o != 0; });
+      if (nonzero > 0 && (cube || nonzero == 1)) metric.addNeighbor(offsets);
+      std::size_t k = 0;
+      while (k < numDims && offsets[k] == 1) offsets[k++] = -1;
+      more = k < numDims;
+      if (more) ++offsets[k];
+    }
     std::vector<std::int32_t> expected;
     std::vector<std::int64_t> unused;
     chamferModelOf(c, metric, expected, unused);
@@ -371,6 +387,18 @@ TEST(ChamferDistance, AxisMetricSweepsGiveTheRasterPassesDistances) {
     SCOPED_TRACE(describe(c, seed));
     ASSERT_EQ(contiguous, expected);
     for (std::size_t p = 0; p < c.numPixels; ++p) ASSERT_EQ(strided[2 * p], expected[p]);
+    // One pass per dimension in a random order, the later ones in strided
+    // distances, on 1 to 3 threads.
+    std::vector<std::size_t> order(numDims);
+    for (std::size_t k = 0; k < numDims; ++k) order[k] = k;
+    std::shuffle(order.begin(), order.end(), random);
+    DistanceOptions options;
+    options.threads = 1 + seed % 3;
+    std::fill(strided.begin(), strided.end(), 7);
+    chamferDistancePass(&input, order[0], Footprint(metric), stridedView, options);
+    for (std::size_t k = 1; k < numDims; ++k)
+      chamferDistancePass(nullptr, order[k], Footprint(metric), stridedView, options);
+    for (std::size_t p = 0; p < c.numPixels; ++p) ASSERT_EQ(strided[2 * p], expected[p]) << "by passes";
   }
 }
 

@@ -120,7 +120,7 @@ TEST(LineAndRegionFaults, DistanceTransformsLeaveCleanlyOnEveryFailedAllocation)
     });
     expectSameOrBadAlloc<Result>([&] {
       return transform([&](const ImageView* distances, const ImageView*) {
-        euclideanDistancePass(&input, 1, 2.0, *distances, true, options);
+        euclideanDistancePass(&input, 1, 2.0, *distances, nullptr, true, options);
       });
     });
     using Chamfer = std::tuple<std::vector<std::int32_t>, std::vector<std::int64_t>>;

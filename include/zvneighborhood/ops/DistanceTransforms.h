@@ -20,6 +20,7 @@
 /// stop, throws OperationCancelled, the outputs then partly written. Memory
 /// running out throws std::bad_alloc.
 
+#include <cstddef>
 #include <vector>
 
 #include "zvneighborhood/ops/Cancellation.h"
@@ -67,13 +68,18 @@ ZVNEIGHBORHOOD_OPS_EXPORT void euclideanDistanceTransform(const ConstImageView& 
 /// dimension to the nearest background pixel on its line; a later pass
 /// (input null) extends the squared distances squares holds, over the
 /// dimensions done, by this one. With roots the pass writes their square
-/// roots instead (the last pass). Passes from the last dimension down to 0,
-/// with the same spacings (positive and finite, else std::invalid_argument),
-/// give euclideanDistanceTransform's distances bit for bit. No background
-/// reached: +inf.
+/// roots instead (the last pass). features, when not null (as
+/// euclideanDistanceTransform's), receives the subscript along dimension of
+/// each pixel's nearest background pixel and, in a later pass, the
+/// subscripts along the dimensions done of that pixel's, taken from what it
+/// holds. Passes from the last dimension down to 0, with the same spacings
+/// (positive and finite, else std::invalid_argument), give
+/// euclideanDistanceTransform's distances and features bit for bit. No
+/// background reached: +inf and -1.
 ZVNEIGHBORHOOD_OPS_EXPORT void euclideanDistancePass(const ConstImageView* input,
                                                      std::size_t dimension, double spacing,
-                                                     const ImageView& squares, bool roots,
+                                                     const ImageView& squares,
+                                                     const ImageView* features, bool roots,
                                                      const DistanceOptions& options = {});
 
 /// \ingroup operations
@@ -91,6 +97,21 @@ ZVNEIGHBORHOOD_OPS_EXPORT void chamferDistanceTransform(const ConstImageView& in
                                                         const ImageView* distances,
                                                         const ImageView* features,
                                                         const DistanceOptions& options = {});
+
+/// \ingroup operations
+/// One pass of chamferDistanceTransform's distances along one dimension, for
+/// callers holding the image in pieces each whole along that dimension
+/// (chunked arrays), under the axis metric or the cube (every offset within
+/// 1 of the centre; the centre optional), the two metrics whose distances
+/// separate by dimension (else std::invalid_argument). distances is int32.
+/// The first pass (input not null, of distances' sizes) writes each pixel's
+/// distance along dimension to the nearest background pixel on its line; a
+/// later pass (input null) extends the distances it holds over the
+/// dimensions done by this one. One pass per dimension, in any order, gives
+/// chamferDistanceTransform's distances; -1 where no background is reached.
+ZVNEIGHBORHOOD_OPS_EXPORT void chamferDistancePass(const ConstImageView* input, std::size_t dimension,
+                                                   const Footprint& metric, const ImageView& distances,
+                                                   const DistanceOptions& options = {});
 
 /// \ingroup operations
 /// The metrics of the brute-force transform.

@@ -1,7 +1,9 @@
 """scipy.ndimage's distance transforms: distance_transform_edt (exact, by
 lower envelopes along each axis), distance_transform_cdt (chamfer, two raster
-passes) and distance_transform_bf (every pixel against every background
-pixel), with scipy 1.10's signatures, outputs and exception types."""
+passes; separable sweeps for the taxicab and chessboard metrics without
+indices, to the same distances) and distance_transform_bf (every pixel
+against every background pixel), with scipy 1.10's signatures, outputs and
+exception types."""
 
 import numpy as np
 

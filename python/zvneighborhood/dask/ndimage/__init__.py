@@ -1,10 +1,11 @@
 """Chunked forms of zvneighborhood.ndimage for dask arrays. Local
 operations overlap each chunk by the footprint's reach; label merges the
 labels that meet across chunk faces; binary_fill_holes propagates across
-chunks until nothing changes; distance_transform_edt takes one pass per
-axis over chunks rechunked whole along it. Results equal the whole-array functions'."""
+chunks until nothing changes; distance_transform_edt and
+distance_transform_cdt take one pass per axis over chunks rechunked whole
+along it. Results equal the whole-array functions'."""
 
-from ._distance import distance_transform_edt
+from ._distance import distance_transform_cdt, distance_transform_edt
 from ._fill_holes import binary_fill_holes
 from ._label import label
 from ._measurements import center_of_mass, find_objects, maximum, mean, minimum, sum_labels
@@ -55,6 +56,7 @@ __all__ = [
     "maximum",
     "center_of_mass",
     "find_objects",
+    "distance_transform_cdt",
     "distance_transform_edt",
     "uniform_filter",
     "gaussian_filter",

@@ -2,8 +2,9 @@
 // work image with the metric's neighbors before its centre, the second over
 // the image reversed (pixel N - 1 - p), whose neighbors before the centre
 // are the original's after it. The core's linear traversal gives each run
-// of pixels its in-bounds neighbors once. The axis metric without features
-// takes separable sweeps instead (AxisChamfer.h), to the same distances.
+// of pixels its in-bounds neighbors once. The axis metric and the cube without
+// features take separable sweeps instead (SeparableChamfer.h), to the same
+// distances.
 
 #include <cstddef>
 #include <cstdint>
@@ -13,8 +14,8 @@
 #include "src/ops/engine/ElementDispatch.h"
 #include "src/ops/engine/Elementwise.h"
 #include "src/ops/engine/StopCheck.h"
-#include "src/ops/regions/distance/AxisChamfer.h"
 #include "src/ops/regions/distance/DistanceOutputs.h"
+#include "src/ops/regions/distance/SeparableChamfer.h"
 #include "zvneighborhood/NeighborhoodProcessor.h"
 #include "zvneighborhood/ops/DistanceTransforms.h"
 
@@ -110,7 +111,9 @@ void chamferDistanceTransform(const ConstImageView& input, const Footprint& metr
   const std::vector<std::size_t>& sizes = input.sizes();
   // The separable sweeps work in the caller's distances when these are
   // contiguous; the raster passes and other layouts in a work image.
-  const bool separable = features == nullptr && distance::isAxisMetric(metric);
+  const distance::SeparableMetric separableMetric =
+      features == nullptr ? distance::separableMetricOf(metric) : distance::SeparableMetric::none;
+  const bool separable = separableMetric != distance::SeparableMetric::none;
   const bool inPlace = separable && isColumnMajor(*distances);
   Image work(ElementType::int32, inPlace ? std::vector<std::size_t>(sizes.size(), 0) : sizes);
   const ImageView workView = inPlace ? *distances : work.view();
@@ -127,7 +130,7 @@ void chamferDistanceTransform(const ConstImageView& input, const Footprint& metr
   std::int64_t* const featureData = features != nullptr ? feature.data() : nullptr;
   StopCheck stop(options.cancellation);
   if (separable) {
-    distance::axisChamfer(distance, sizes, stop);
+    distance::separableChamfer(distance, sizes, separableMetric, stop);
   } else {
     LinearTraversalNeighborhoodProcessor processor(half, sizes.data(), sizes.size());
     pass(processor, distance, featureData, false, stop);

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <limits>
 #include <stdexcept>
+#include <type_traits>
 #include <vector>
 
 #include "src/ops/engine/ElementDispatch.h"
@@ -20,6 +21,7 @@
 #include "src/ops/engine/SlabThreads.h"
 #include "src/ops/engine/StopCheck.h"
 #include "src/ops/regions/distance/DistanceOutputs.h"
+#include "src/ops/regions/distance/DistanceRowKernels.h"
 #include "src/ops/regions/distance/LowerEnvelope.h"
 #include "zvneighborhood/ops/DistanceTransforms.h"
 
@@ -85,15 +87,26 @@ std::size_t blockAt(std::size_t n, std::size_t endLine, std::size_t axis,
   return std::min(kBlock, rest);
 }
 
+// Calls body(count) with count a constant where it is a whole block, so
+// that the loops over a block's lines unroll.
+template <class Body>
+void withLineCount(std::size_t count, const Body& body) {
+  if (count == kBlock)
+    body(std::integral_constant<std::size_t, kBlock>());
+  else
+    body(count);
+}
+
 // value holds count lines of length values one after the other.
-template <class Metric>
+template <class Metric, class Count>
 void writeValues(const Transform& t, const LineWalk& walk, std::size_t axis, bool last,
-                 const typename Metric::Value* value, std::size_t length, std::size_t count) {
+                 const typename Metric::Value* value, std::size_t length, Count count) {
   if (last) {
     if (t.distances == nullptr) return;
     const Lines<double> out = linesOf<double>(t.distances->data(), t.distances->strides(), walk, axis);
     if (out.stride == 1 && count == 1) {
-      for (std::size_t x = 0; x < length; ++x) out.first[x] = std::sqrt(Metric::toStored(value[x]));
+      for (std::size_t x = 0; x < length; ++x) out.first[x] = Metric::toStored(value[x]);
+      distance::takeSquareRoots(out.first, length);
       return;
     }
     for (std::size_t x = 0; x < length; ++x)
@@ -106,9 +119,9 @@ void writeValues(const Transform& t, const LineWalk& walk, std::size_t axis, boo
 }
 
 // Writes the subscripts along axis, best (count lines), into the features.
-template <class Feature>
+template <class Feature, class Count>
 void writeOwnSubscripts(const Transform& t, const LineWalk& walk, std::size_t axis,
-                        const std::int64_t* best, std::size_t length, std::size_t count) {
+                        const std::int64_t* best, std::size_t length, Count count) {
   const Lines<Feature> own = featureLines<Feature>(*t.features, walk, axis, axis);
   for (std::size_t x = 0; x < length; ++x)
     for (std::size_t b = 0; b < count; ++b) own(b, x) = static_cast<Feature>(best[b * length + x]);
@@ -132,31 +145,33 @@ void firstPass(const Transform& t, std::size_t axis, bool last) {
              LineWalk walk(sizes, axis, firstLine);
              for (std::size_t n = firstLine; n < endLine;) {
                const std::size_t count = blockAt(n, endLine, axis, sizes);
-               stop.checkpoint(ownerThread, length * count);
-               const Lines<const In> in{static_cast<const In*>(t.input.data()) +
-                                            walk.offset(t.input.strides()),
-                                        t.input.strides()[axis], t.input.strides()[0]};
-               std::int64_t before[kBlock];
-               std::fill(before, before + count, -1);
-               for (std::size_t x = 0; x < length; ++x)
-                 for (std::size_t b = 0; b < count; ++b) {
-                   if (in(b, x) == In(0)) before[b] = static_cast<std::int64_t>(x);
-                   nearest[b * length + x] = before[b];
+               withLineCount(count, [&](auto lines) {
+                 stop.checkpoint(ownerThread, length * lines);
+                 const Lines<const In> in{static_cast<const In*>(t.input.data()) +
+                                              walk.offset(t.input.strides()),
+                                          t.input.strides()[axis], t.input.strides()[0]};
+                 std::int64_t before[kBlock];
+                 std::fill(before, before + lines, -1);
+                 for (std::size_t x = 0; x < length; ++x)
+                   for (std::size_t b = 0; b < lines; ++b) {
+                     if (in(b, x) == In(0)) before[b] = static_cast<std::int64_t>(x);
+                     nearest[b * length + x] = before[b];
+                   }
+                 for (std::size_t b = 0; b < lines; ++b) {
+                   std::int64_t* const line = nearest.data() + b * length;
+                   Value* const values = value.data() + b * length;
+                   std::int64_t after = -1;
+                   for (std::size_t x = length; x-- > 0;) {
+                     const auto xs = static_cast<std::int64_t>(x);
+                     if (line[x] == xs) after = xs;
+                     if (after >= 0 && (line[x] < 0 || after - xs < xs - line[x])) line[x] = after;
+                     values[x] = line[x] < 0 ? Metric::kNone : metric.square(xs - line[x]);
+                   }
                  }
-               for (std::size_t b = 0; b < count; ++b) {
-                 std::int64_t* const line = nearest.data() + b * length;
-                 Value* const values = value.data() + b * length;
-                 std::int64_t after = -1;
-                 for (std::size_t x = length; x-- > 0;) {
-                   const auto xs = static_cast<std::int64_t>(x);
-                   if (line[x] == xs) after = xs;
-                   if (after >= 0 && (line[x] < 0 || after - xs < xs - line[x])) line[x] = after;
-                   values[x] = line[x] < 0 ? Metric::kNone : metric.square(xs - line[x]);
-                 }
-               }
-               writeValues<Metric>(t, walk, axis, last, value.data(), length, count);
-               if (t.features != nullptr)
-                 writeOwnSubscripts<Feature>(t, walk, axis, nearest.data(), length, count);
+                 writeValues<Metric>(t, walk, axis, last, value.data(), length, lines);
+                 if (t.features != nullptr)
+                   writeOwnSubscripts<Feature>(t, walk, axis, nearest.data(), length, lines);
+               });
                for (std::size_t b = 0; b < count; ++b) walk.next();
                n += count;
              }
@@ -184,29 +199,31 @@ void envelopePass(const Transform& t, std::size_t axis, bool last) {
              LineWalk walk(sizes, axis, firstLine);
              for (std::size_t n = firstLine; n < endLine;) {
                const std::size_t count = blockAt(n, endLine, axis, sizes);
-               stop.checkpoint(ownerThread, 4 * length * count);
-               const Lines<double> stored =
-                   linesOf<double>(t.squares.data(), t.squares.strides(), walk, axis);
-               for (std::size_t x = 0; x < length; ++x)
-                 for (std::size_t b = 0; b < count; ++b) g[b * length + x] = Metric::fromStored(stored(b, x));
-               for (std::size_t b = 0; b < count; ++b)
-                 envelope.solve(g.data() + b * length, length, value.data() + b * length,
-                                best.data() + b * length);
-               writeValues<Metric>(t, walk, axis, last, value.data(), length, count);
-               if (t.features != nullptr) {
-                 for (std::size_t plane = axis + 1; plane < numDims; ++plane) {
-                   const Lines<Feature> subscripts = featureLines<Feature>(*t.features, walk, plane, axis);
-                   for (std::size_t x = 0; x < length; ++x)
-                     for (std::size_t b = 0; b < count; ++b) held[b * length + x] = subscripts(b, x);
-                   for (std::size_t x = 0; x < length; ++x)
-                     for (std::size_t b = 0; b < count; ++b) {
-                       const std::int64_t from = best[b * length + x];
-                       subscripts(b, x) =
-                           from < 0 ? Feature(-1) : held[b * length + static_cast<std::size_t>(from)];
-                     }
+               withLineCount(count, [&](auto lines) {
+                 stop.checkpoint(ownerThread, 4 * length * lines);
+                 const Lines<double> stored =
+                     linesOf<double>(t.squares.data(), t.squares.strides(), walk, axis);
+                 for (std::size_t x = 0; x < length; ++x)
+                   for (std::size_t b = 0; b < lines; ++b) g[b * length + x] = Metric::fromStored(stored(b, x));
+                 for (std::size_t b = 0; b < lines; ++b)
+                   envelope.solve(g.data() + b * length, length, value.data() + b * length,
+                                  best.data() + b * length);
+                 writeValues<Metric>(t, walk, axis, last, value.data(), length, lines);
+                 if (t.features != nullptr) {
+                   for (std::size_t plane = axis + 1; plane < numDims; ++plane) {
+                     const Lines<Feature> subscripts = featureLines<Feature>(*t.features, walk, plane, axis);
+                     for (std::size_t x = 0; x < length; ++x)
+                       for (std::size_t b = 0; b < lines; ++b) held[b * length + x] = subscripts(b, x);
+                     for (std::size_t x = 0; x < length; ++x)
+                       for (std::size_t b = 0; b < lines; ++b) {
+                         const std::int64_t from = best[b * length + x];
+                         subscripts(b, x) =
+                             from < 0 ? Feature(-1) : held[b * length + static_cast<std::size_t>(from)];
+                       }
+                   }
+                   writeOwnSubscripts<Feature>(t, walk, axis, best.data(), length, lines);
                  }
-                 writeOwnSubscripts<Feature>(t, walk, axis, best.data(), length, count);
-               }
+               });
                for (std::size_t b = 0; b < count; ++b) walk.next();
                n += count;
              }
@@ -265,29 +282,39 @@ void euclideanDistanceTransform(const ConstImageView& input, const std::vector<d
 }
 
 void euclideanDistancePass(const ConstImageView* input, std::size_t dimension, double spacing,
-                           const ImageView& squares, bool roots, const DistanceOptions& options) {
+                           const ImageView& squares, const ImageView* features, bool roots,
+                           const DistanceOptions& options) {
   const char* const name = "euclideanDistancePass";
   const ConstImageView image = input != nullptr ? *input : ConstImageView(squares);
   if (input != nullptr) {
-    distance::checkOutputs(name, *input, &squares, ElementType::float64, nullptr);
+    distance::checkOutputs(name, *input, &squares, ElementType::float64, features);
   } else if (squares.type() != ElementType::float64 || squares.numDims() == 0) {
     throw std::invalid_argument("euclideanDistancePass: the squares are float64 of one dimension or more");
+  } else if (features != nullptr) {
+    distance::checkOutputs(name, image, nullptr, ElementType::float64, features);
   }
   if (dimension >= squares.numDims())
     throw std::invalid_argument("euclideanDistancePass: no such dimension");
   const bool unitSpacing = distance::checkUnitSampling(name, {spacing}, 1);
   if (squares.numPixels() == 0) return;
   const std::vector<double> spacings(squares.numDims(), spacing);
-  const Transform t{image, squares, roots ? &squares : nullptr, nullptr, spacings, options};
-  withMetric(unitSpacing, squares.sizes(), [&](auto metric) {
+  const Transform t{image, squares, roots ? &squares : nullptr, features, spacings, options};
+  const auto pass = [&](auto metric, auto feature) {
     using Metric = decltype(metric);
+    using Feature = decltype(feature);
     if (input == nullptr) {
-      envelopePass<Metric, std::int32_t>(t, dimension, roots);
+      envelopePass<Metric, Feature>(t, dimension, roots);
       return;
     }
     dispatchElementType(input->type(), [&](auto tag) {
-      firstPass<Metric, decltype(tag), std::int32_t>(t, dimension, roots);
+      firstPass<Metric, decltype(tag), Feature>(t, dimension, roots);
     });
+  };
+  withMetric(unitSpacing, squares.sizes(), [&](auto metric) {
+    if (features != nullptr && features->type() == ElementType::int64)
+      pass(metric, std::int64_t());
+    else
+      pass(metric, std::int32_t());
   });
 }
 

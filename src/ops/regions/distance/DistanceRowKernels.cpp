@@ -1,0 +1,93 @@
+// Highway compiles this file once per target (foreach_target.h includes it
+// again for each); the exported tables pick the best target at run time.
+#undef HWY_TARGET_INCLUDE
+#define HWY_TARGET_INCLUDE "src/ops/regions/distance/DistanceRowKernels.cpp"
+#include <hwy/foreach_target.h>  // IWYU pragma: keep
+#include <hwy/highway.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+
+#include "src/ops/regions/distance/DistanceRowKernels.h"
+
+HWY_BEFORE_NAMESPACE();
+namespace zvneighborhood::ops::distance {
+namespace HWY_NAMESPACE {
+namespace hn = hwy::HWY_NAMESPACE;
+
+void MinimumOfThreeRows(const std::int32_t* a, const std::int32_t* b, const std::int32_t* c,
+                        std::int32_t* out, std::size_t width) {
+  const hn::ScalableTag<std::int32_t> d;
+  const std::size_t lanes = hn::Lanes(d);
+  std::size_t x = 0;
+  for (; x + lanes <= width; x += lanes)
+    hn::StoreU(hn::Min(hn::Min(hn::LoadU(d, a + x), hn::LoadU(d, b + x)), hn::LoadU(d, c + x)), d, out + x);
+  for (; x < width; ++x) out[x] = std::min(std::min(a[x], b[x]), c[x]);
+}
+
+void TakeNearerOfThree(std::int32_t* row, const std::int32_t* a, const std::int32_t* b,
+                       const std::int32_t* c, std::size_t width) {
+  const hn::ScalableTag<std::int32_t> d;
+  const std::size_t lanes = hn::Lanes(d);
+  const auto one = hn::Set(d, 1);
+  std::size_t x = 0;
+  for (; x + lanes <= width; x += lanes) {
+    const auto reach = hn::Min(hn::Min(hn::LoadU(d, a + x), hn::LoadU(d, b + x)), hn::LoadU(d, c + x));
+    hn::StoreU(hn::Min(hn::LoadU(d, row + x), hn::Add(reach, one)), d, row + x);
+  }
+  for (; x < width; ++x) row[x] = std::min(row[x], std::min(std::min(a[x], b[x]), c[x]) + 1);
+}
+
+void TakeSquareRoots(double* values, std::size_t n) {
+  const hn::ScalableTag<double> d;
+  const std::size_t lanes = hn::Lanes(d);
+  std::size_t x = 0;
+  for (; x + lanes <= n; x += lanes) hn::StoreU(hn::Sqrt(hn::LoadU(d, values + x)), d, values + x);
+  for (; x < n; ++x) values[x] = std::sqrt(values[x]);
+}
+
+void ReplaceValue(std::int32_t* d, std::size_t n, std::int32_t from, std::int32_t to) {
+  const hn::ScalableTag<std::int32_t> tag;
+  const std::size_t lanes = hn::Lanes(tag);
+  const auto match = hn::Set(tag, from);
+  const auto replacement = hn::Set(tag, to);
+  std::size_t x = 0;
+  for (; x + lanes <= n; x += lanes) {
+    const auto v = hn::LoadU(tag, d + x);
+    hn::StoreU(hn::IfThenElse(hn::Eq(v, match), replacement, v), tag, d + x);
+  }
+  for (; x < n; ++x) d[x] = d[x] == from ? to : d[x];
+}
+
+}  // namespace HWY_NAMESPACE
+}  // namespace zvneighborhood::ops::distance
+HWY_AFTER_NAMESPACE();
+
+#if HWY_ONCE
+namespace zvneighborhood::ops::distance {
+
+HWY_EXPORT(MinimumOfThreeRows);
+HWY_EXPORT(TakeNearerOfThree);
+HWY_EXPORT(ReplaceValue);
+HWY_EXPORT(TakeSquareRoots);
+
+void takeSquareRoots(double* values, std::size_t n) { HWY_DYNAMIC_DISPATCH(TakeSquareRoots)(values, n); }
+
+void replaceValue(std::int32_t* d, std::size_t n, std::int32_t from, std::int32_t to) {
+  HWY_DYNAMIC_DISPATCH(ReplaceValue)(d, n, from, to);
+}
+
+void minimumOfThreeRows(const std::int32_t* a, const std::int32_t* b, const std::int32_t* c,
+                        std::int32_t* out, std::size_t width) {
+  HWY_DYNAMIC_DISPATCH(MinimumOfThreeRows)(a, b, c, out, width);
+}
+
+void takeNearerOfThree(std::int32_t* row, const std::int32_t* a, const std::int32_t* b,
+                       const std::int32_t* c, std::size_t width) {
+  HWY_DYNAMIC_DISPATCH(TakeNearerOfThree)(row, a, b, c, width);
+}
+
+}  // namespace zvneighborhood::ops::distance
+#endif

@@ -1,0 +1,30 @@
+#ifndef ZVNEIGHBORHOOD_SRC_OPS_REGIONS_DISTANCE_DISTANCEROWKERNELS_H
+#define ZVNEIGHBORHOOD_SRC_OPS_REGIONS_DISTANCE_DISTANCEROWKERNELS_H
+
+// The vector loops of the distance transforms, compiled for every
+// instruction set Highway targets and chosen at run time. a, b and c may be
+// the same row; out must not overlap them.
+
+#include <cstddef>
+#include <cstdint>
+
+namespace zvneighborhood::ops::distance {
+
+// out[x] = min(a[x], b[x], c[x]) for x < width.
+void minimumOfThreeRows(const std::int32_t* a, const std::int32_t* b, const std::int32_t* c,
+                        std::int32_t* out, std::size_t width);
+
+// row[x] = min(row[x], min(a[x], b[x], c[x]) + 1) for x < width; row may be
+// none of a, b and c.
+void takeNearerOfThree(std::int32_t* row, const std::int32_t* a, const std::int32_t* b,
+                       const std::int32_t* c, std::size_t width);
+
+// values[x] = its square root, for x < n.
+void takeSquareRoots(double* values, std::size_t n);
+
+// d[x] = to where d[x] == from, for x < n.
+void replaceValue(std::int32_t* d, std::size_t n, std::int32_t from, std::int32_t to);
+
+}  // namespace zvneighborhood::ops::distance
+
+#endif
