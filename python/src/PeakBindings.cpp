@@ -21,7 +21,8 @@ namespace zvneighborhood::python {
 namespace {
 
 ops::PeakWindow peakWindow(const py::array_t<std::int64_t, py::array::c_style>& offsets,
-                           const std::vector<std::size_t>& borderWidths, unsigned threads) {
+                           const std::vector<std::size_t>& borderWidths, double floor,
+                           unsigned threads) {
   const std::size_t n = borderWidths.size();
   if (offsets.ndim() != 2 || static_cast<std::size_t>(offsets.shape(1)) != n)
     throw py::value_error("offsets must be a (neighbours, ndim) array");
@@ -31,6 +32,7 @@ ops::PeakWindow peakWindow(const py::array_t<std::int64_t, py::array::c_style>& 
     for (std::size_t k = 0; k < n; ++k)
       window.offsets.push_back(rows(j, static_cast<py::ssize_t>(n - 1 - k)));
   window.borderWidths.assign(borderWidths.rbegin(), borderWidths.rend());
+  window.floor = floor;
   window.threads = threads;
   return window;
 }
@@ -44,8 +46,8 @@ py::array_t<std::int64_t> asIndices(const std::vector<std::size_t>& found) {
 py::array_t<std::int64_t> peakCandidates(const py::array& image, const py::array& maximum,
                                          const py::array_t<std::int64_t, py::array::c_style>& offsets,
                                          const std::vector<std::size_t>& borderWidths,
-                                         unsigned threads) {
-  const ops::PeakWindow window = peakWindow(offsets, borderWidths, threads);
+                                         double floor, unsigned threads) {
+  const ops::PeakWindow window = peakWindow(offsets, borderWidths, floor, threads);
   const ops::ConstImageView source = constImageView(image);
   const ops::ConstImageView maxima = constImageView(maximum);
   std::vector<std::size_t> found;
@@ -59,8 +61,9 @@ py::array_t<std::int64_t> peakCandidates(const py::array& image, const py::array
 py::tuple labelPeakCandidates(
     const py::array& image, const py::array& labels,
     const py::array_t<std::int64_t, py::array::c_style>& offsets,
-    const std::vector<std::size_t>& borderWidths, bool everyPixel, unsigned threads) {
-  ops::PeakWindow window = peakWindow(offsets, borderWidths, threads);
+    const std::vector<std::size_t>& borderWidths, bool everyPixel, double floor,
+    unsigned threads) {
+  ops::PeakWindow window = peakWindow(offsets, borderWidths, floor, threads);
   window.everyPixel = everyPixel;
   const ops::ConstImageView source = constImageView(image);
   const ops::ConstImageView labelView = constImageView(labels);
@@ -76,11 +79,12 @@ py::tuple labelPeakCandidates(
 
 void registerPeaks(py::module_& module) {
   module.def("peak_candidates", &peakCandidates, py::arg("image"), py::arg("maximum"),
-             py::arg("offsets"), py::arg("border_widths"), py::arg("threads"),
-             "C-order indices of the pixels equal to maximum inside the borders.");
+             py::arg("offsets"), py::arg("border_widths"), py::arg("floor"), py::arg("threads"),
+             "C-order indices of the pixels equal to maximum inside the borders, none below "
+             "floor.");
   module.def("label_peak_candidates", &labelPeakCandidates, py::arg("image"), py::arg("labels"),
              py::arg("offsets"), py::arg("border_widths"), py::arg("every_pixel"),
-             py::arg("threads"),
+             py::arg("floor"), py::arg("threads"),
              "C-order indices of the pixels equal to their window's maximum within their label, and "
              "whether any pixel inside the borders is labelled.");
 }

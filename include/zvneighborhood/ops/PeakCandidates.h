@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "zvneighborhood/ops/Cancellation.h"
@@ -30,6 +31,11 @@ struct PeakWindow {
   /// Whether labelPeakCandidates takes every labelled pixel, as
   /// scikit-image does for a footprint of one element, true or false.
   bool everyPixel = false;
+  /// Pixels whose value, as a double, lies below floor (or that compare
+  /// false with it: NaN) are left out of the result, though they still
+  /// count for flatness: the caller's threshold, which it applies exactly
+  /// to what remains.
+  double floor = -std::numeric_limits<double>::infinity();
   /// 0 for one worker per core.
   unsigned threads = 1;
 };

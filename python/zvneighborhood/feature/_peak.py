@@ -31,6 +31,13 @@ def _coordinates(indices, shape):
     return np.stack(np.unravel_index(indices, shape), axis=-1)
 
 
+def _floor(threshold):
+    """A bound below the threshold's, as a double: a value above the
+    threshold is at least it as doubles (rounding keeps order), and numpy's
+    comparison runs exactly on the rest."""
+    return float(threshold)
+
+
 def _window_offsets(footprint):
     """The footprint's offsets from its centre, nearest first (the search
     for a higher neighbour ends soonest)."""
@@ -51,7 +58,7 @@ def _image_candidates(given, image, footprint, threshold, border_width, threads)
         return np.flatnonzero(mask)
     image_max = maximum_filter(image, footprint=footprint, mode="constant", threads=threads)
     indices = _core.peak_candidates(image, image_max, np.empty((0, image.ndim), np.int64),
-                                    list(border_width), threads)
+                                    list(border_width), _floor(threshold), threads)
     hidden = np.ma.getmask(given)
     if hidden is not np.ma.nomask and len(indices):
         # scikit-image compares a masked array as one: its masked pixels are
@@ -173,7 +180,7 @@ def _label_peaks(image, footprint, threshold, border_width, labels, num_peaks,
         raise ValueError("All-zero footprint is not supported.")
     indices, labelled = _core.label_peak_candidates(
         image, native_contiguous(labels), _window_offsets(footprint), list(border_width),
-        footprint.size == 1, threads)
+        footprint.size == 1, _floor(threshold), threads)
     intensities = image.ravel()[indices]
     above = intensities > threshold
     indices, intensities = indices[above], intensities[above]

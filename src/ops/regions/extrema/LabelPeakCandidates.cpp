@@ -3,6 +3,7 @@
 // take it, with the pixels of other labels at the type's lowest value and
 // the box framed by 0.
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <limits>
@@ -30,10 +31,11 @@ bool isNan(T value) {
 template <class T>
 class LabelPeaks {
  public:
-  LabelPeaks(const T* pixels, const PeakGrid& grid, const PeakObjects& objects, bool everyPixel)
+  LabelPeaks(const T* pixels, const PeakGrid& grid, const PeakObjects& objects,
+             const PeakWindow& window)
       : pixels_(pixels), grid_(grid), objects_(objects), numbers_(objects.numbers()),
         hasLower_(new std::atomic<unsigned char>[objects.count() + 1]()),
-        everyPixel_(everyPixel) {
+        everyPixel_(window.everyPixel), floor_(window.floor) {
     for (std::size_t k = 0; k < grid.numOffsets(); ++k) {
       bool zero = true;
       for (std::size_t d = 0; d < grid.numDims(); ++d) zero = zero && grid.offset(k, d) == 0;
@@ -59,9 +61,10 @@ class LabelPeaks {
         coordinates[0] = static_cast<std::int64_t>(x);
         const auto at = static_cast<std::int64_t>(x);
         const bool safe = rowSafe && at >= grid_.firstSafe() && at < grid_.endSafe();
-        if (everyPixel_ || objects_.singlePixel(object) || isCandidate(pixel, coordinates.data(), safe))
-          found.push_back(pixel);
-        else if (!hasLower_[object].load(std::memory_order_relaxed))
+        if (everyPixel_ || objects_.singlePixel(object) ||
+            isCandidate(pixel, coordinates.data(), safe)) {
+          if (static_cast<double>(pixels_[pixel]) >= floor_) found.push_back(pixel);
+        } else if (!hasLower_[object].load(std::memory_order_relaxed))
           hasLower_[object].store(1, std::memory_order_relaxed);
       }
     }
@@ -93,12 +96,28 @@ class LabelPeaks {
     if (isNan(value)) return false;
     if (!centred_) return equalsWindowMaximum(pixel, coordinates);
     const std::uint32_t object = numbers_[pixel];
-    const std::int64_t x = coordinates[0];
-    for (std::size_t k = 0; k < grid_.numOffsets(); ++k) {
-      if (!safe && !grid_.leadsInside(k, coordinates, x)) continue;
-      const std::size_t other = pixel + static_cast<std::size_t>(grid_.delta(k));
-      // NaN ranks above every number.
-      if (numbers_[other] == object && !(pixels_[other] <= value)) return false;
+    if (safe) {
+      // Block by block without a branch per offset: which neighbours are
+      // higher is a coin toss to the branch predictor, and the first block
+      // (the nearest offsets) mostly settles it.
+      const std::ptrdiff_t* const deltas = grid_.deltas();
+      for (std::size_t k = 0; k < grid_.numOffsets();) {
+        const std::size_t end = std::min(grid_.numOffsets(), k + kBlock);
+        unsigned higher = 0;
+        for (; k < end; ++k) {
+          const std::size_t other = pixel + static_cast<std::size_t>(deltas[k]);
+          // NaN ranks above every number.
+          higher |= static_cast<unsigned>(numbers_[other] == object) &
+                    static_cast<unsigned>(!(pixels_[other] <= value));
+        }
+        if (higher) return false;
+      }
+    } else {
+      for (std::size_t k = 0; k < grid_.numOffsets(); ++k) {
+        if (!grid_.leadsInside(k, coordinates, coordinates[0])) continue;
+        const std::size_t other = pixel + static_cast<std::size_t>(grid_.delta(k));
+        if (numbers_[other] == object && !(pixels_[other] <= value)) return false;
+      }
     }
     // No pixel of the object above it, and the window holds it: the frame's
     // 0 and the lowest value decide only below 0.
@@ -169,6 +188,7 @@ class LabelPeaks {
   }
 
   static constexpr std::size_t kMaxDims = 32;
+  static constexpr std::size_t kBlock = 8;
 
   const T* pixels_;
   const PeakGrid& grid_;
@@ -179,6 +199,7 @@ class LabelPeaks {
   std::unique_ptr<std::atomic<unsigned char>[]> hasLower_;
   bool centred_ = false;
   bool everyPixel_ = false;
+  double floor_;
 };
 
 }  // namespace
@@ -199,7 +220,7 @@ LabelPeakCandidates labelPeakCandidates(const ConstImageView& image, const Const
   std::vector<std::size_t>& found = result.pixels;
   dispatchElementType(image.type(), [&](auto element) {
     using T = decltype(element);
-    LabelPeaks<T> peaks(static_cast<const T*>(image.data()), grid, objects, window.everyPixel);
+    LabelPeaks<T> peaks(static_cast<const T*>(image.data()), grid, objects, window);
     found = grid.collect(stop, 4.0, [&](std::size_t firstRow, std::size_t endRow,
                                         std::vector<std::size_t>& out) {
       peaks.scan(firstRow, endRow, out, stop);

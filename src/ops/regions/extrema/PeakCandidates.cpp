@@ -28,13 +28,17 @@ std::vector<std::size_t> peakCandidates(const ConstImageView& image, const Const
         stop.checkpoint(owner, length);
         bool safe = false;
         const bool inside = grid.placeRow(row, coordinates.data(), safe);
-        const std::size_t start = row * length;
-        for (std::size_t x = 0; x < length; ++x) {
-          const bool equal = pixels[start + x] == maxima[start + x];
-          differs = differs || !equal;
-          if (equal && inside && x >= grid.firstInside() && x < grid.endInside())
-            out.push_back(start + x);
-        }
+        const T* const line = pixels + row * length;
+        const T* const lineMaxima = maxima + row * length;
+        // Counted first, without a branch per pixel: most rows hold no
+        // candidate.
+        std::size_t equal = 0;
+        for (std::size_t x = 0; x < length; ++x) equal += line[x] == lineMaxima[x];
+        differs = differs || equal != length;
+        if (!inside || equal == 0) continue;
+        for (std::size_t x = grid.firstInside(); x < grid.endInside(); ++x)
+          if (line[x] == lineMaxima[x] && static_cast<double>(line[x]) >= window.floor)
+            out.push_back(row * length + x);
       }
       if (differs) flat.store(false, std::memory_order_relaxed);
     });

@@ -33,6 +33,7 @@ class PeakGrid {
   // Offset k along dimension d, and as a linear step.
   std::int64_t offset(std::size_t k, std::size_t d) const { return offsets_[k * numDims() + d]; }
   std::ptrdiff_t delta(std::size_t k) const { return deltas_[k]; }
+  const std::ptrdiff_t* deltas() const { return deltas_.data(); }
 
   // Writes row's coordinates (dimension 0 left at 0) into coordinates and
   // returns whether the row lies outside every border; safe tells whether

@@ -10,20 +10,31 @@
 namespace zvneighborhood::ops {
 namespace {
 
-// Calls visit(pixel, value) for each pixel outside the borders with a
-// positive label, value as uint64.
+// Calls visit(firstPixel, endPixel, value, coordinates) for each run of one
+// positive label along a row outside the borders, value as uint64 and
+// coordinates those of the run's row, until visit returns false; returns
+// whether it never did.
 template <class Label, class Visit>
-void forEachLabelled(const Label* labels, const PeakGrid& grid, Visit&& visit) {
+bool forEachRun(const Label* labels, const PeakGrid& grid, Visit&& visit) {
   std::vector<std::int64_t> coordinates(grid.numDims());
   for (std::size_t row = 0; row < grid.numRows(); ++row) {
     bool safe = false;
     if (!grid.placeRow(row, coordinates.data(), safe)) continue;
-    const std::size_t start = row * grid.rowLength();
-    for (std::size_t x = grid.firstInside(); x < grid.endInside(); ++x) {
-      const Label value = labels[start + x];
-      if (value > Label(0)) visit(start + x, static_cast<std::uint64_t>(value));
+    const Label* const line = labels + row * grid.rowLength();
+    for (std::size_t x = grid.firstInside(); x < grid.endInside();) {
+      const Label value = line[x];
+      std::size_t end = x + 1;
+      while (end < grid.endInside() && line[end] == value) ++end;
+      if (value > Label(0)) {
+        coordinates[0] = static_cast<std::int64_t>(x);
+        if (!visit(row * grid.rowLength() + x, row * grid.rowLength() + end,
+                   static_cast<std::uint64_t>(value), coordinates.data()))
+          return false;
+      }
+      x = end;
     }
   }
+  return true;
 }
 
 }  // namespace
@@ -36,73 +47,71 @@ PeakObjects::PeakObjects(const ConstImageView& labels, const PeakGrid& grid)
       throw std::invalid_argument("labelPeakCandidates: the labels must be integers or bool");
     } else {
       const Label* const values = static_cast<const Label*>(labels.data());
-      std::uint64_t most = 0;
-      forEachLabelled(values, grid, [&](std::size_t, std::uint64_t v) { most = std::max(most, v); });
-      // Labels numbered densely take their own values; others their rank
-      // among the distinct labels.
-      if (most <= std::min<std::uint64_t>(labels.numPixels(),
-                                          std::numeric_limits<std::uint32_t>::max())) {
-        count_ = static_cast<std::size_t>(most);
-        forEachLabelled(values, grid, [&](std::size_t pixel, std::uint64_t v) {
-          numbers_[pixel] = static_cast<std::uint32_t>(v);
-        });
-      } else {
-        std::vector<std::uint64_t> distinct;
-        forEachLabelled(values, grid,
-                        [&](std::size_t, std::uint64_t v) { distinct.push_back(v); });
-        std::sort(distinct.begin(), distinct.end());
-        distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
-        if (distinct.size() >= std::numeric_limits<std::uint32_t>::max())
-          throw std::invalid_argument("labelPeakCandidates: too many labels");
-        count_ = distinct.size();
-        forEachLabelled(values, grid, [&](std::size_t pixel, std::uint64_t v) {
-          numbers_[pixel] = static_cast<std::uint32_t>(
-              std::lower_bound(distinct.begin(), distinct.end(), v) - distinct.begin() + 1);
-        });
-      }
+      // Labels numbered densely take their own values, in one pass; others
+      // their rank among the distinct labels.
+      const std::uint64_t dense =
+          std::min<std::uint64_t>(labels.numPixels(), std::numeric_limits<std::uint32_t>::max() - 1);
+      const bool ranked = !forEachRun(values, grid, [&](std::size_t first, std::size_t end,
+                                                        std::uint64_t value,
+                                                        const std::int64_t* coordinates) {
+        if (value > dense) return false;
+        add(first, end, static_cast<std::uint32_t>(value), coordinates);
+        return true;
+      });
+      if (!ranked) return;
+      std::vector<std::uint64_t> distinct;
+      forEachRun(values, grid, [&](std::size_t, std::size_t, std::uint64_t value,
+                                   const std::int64_t*) {
+        distinct.push_back(value);
+        return true;
+      });
+      std::sort(distinct.begin(), distinct.end());
+      distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
+      if (distinct.size() >= std::numeric_limits<std::uint32_t>::max())
+        throw std::invalid_argument("labelPeakCandidates: too many labels");
+      std::fill(numbers_.begin(), numbers_.end(), 0);
+      low_.clear();
+      high_.clear();
+      count_ = 0;
+      forEachRun(values, grid, [&](std::size_t first, std::size_t end, std::uint64_t value,
+                                   const std::int64_t* coordinates) {
+        const auto rank = std::lower_bound(distinct.begin(), distinct.end(), value) -
+                          distinct.begin() + 1;
+        add(first, end, static_cast<std::uint32_t>(rank), coordinates);
+        return true;
+      });
     }
   });
-  measureBoxes(grid);
+  single_.assign(count_ + 1, 0);
+  for (std::size_t object = 1; object <= count_; ++object) {
+    bool single = true;
+    for (std::size_t d = 0; d < n_; ++d) single = single && low_[object * n_ + d] == high_[object * n_ + d];
+    single_[object] = single;
+  }
 }
 
-void PeakObjects::measureBoxes(const PeakGrid& grid) {
-  low_.assign((count_ + 1) * n_, std::numeric_limits<std::int64_t>::max());
-  high_.assign((count_ + 1) * n_, -1);
-  std::vector<std::int64_t> coordinates(n_);
-  const std::size_t length = grid.rowLength();
-  for (std::size_t row = 0; row < grid.numRows(); ++row) {
-    bool safe = false;
-    if (!grid.placeRow(row, coordinates.data(), safe)) continue;
-    const std::uint32_t* const line = numbers_.data() + row * length;
-    // Run by run: a run of one object widens its box once.
-    for (std::size_t x = grid.firstInside(); x < grid.endInside();) {
-      const std::uint32_t object = line[x];
-      std::size_t end = x + 1;
-      while (end < grid.endInside() && line[end] == object) ++end;
-      if (object != 0) {
-        std::int64_t* const low = &low_[object * n_];
-        std::int64_t* const high = &high_[object * n_];
-        low[0] = std::min(low[0], static_cast<std::int64_t>(x));
-        high[0] = std::max(high[0], static_cast<std::int64_t>(end - 1));
-        for (std::size_t d = 1; d < n_; ++d) {
-          low[d] = std::min(low[d], coordinates[d]);
-          high[d] = std::max(high[d], coordinates[d]);
-        }
-      }
-      x = end;
-    }
+void PeakObjects::add(std::size_t first, std::size_t end, std::uint32_t object,
+                      const std::int64_t* coordinates) {
+  std::fill(numbers_.begin() + static_cast<std::ptrdiff_t>(first),
+            numbers_.begin() + static_cast<std::ptrdiff_t>(end), object);
+  if (object > count_) {
+    count_ = object;
+    low_.resize((count_ + 1) * n_, std::numeric_limits<std::int64_t>::max());
+    high_.resize((count_ + 1) * n_, -1);
+  }
+  std::int64_t* const low = &low_[object * n_];
+  std::int64_t* const high = &high_[object * n_];
+  low[0] = std::min(low[0], coordinates[0]);
+  high[0] = std::max(high[0], coordinates[0] + static_cast<std::int64_t>(end - first) - 1);
+  for (std::size_t d = 1; d < n_; ++d) {
+    low[d] = std::min(low[d], coordinates[d]);
+    high[d] = std::max(high[d], coordinates[d]);
   }
 }
 
 bool PeakObjects::inBox(std::uint32_t object, const std::int64_t* coordinates) const {
   for (std::size_t d = 0; d < n_; ++d)
     if (coordinates[d] < low(object, d) || coordinates[d] > high(object, d)) return false;
-  return true;
-}
-
-bool PeakObjects::singlePixel(std::uint32_t object) const {
-  for (std::size_t d = 0; d < n_; ++d)
-    if (low(object, d) != high(object, d)) return false;
   return true;
 }
 

@@ -27,15 +27,19 @@ class PeakObjects {
   std::int64_t low(std::uint32_t object, std::size_t d) const { return low_[object * n_ + d]; }
   std::int64_t high(std::uint32_t object, std::size_t d) const { return high_[object * n_ + d]; }
   bool inBox(std::uint32_t object, const std::int64_t* coordinates) const;
-  bool singlePixel(std::uint32_t object) const;
+  bool singlePixel(std::uint32_t object) const { return single_[object] != 0; }
 
  private:
-  void measureBoxes(const PeakGrid& grid);
+  // Numbers the pixels first to end - 1 (a run along a row at coordinates)
+  // as object and widens its box over them.
+  void add(std::size_t first, std::size_t end, std::uint32_t object,
+           const std::int64_t* coordinates);
 
   std::size_t n_;
   std::vector<std::uint32_t> numbers_;
   std::size_t count_ = 0;
   std::vector<std::int64_t> low_, high_;
+  std::vector<unsigned char> single_;
 };
 
 }  // namespace zvneighborhood::ops
