@@ -43,10 +43,10 @@ py::array_t<std::int64_t> asIndices(const std::vector<std::size_t>& found) {
   return indices;
 }
 
-py::array_t<std::int64_t> peakCandidates(const py::array& image, const py::array& maximum,
-                                         const py::array_t<std::int64_t, py::array::c_style>& offsets,
-                                         const std::vector<std::size_t>& borderWidths,
-                                         double floor, unsigned threads) {
+py::array_t<std::int64_t> peakCandidates(
+    const py::array& image, const py::array& maximum,
+    const py::array_t<std::int64_t, py::array::c_style>& offsets,
+    const std::vector<std::size_t>& borderWidths, double floor, unsigned threads) {
   const ops::PeakWindow window = peakWindow(offsets, borderWidths, floor, threads);
   const ops::ConstImageView source = constImageView(image);
   const ops::ConstImageView maxima = constImageView(maximum);
@@ -85,8 +85,8 @@ void registerPeaks(py::module_& module) {
   module.def("label_peak_candidates", &labelPeakCandidates, py::arg("image"), py::arg("labels"),
              py::arg("offsets"), py::arg("border_widths"), py::arg("every_pixel"),
              py::arg("floor"), py::arg("threads"),
-             "C-order indices of the pixels equal to their window's maximum within their label, and "
-             "whether any pixel inside the borders is labelled.");
+             "C-order indices of the pixels equal to their window's maximum within their "
+             "label, and whether any pixel inside the borders is labelled.");
 }
 
 }  // namespace zvneighborhood::python

@@ -173,7 +173,8 @@ class LabelPeaks {
       const std::size_t axis = (arm - 1) / 2;
       const std::int64_t step = arm == 0 ? 0 : (arm % 2 ? -1 : 1);
       if (arm != 0) coordinates[axis] += step;
-      const bool own = objects_.inBox(object, coordinates) && numbers_[linear(coordinates)] == object;
+      const bool own =
+          objects_.inBox(object, coordinates) && numbers_[linear(coordinates)] == object;
       if (arm != 0) coordinates[axis] -= step;
       if (!own) return false;
     }

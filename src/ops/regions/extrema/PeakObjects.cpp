@@ -49,8 +49,8 @@ PeakObjects::PeakObjects(const ConstImageView& labels, const PeakGrid& grid)
       const Label* const values = static_cast<const Label*>(labels.data());
       // Labels numbered densely take their own values, in one pass; others
       // their rank among the distinct labels.
-      const std::uint64_t dense =
-          std::min<std::uint64_t>(labels.numPixels(), std::numeric_limits<std::uint32_t>::max() - 1);
+      const std::uint64_t dense = std::min<std::uint64_t>(
+          labels.numPixels(), std::numeric_limits<std::uint32_t>::max() - 1);
       const bool ranked = !forEachRun(values, grid, [&](std::size_t first, std::size_t end,
                                                         std::uint64_t value,
                                                         const std::int64_t* coordinates) {
@@ -85,7 +85,9 @@ PeakObjects::PeakObjects(const ConstImageView& labels, const PeakGrid& grid)
   single_.assign(count_ + 1, 0);
   for (std::size_t object = 1; object <= count_; ++object) {
     bool single = true;
-    for (std::size_t d = 0; d < n_; ++d) single = single && low_[object * n_ + d] == high_[object * n_ + d];
+    for (std::size_t d = 0; d < n_; ++d)
+      single = single && low(static_cast<std::uint32_t>(object), d) ==
+                             high(static_cast<std::uint32_t>(object), d);
     single_[object] = single;
   }
 }
