@@ -23,8 +23,7 @@ namespace zvneighborhood::ops {
 /// column-major, as the views' sizes.
 struct PeakWindow {
   /// The window's offsets from its pixel, offsets.size() / numDims of them,
-  /// numDims each; the order is free (nearest first ends the search for a
-  /// higher neighbour soonest). peakCandidates reads none.
+  /// numDims each, in any order. peakCandidates reads none.
   std::vector<std::int64_t> offsets;
   /// Per dimension, the pixels at either end that are never candidates.
   std::vector<std::size_t> borderWidths;

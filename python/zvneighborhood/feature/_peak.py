@@ -39,11 +39,9 @@ def _floor(threshold):
 
 
 def _window_offsets(footprint):
-    """The footprint's offsets from its centre, nearest first (the search
-    for a higher neighbour ends soonest)."""
-    offsets = np.argwhere(footprint) - np.asarray(footprint.shape) // 2
-    order = np.argsort(np.sum(offsets * offsets, axis=1), kind="stable")
-    return np.ascontiguousarray(offsets[order], dtype=np.int64)
+    """The footprint's offsets from its centre, as scipy centres it."""
+    return np.ascontiguousarray(np.argwhere(footprint) - np.asarray(footprint.shape) // 2,
+                                dtype=np.int64)
 
 
 def _image_candidates(given, image, footprint, threshold, border_width, threads):

@@ -57,7 +57,7 @@ class LabelPeaks {
       for (std::size_t x = grid_.firstInside(); x < grid_.endInside(); ++x) {
         const std::size_t pixel = start + x;
         const std::uint32_t object = numbers_[pixel];
-        if (object == 0) continue;
+        if (!objects_.isObject(object)) continue;
         coordinates[0] = static_cast<std::int64_t>(x);
         const auto at = static_cast<std::int64_t>(x);
         const bool safe = rowSafe && at >= grid_.firstSafe() && at < grid_.endSafe();

@@ -1,6 +1,7 @@
 #include "src/ops/regions/extrema/PeakGrid.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <map>
 #include <mutex>
 #include <stdexcept>
@@ -46,6 +47,27 @@ PeakGrid::PeakGrid(const char* operation, const ConstImageView& image, const cha
     }
     deltas_.push_back(delta);
   }
+  // Nearest first, and of equally near ones those in the nearest memory
+  // first: a search for a higher neighbour reads other planes last.
+  std::vector<std::size_t> order(deltas_.size());
+  std::vector<std::int64_t> distance(deltas_.size(), 0);
+  for (std::size_t k = 0; k < order.size(); ++k) {
+    order[k] = k;
+    for (std::size_t d = 0; d < n; ++d) distance[k] += offset(k, d) * offset(k, d);
+  }
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    if (distance[a] != distance[b]) return distance[a] < distance[b];
+    return std::abs(deltas_[a]) < std::abs(deltas_[b]);
+  });
+  std::vector<std::int64_t> sortedOffsets;
+  std::vector<std::ptrdiff_t> sortedDeltas;
+  for (std::size_t k : order) {
+    sortedOffsets.insert(sortedOffsets.end(), offsets_.begin() + static_cast<std::ptrdiff_t>(k * n),
+                         offsets_.begin() + static_cast<std::ptrdiff_t>((k + 1) * n));
+    sortedDeltas.push_back(deltas_[k]);
+  }
+  offsets_ = std::move(sortedOffsets);
+  deltas_ = std::move(sortedDeltas);
   numRows_ = image.numPixels() / std::max<std::size_t>(sizes_[0], 1);
   if (sizes_[0] == 0) numRows_ = 0;
 }

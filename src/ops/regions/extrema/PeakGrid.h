@@ -30,7 +30,8 @@ class PeakGrid {
   std::size_t rowLength() const { return sizes_[0]; }
   const std::vector<std::size_t>& sizes() const { return sizes_; }
   std::size_t numOffsets() const { return deltas_.size(); }
-  // Offset k along dimension d, and as a linear step.
+  // Offset k along dimension d, and as a linear step; nearest first, and
+  // of equally near ones the smaller steps first.
   std::int64_t offset(std::size_t k, std::size_t d) const { return offsets_[k * numDims() + d]; }
   std::ptrdiff_t delta(std::size_t k) const { return deltas_[k]; }
   const std::ptrdiff_t* deltas() const { return deltas_.data(); }
@@ -40,6 +41,7 @@ class PeakGrid {
   // the window of each of its pixels from firstSafe to endSafe lies inside
   // the image.
   bool placeRow(std::size_t row, std::int64_t* coordinates, bool& safe) const;
+  std::size_t borderWidth(std::size_t d) const { return borders_[d]; }
   std::size_t firstInside() const { return borders_[0]; }
   std::size_t endInside() const {
     return sizes_[0] > borders_[0] ? sizes_[0] - borders_[0] : borders_[0];

@@ -40,7 +40,9 @@ bool forEachRun(const Label* labels, const PeakGrid& grid, Visit&& visit) {
 }  // namespace
 
 PeakObjects::PeakObjects(const ConstImageView& labels, const PeakGrid& grid)
-    : n_(grid.numDims()), numbers_(labels.numPixels(), 0) {
+    : n_(grid.numDims()) {
+  bool bordered = false;
+  for (std::size_t d = 0; d < n_; ++d) bordered = bordered || grid.borderWidth(d) != 0;
   dispatchElementType(labels.type(), [&](auto element) {
     using Label = decltype(element);
     if constexpr (std::is_floating_point_v<Label>) {
@@ -48,9 +50,18 @@ PeakObjects::PeakObjects(const ConstImageView& labels, const PeakGrid& grid)
     } else {
       const Label* const values = static_cast<const Label*>(labels.data());
       // Labels numbered densely take their own values, in one pass; others
-      // their rank among the distinct labels.
+      // their rank among the distinct labels. Dense 32-bit labels without
+      // borders are their own numbers (negative ones, read unsigned, lie
+      // past the count): no copy.
+      constexpr bool fourBytes = sizeof(Label) == 4;
+      const bool borrowed = fourBytes && !bordered;
       const std::uint64_t dense = std::min<std::uint64_t>(
-          labels.numPixels(), std::numeric_limits<std::uint32_t>::max() - 1);
+          labels.numPixels(), borrowed ? std::numeric_limits<std::int32_t>::max()
+                                       : std::numeric_limits<std::uint32_t>::max() - 1);
+      if (borrowed)
+        numbers_ = static_cast<const std::uint32_t*>(labels.data());
+      else
+        numbers_ = (owned_.assign(labels.numPixels(), 0), owned_.data());
       const bool ranked = !forEachRun(values, grid, [&](std::size_t first, std::size_t end,
                                                         std::uint64_t value,
                                                         const std::int64_t* coordinates) {
@@ -59,6 +70,7 @@ PeakObjects::PeakObjects(const ConstImageView& labels, const PeakGrid& grid)
         return true;
       });
       if (!ranked) return;
+      numbers_ = (owned_.assign(labels.numPixels(), 0), owned_.data());
       std::vector<std::uint64_t> distinct;
       forEachRun(values, grid, [&](std::size_t, std::size_t, std::uint64_t value,
                                    const std::int64_t*) {
@@ -69,7 +81,6 @@ PeakObjects::PeakObjects(const ConstImageView& labels, const PeakGrid& grid)
       distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
       if (distinct.size() >= std::numeric_limits<std::uint32_t>::max())
         throw std::invalid_argument("labelPeakCandidates: too many labels");
-      std::fill(numbers_.begin(), numbers_.end(), 0);
       low_.clear();
       high_.clear();
       count_ = 0;
@@ -94,8 +105,9 @@ PeakObjects::PeakObjects(const ConstImageView& labels, const PeakGrid& grid)
 
 void PeakObjects::add(std::size_t first, std::size_t end, std::uint32_t object,
                       const std::int64_t* coordinates) {
-  std::fill(numbers_.begin() + static_cast<std::ptrdiff_t>(first),
-            numbers_.begin() + static_cast<std::ptrdiff_t>(end), object);
+  if (!owned_.empty())
+    std::fill(owned_.begin() + static_cast<std::ptrdiff_t>(first),
+              owned_.begin() + static_cast<std::ptrdiff_t>(end), object);
   if (object > count_) {
     count_ = object;
     low_.resize((count_ + 1) * n_, std::numeric_limits<std::int64_t>::max());

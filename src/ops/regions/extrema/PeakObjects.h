@@ -20,9 +20,11 @@ class PeakObjects {
   // others, and for more objects than 32 bits number.
   PeakObjects(const ConstImageView& labels, const PeakGrid& grid);
 
-  // Per pixel its object's number, 0 for none.
-  const std::uint32_t* numbers() const { return numbers_.data(); }
+  // Per pixel its object's number; isObject tells which are (0 and
+  // numbers past the count are none).
+  const std::uint32_t* numbers() const { return numbers_; }
   std::size_t count() const { return count_; }
+  bool isObject(std::uint32_t number) const { return number - 1u < count_; }
   // The box of object along dimension d, both ends inside.
   std::int64_t low(std::uint32_t object, std::size_t d) const { return low_[object * n_ + d]; }
   std::int64_t high(std::uint32_t object, std::size_t d) const { return high_[object * n_ + d]; }
@@ -36,7 +38,9 @@ class PeakObjects {
            const std::int64_t* coordinates);
 
   std::size_t n_;
-  std::vector<std::uint32_t> numbers_;
+  // The numbers, owned unless the labels are their own.
+  std::vector<std::uint32_t> owned_;
+  const std::uint32_t* numbers_ = nullptr;
   std::size_t count_ = 0;
   std::vector<std::int64_t> low_, high_;
   std::vector<unsigned char> single_;
