@@ -187,16 +187,21 @@ def _label_peaks(image, footprint, threshold, border_width, labels, num_peaks,
     order = np.argsort(objects, kind="stable")
     indices, intensities, objects = indices[order], intensities[order], objects[order]
     coordinates = _coordinates(indices, image.shape)
+    if len(indices) == 0:
+        return np.empty((0, 2) if not labelled else (0, image.ndim), dtype=int)
     cuts = np.flatnonzero(objects[1:] != objects[:-1]) + 1
-    found = [_strongest(coordinates[a:b], intensities[a:b], num_peaks_per_label, min_distance,
-                        p_norm)
-             for a, b in zip(np.r_[0, cuts], np.r_[cuts, len(indices)]) if b > a]
-    if found:
-        coordinates = np.vstack(found)
-    elif not labelled:
-        return np.empty((0, 2), dtype=int)
-    else:
-        coordinates = np.empty((0, image.ndim), np.intp)
+    starts, ends = np.r_[0, cuts], np.r_[cuts, len(indices)]
+    # A label of one candidate keeps it (when it may keep any): only the
+    # others are sorted and thinned, one by one.
+    several = ends - starts > 1 if num_peaks_per_label >= 1 else ends > starts
+    pieces, previous = [], 0
+    for a, b in zip(starts[several], ends[several]):
+        pieces.append(coordinates[previous:a])
+        pieces.append(_strongest(coordinates[a:b], intensities[a:b], num_peaks_per_label,
+                                 min_distance, p_norm))
+        previous = b
+    pieces.append(coordinates[previous:])
+    coordinates = np.vstack(pieces)
     if len(coordinates) > num_peaks:
         indices = np.sort(np.ravel_multi_index(tuple(coordinates.T), image.shape))
         coordinates = _strongest(_coordinates(indices, image.shape), image.ravel()[indices],
