@@ -155,30 +155,27 @@ class LabelPeaks {
   // Whether some cross of the object's pixels, all inside its box, holds
   // the pixel at coordinates.
   bool covered(std::uint32_t object, std::int64_t* coordinates) const {
-    const std::size_t n = grid_.numDims();
-    for (std::size_t centre = 0; centre <= 2 * n; ++centre) {
-      const std::size_t axis = (centre - 1) / 2;
-      const std::int64_t step = centre == 0 ? 0 : (centre % 2 ? -1 : 1);
-      if (centre != 0) coordinates[axis] += step;
-      const bool full = crossInObject(object, coordinates);
-      if (centre != 0) coordinates[axis] -= step;
-      if (full) return true;
-    }
-    return false;
+    return onCross(coordinates, [&](std::int64_t* centre) {
+      return !onCross(centre, [&](std::int64_t* arm) {
+        return !(objects_.inBox(object, arm) && numbers_[linear(arm)] == object);
+      });
+    });
   }
 
-  bool crossInObject(std::uint32_t object, std::int64_t* coordinates) const {
-    const std::size_t n = grid_.numDims();
-    for (std::size_t arm = 0; arm <= 2 * n; ++arm) {
-      const std::size_t axis = (arm - 1) / 2;
-      const std::int64_t step = arm == 0 ? 0 : (arm % 2 ? -1 : 1);
-      if (arm != 0) coordinates[axis] += step;
-      const bool own =
-          objects_.inBox(object, coordinates) && numbers_[linear(coordinates)] == object;
-      if (arm != 0) coordinates[axis] -= step;
-      if (!own) return false;
+  // Whether test holds at some point of the cross around coordinates (the
+  // point and its 2 * numDims nearest neighbours), coordinates moved there
+  // for each test and back after it.
+  template <class Test>
+  bool onCross(std::int64_t* coordinates, Test&& test) const {
+    for (std::size_t point = 0; point <= 2 * grid_.numDims(); ++point) {
+      const std::size_t axis = (point - 1) / 2;
+      const std::int64_t step = point == 0 ? 0 : (point % 2 ? -1 : 1);
+      if (point != 0) coordinates[axis] += step;
+      const bool holds = test(coordinates);
+      if (point != 0) coordinates[axis] -= step;
+      if (holds) return true;
     }
-    return true;
+    return false;
   }
 
   std::size_t linear(const std::int64_t* coordinates) const {
