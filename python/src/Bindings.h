@@ -33,6 +33,7 @@ void registerMeasurements(pybind11::module_& module);
 void registerDistanceTransforms(pybind11::module_& module);
 void registerSeparableFilters(pybind11::module_& module);
 void registerHistograms(pybind11::module_& module);
+void registerPeaks(pybind11::module_& module);
 
 }  // namespace zvneighborhood::python
 

@@ -29,4 +29,5 @@ PYBIND11_MODULE(_core, module) {
   registerDistanceTransforms(module);
   registerSeparableFilters(module);
   registerHistograms(module);
+  registerPeaks(module);
 }

@@ -5,18 +5,18 @@ import warnings
 
 import numpy as np
 
-from ..ndimage import binary_opening, find_objects, maximum_filter
+from .. import _core
+from .._visiting_order import native_contiguous
+from ..ndimage import maximum_filter
 from ..ndimage._support import check_threads
 from ._spacing import thin_peaks
 
 
-def _high_intensity_peaks(image, mask, num_peaks, min_distance, p_norm):
-    coordinates = np.nonzero(mask)
-    intensities = image[coordinates]
+def _strongest(coordinates, intensities, num_peaks, min_distance, p_norm):
+    """The rows of coordinates (peaks in C order) highest first, thinned."""
     # Negated as scikit-image negates them (unsigned values wrap), sorted by
     # numpy's default sort: the order of equal peaks is that sort's.
-    order = np.argsort(-intensities)
-    coordinates = np.transpose(coordinates)[order]
+    coordinates = coordinates[np.argsort(-intensities)]
     max_out = int(num_peaks) if np.isfinite(num_peaks) else None
     coordinates = thin_peaks(coordinates, min_distance, p_norm, max_out)
     if len(coordinates) > num_peaks:
@@ -24,18 +24,47 @@ def _high_intensity_peaks(image, mask, num_peaks, min_distance, p_norm):
     return coordinates
 
 
-def _peak_mask(image, footprint, threshold, threads, mask=None):
+def _coordinates(indices, shape):
+    """The (peaks, ndim) coordinates of C-order indices."""
+    if len(indices) == 0:
+        return np.empty((0, len(shape)), np.intp)
+    return np.stack(np.unravel_index(indices, shape), axis=-1)
+
+
+def _floor(threshold):
+    """A bound below the threshold's, as a double: a value above the
+    threshold is at least it as doubles (rounding keeps order), and numpy's
+    comparison runs exactly on the rest."""
+    return float(threshold)
+
+
+def _window_offsets(footprint):
+    """The footprint's offsets from its centre, as scipy centres it."""
+    return np.ascontiguousarray(np.argwhere(footprint) - np.asarray(footprint.shape) // 2,
+                                dtype=np.int64)
+
+
+def _image_candidates(given, image, footprint, threshold, border_width, threads):
+    """The C-order indices of the peaks of the whole image above threshold.
+    given is the caller's image, image its contiguous data."""
+    if np.ndim(given) == 0:
+        # scikit-image's indexing of a 0-d image by its one peak.
+        raise IndexError("too many indices for array: array is 0-dimensional, but 1 were "
+                         "indexed")
     if footprint.size == 1 or image.size == 1:
-        return image > threshold
+        mask = _exclude_border(given > threshold, border_width)
+        return np.flatnonzero(mask)
     image_max = maximum_filter(image, footprint=footprint, mode="constant", threads=threads)
-    out = image == image_max
-    trivial = np.all(out) if mask is None else np.all(out[mask])
-    if trivial:
-        out[:] = False
-        if mask is not None:
-            out[np.logical_xor(mask, binary_opening(mask))] = True
-    out &= image > threshold
-    return out
+    indices = _core.peak_candidates(image, image_max, np.empty((0, image.ndim), np.int64),
+                                    list(border_width), _floor(threshold), threads)
+    hidden = np.ma.getmask(given)
+    if hidden is not np.ma.nomask and len(indices):
+        # scikit-image compares a masked array as one: its masked pixels are
+        # never peaks, and the others alone decide whether it is flat.
+        if np.all((image == image_max)[~hidden]):
+            return indices[:0]
+        indices = indices[~hidden.ravel()[indices]]
+    return indices[image.ravel()[indices] > threshold]
 
 
 def _exclude_border(label, border_width):
@@ -87,8 +116,8 @@ def peak_local_max(image, min_distance=1, threshold_abs=None, threshold_rel=None
     above the threshold, at least min_distance apart under the p_norm, away
     from the border by exclude_border, per label of labels when given;
     indices False (deprecated in scikit-image 0.19, and so here) gives a
-    bool image of the peaks instead. threads (ours) runs the maximum filter
-    on that many threads (0: every core); the peaks do not depend on it.
+    bool image of the peaks instead. threads (ours) runs the search on that
+    many threads (0: every core); the peaks do not depend on it.
 
     >>> peak_local_max(np.array([[0, 0, 0, 0], [0, 3, 0, 0], [0, 0, 0, 4]]), exclude_border=False)
     array([[2, 3],
@@ -123,31 +152,58 @@ def _peaks(image, min_distance, threshold_abs, threshold_rel, exclude_border, nu
         footprint = np.ones((2 * min_distance + 1,) * image.ndim, dtype=bool)
     else:
         footprint = np.asarray(footprint)
+    # (ascontiguousarray makes a 0-d image 1-d)
+    given, image = image, native_contiguous(np.asarray(image))
     if labels is None:
-        mask = _exclude_border(_peak_mask(image, footprint, threshold, threads), border_width)
-        return _high_intensity_peaks(image, mask, num_peaks, min_distance, p_norm)
-    excluded = _exclude_border(labels.astype(int, casting="safe"), border_width)
-    if np.issubdtype(image.dtype, np.floating):
-        background = np.finfo(image.dtype).min
-    else:
-        background = np.iinfo(image.dtype).min
-    found = []
-    boxes = find_objects(excluded) if excluded.size and excluded.max() > 0 else []
-    for index, box in enumerate(boxes):
-        if box is None:
-            continue
-        label_mask = labels[box] == index + 1
-        piece = image[box].copy()
-        piece[np.logical_not(label_mask)] = background
-        mask = _peak_mask(piece, footprint, threshold, threads, label_mask)
-        coordinates = _high_intensity_peaks(piece, mask, num_peaks_per_label, min_distance,
-                                            p_norm)
-        for axis, part in enumerate(box):
-            coordinates[:, axis] += part.start
-        found.append(coordinates)
-    coordinates = np.vstack(found) if found else np.empty((0, 2), dtype=int)
+        indices = _image_candidates(given, image, footprint, threshold, border_width, threads)
+        return _strongest(_coordinates(indices, image.shape), image.ravel()[indices], num_peaks,
+                          min_distance, p_norm)
+    return _label_peaks(image, footprint, threshold, border_width, labels, num_peaks,
+                        num_peaks_per_label, min_distance, p_norm, threads)
+
+
+def _label_peaks(image, footprint, threshold, border_width, labels, num_peaks,
+                 num_peaks_per_label, min_distance, p_norm, threads):
+    labels = np.asarray(labels)
+    # scikit-image's TypeError for labels that int does not hold, without
+    # its copy of them.
+    labels[(slice(0, 0),) * labels.ndim].astype(int, casting="safe")
+    # Its error for a type without a lowest value (bool).
+    (np.finfo if np.issubdtype(image.dtype, np.floating) else np.iinfo)(image.dtype)
+    if labels.shape != image.shape:
+        raise ValueError("labels must have the shape of the image")
+    if footprint.size != 1 and footprint.ndim != image.ndim:
+        raise RuntimeError("footprint array has incorrect shape.")
+    if footprint.size != 1 and not footprint.any():
+        raise ValueError("All-zero footprint is not supported.")
+    indices, labelled = _core.label_peak_candidates(
+        image, native_contiguous(labels), _window_offsets(footprint), list(border_width),
+        footprint.size == 1, _floor(threshold), threads)
+    intensities = image.ravel()[indices]
+    above = intensities > threshold
+    indices, intensities = indices[above], intensities[above]
+    # Label by label in the labels' order, each label's peaks in C order.
+    objects = labels.ravel()[indices]
+    order = np.argsort(objects, kind="stable")
+    indices, intensities, objects = indices[order], intensities[order], objects[order]
+    coordinates = _coordinates(indices, image.shape)
+    if len(indices) == 0:
+        return np.empty((0, 2) if not labelled else (0, image.ndim), dtype=int)
+    cuts = np.flatnonzero(objects[1:] != objects[:-1]) + 1
+    starts, ends = np.r_[0, cuts], np.r_[cuts, len(indices)]
+    # A label of one candidate keeps it (when it may keep any): only the
+    # others are sorted and thinned, one by one.
+    several = ends - starts > 1 if num_peaks_per_label >= 1 else ends > starts
+    pieces, previous = [], 0
+    for a, b in zip(starts[several], ends[several]):
+        pieces.append(coordinates[previous:a])
+        pieces.append(_strongest(coordinates[a:b], intensities[a:b], num_peaks_per_label,
+                                 min_distance, p_norm))
+        previous = b
+    pieces.append(coordinates[previous:])
+    coordinates = np.vstack(pieces)
     if len(coordinates) > num_peaks:
-        out = np.zeros_like(image, dtype=bool)
-        out[tuple(coordinates.T)] = True
-        coordinates = _high_intensity_peaks(image, out, num_peaks, min_distance, p_norm)
+        indices = np.sort(np.ravel_multi_index(tuple(coordinates.T), image.shape))
+        coordinates = _strongest(_coordinates(indices, image.shape), image.ravel()[indices],
+                                 num_peaks, min_distance, p_norm)
     return coordinates

@@ -1,0 +1,85 @@
+#ifndef ZVNEIGHBORHOOD_OPS_PEAKCANDIDATES_H
+#define ZVNEIGHBORHOOD_OPS_PEAKCANDIDATES_H
+
+/// \file
+/// \ingroup operations
+/// The pixels that may be peaks: equal to the maximum of their window, over
+/// the whole image or over their own label only, as scikit-image 0.19's
+/// peak_local_max selects them before its threshold and its thinning.
+
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <vector>
+
+#include "zvneighborhood/ops/Cancellation.h"
+#include "zvneighborhood/ops/ImageView.h"
+#include "zvneighborhood/ops/export.h"
+
+namespace zvneighborhood::ops {
+
+/// \ingroup operations
+/// What the candidate searches take beside the images. Dimensions are
+/// column-major, as the views' sizes.
+struct PeakWindow {
+  /// The window's offsets from its pixel, offsets.size() / numDims of them,
+  /// numDims each, in any order. peakCandidates reads none.
+  std::vector<std::int64_t> offsets;
+  /// Per dimension, the pixels at either end that are never candidates.
+  std::vector<std::size_t> borderWidths;
+  /// Whether labelPeakCandidates takes every labelled pixel, as
+  /// scikit-image does for a footprint of one element, true or false.
+  bool everyPixel = false;
+  /// Pixels whose value, as a double, lies below floor (or that compare
+  /// false with it: NaN) are left out of the result, though they still
+  /// count for flatness: the caller's threshold, which it applies exactly
+  /// to what remains.
+  double floor = -std::numeric_limits<double>::infinity();
+  /// 0 for one worker per core.
+  unsigned threads = 1;
+};
+
+/// \ingroup operations
+/// labelPeakCandidates' result.
+struct LabelPeakCandidates {
+  /// Linear indices, ascending.
+  std::vector<std::size_t> pixels;
+  /// Whether any pixel outside the border widths has a positive label.
+  bool labelled = false;
+};
+
+/// \name Peak candidates
+///@{
+
+/// The linear indices, ascending, of the pixels of image equal to maximum
+/// (the image's maximum filter over the window, framed by the constant 0)
+/// outside the border widths; none when every pixel of the image equals
+/// maximum (a flat image has no peak). NaN equals nothing. Both contiguous,
+/// of one type and one size. Memory: the indices.
+ZVNEIGHBORHOOD_OPS_EXPORT std::vector<std::size_t> peakCandidates(
+    const ConstImageView& image, const ConstImageView& maximum, const PeakWindow& window,
+    const Cancellation& cancellation = {});
+
+/// The candidates within labels (an integer or bool image of the image's size;
+/// 0 and below: no object), in one pass over all of them: a label's object
+/// is its pixels outside the border widths, framed by their bounding box;
+/// a pixel of it is a candidate when it equals the maximum of its window
+/// where the window's pixels of the same object count with their values,
+/// its pixels inside the box of another label or of none with the type's
+/// lowest value, and those outside the box with 0, NaN ranking above every
+/// number. An object all of whose pixels would be candidates is flat: its
+/// candidates are instead its pixels that no cross (the centre and its
+/// 2 * numDims nearest neighbours) of the object's pixels inside the box
+/// covers. An object of one pixel's box, and with everyPixel every pixel,
+/// is a candidate. The pixels of other labels inside a box are
+/// never candidates of that box's label. Threads by slabs; the result does
+/// not depend on them. Memory: 4 bytes per pixel and a bounding box per
+/// label.
+ZVNEIGHBORHOOD_OPS_EXPORT LabelPeakCandidates labelPeakCandidates(
+    const ConstImageView& image, const ConstImageView& labels, const PeakWindow& window,
+    const Cancellation& cancellation = {});
+///@}
+
+}  // namespace zvneighborhood::ops
+
+#endif
