@@ -212,3 +212,20 @@ def test_byte_boxes_match_scipy_in_every_mode_and_origin(shape, kwargs, dtype, r
                 actual = getattr(ndimage, name)(image, *args, **call, threads=threads)
                 np.testing.assert_array_equal(
                     actual, expected, err_msg=reproducer("ndimage", name, image, call))
+
+
+@pytest.mark.parametrize("size", [(9, 9), (16, 16), (17, 16)])
+@pytest.mark.parametrize("dtype", [np.float32, np.float64, np.int32])
+def test_wide_boxes_match_scipy_around_the_largest_network(size, dtype, rng):
+    """Boxes of 81 and 256 neighbors go through selection networks, 272
+    through selection per pixel: each as scipy, in every mode."""
+    image = (rng.standard_normal((40, 37)) * 1000).astype(dtype)
+    for mode in MODES:
+        origin = [int(rng.integers(-(e // 2), (e - 1) // 2 + 1)) for e in size]
+        rank = int(rng.integers(1, size[0] * size[1] - 1))
+        for name, args in (("median_filter", ()), ("rank_filter", (rank,))):
+            call = dict(size=size, mode=mode, origin=origin, cval=1.5)
+            expected = getattr(scipy_ndimage, name)(image, *args, **call)
+            actual = getattr(ndimage, name)(image, *args, **call, threads=2)
+            np.testing.assert_array_equal(actual, expected,
+                                          err_msg=reproducer("ndimage", name, image, call))

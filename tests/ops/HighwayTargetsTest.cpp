@@ -89,6 +89,7 @@ std::vector<Case> cases() {
   const Footprint five(randomNeighborhood(5, 1, 2));
   const Footprint seven(randomNeighborhood(7, 2, 3));
   const Footprint box5(box(5, 5));
+  const Footprint box9(box(9, 9));
   // Each grouping of a correlation's terms along a line.
   const std::vector<std::pair<std::string, std::vector<double>>> lineKernels = {
       {"plain", {0.5, -1.25, 2.0, 0.75}},
@@ -113,6 +114,8 @@ std::vector<Case> cases() {
                    [=](auto in, auto out) { medianFilter(in, out, box3); }});
     all.push_back({"median 5 x 5 " + typeName, type, type,
                    [=](auto in, auto out) { medianFilter(in, out, box5); }});
+    all.push_back({"median 9 x 9 " + typeName, type, type,
+                   [=](auto in, auto out) { medianFilter(in, out, box9); }});
     all.push_back({"rank 2 of 7 " + typeName, type, type,
                    [=](auto in, auto out) { rankFilter(in, out, seven, 2); }});
     for (ElementType out : {ElementType::float32, ElementType::float64}) {

@@ -27,7 +27,7 @@ namespace {
 // pixels at a time; 8- and 16-bit windows above it slide a histogram along
 // the row, wider ones select per pixel.
 constexpr std::size_t kNetworkLimitNarrow = 25;
-constexpr std::size_t kNetworkLimitWide = 49;
+constexpr std::size_t kNetworkLimitWide = 256;
 
 template <class T>
 constexpr bool kHistogramType = sizeof(T) <= 2;
