@@ -57,7 +57,7 @@ def cases(rng):
                cv2 and (lambda weights=weights: cv2.filter2D(
                    plane, -1, weights.astype(np.float32), borderType=reflect)))
     replicate = cv2.BORDER_REPLICATE if cv2 else None
-    for size in (3, 7, 9):
+    for size in (3, 7, 9, 16, 17, 31):
         yield (f"median_filter, float32 1000x1200, {size}x{size}", plane,
                {"size": size, "mode": "nearest"},
                cv2 and size <= 5 and (lambda size=size: cv2.medianBlur(plane, size)))
