@@ -167,6 +167,16 @@ RankCase boxCase(const BoxShape& shape, BoundaryMode mode) {
   return c;
 }
 
+// The same under a random rank rule, the percentile one's given.
+RankCase boxCaseWithRandomRule(Random& random, const BoxShape& shape, BoundaryMode mode,
+                               double percentile) {
+  RankCase c = boxCase(shape, mode);
+  c.rule.kind = static_cast<RankRule::Kind>(below(random, 3));
+  c.rule.rank = static_cast<std::int64_t>(below(random, c.footprint.numNeighbors()));
+  c.rule.percentile = percentile;
+  return c;
+}
+
 // The medians whose networks are wired at compile time, over rows long
 // enough for whole vectors of every element type.
 TEST(RankDifferential, CommonMediansMatchTheSortingModelOverLongRows) {
@@ -201,10 +211,7 @@ TEST(RankDifferential, TallByteBoxesMatchTheSortingModel) {
   const ElementType byteTypes[] = {ElementType::uint8, ElementType::int8, ElementType::boolean};
   for (const BoxShape& shape : shapes) {
     for (BoundaryMode mode : kModes) {
-      RankCase c = boxCase(shape, mode);
-      c.rule.kind = static_cast<RankRule::Kind>(below(random, 3));
-      c.rule.rank = static_cast<std::int64_t>(below(random, c.footprint.numNeighbors()));
-      c.rule.percentile = 70.0;
+      const RankCase c = boxCaseWithRandomRule(random, shape, mode, 70.0);
       for (ElementType type : byteTypes) {
         dispatchElementType(type, [&](auto tag) { checkCase<decltype(tag)>(random, c); });
         if (HasFatalFailure()) return;
@@ -214,8 +221,9 @@ TEST(RankDifferential, TallByteBoxesMatchTheSortingModel) {
 }
 
 // Windows of wide elements on both sides of the largest network (256
-// inputs), and in skip mode the shrunken border windows whose networks are
-// built per count, over rows long enough for whole vectors.
+// inputs; beyond it the ranks of the image's levels), and in skip mode the
+// shrunken border windows whose networks are built per count, over rows
+// long enough for whole vectors.
 TEST(RankDifferential, WideBoxesMatchTheSortingModelAroundTheNetworkLimit) {
   Random random(256);
   const BoxShape shapes[] = {{{45, 12}, {9, 9}, {0, 0}},
@@ -226,10 +234,7 @@ TEST(RankDifferential, WideBoxesMatchTheSortingModelAroundTheNetworkLimit) {
                                    ElementType::float64};
   for (const BoxShape& shape : shapes) {
     for (BoundaryMode mode : kModes) {
-      RankCase c = boxCase(shape, mode);
-      c.rule.kind = static_cast<RankRule::Kind>(below(random, 3));
-      c.rule.rank = static_cast<std::int64_t>(below(random, c.footprint.numNeighbors()));
-      c.rule.percentile = 30.0;
+      const RankCase c = boxCaseWithRandomRule(random, shape, mode, 30.0);
       const ElementType type = wideTypes[below(random, 4)];
       dispatchElementType(type, [&](auto tag) { checkCase<decltype(tag)>(random, c); });
       if (HasFatalFailure()) return;
