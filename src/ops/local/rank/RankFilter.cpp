@@ -20,6 +20,7 @@
 #include "src/ops/local/rank/RankRule.h"
 #include "src/ops/local/rank/SelectionNetwork.h"
 #include "src/ops/local/rank/SlidingHistogram.h"
+#include "src/ops/local/rank/UniformShifts.h"
 #include "src/ops/local/rank/UnconvertedCval.h"
 
 namespace zvneighborhood::ops {
@@ -45,32 +46,6 @@ constexpr bool kSlidingType = kHistogramType<T> || std::is_same_v<T, std::uint32
 // thread stays within the limit.
 constexpr std::size_t kColumnHistogramRows = 8;
 constexpr std::size_t kColumnHistogramBytes = std::size_t{64} << 20;
-
-// The run of dimension-0 shifts first to last that every footprint row
-// holds once each, if there is one.
-struct ShiftRange {
-  bool uniform = false;
-  std::ptrdiff_t first = 0;
-  std::ptrdiff_t last = 0;
-};
-
-ShiftRange uniformShifts(const FootprintLayout& layout) {
-  const std::size_t numRows = layout.rowOffsets.size();
-  std::vector<std::vector<std::ptrdiff_t>> shifts(numRows);
-  for (std::size_t j = 0; j < layout.neighborRow.size(); ++j)
-    shifts[layout.neighborRow[j]].push_back(layout.neighborShift[j]);
-  ShiftRange range;
-  for (std::size_t r = 0; r < numRows; ++r) {
-    std::vector<std::ptrdiff_t>& row = shifts[r];
-    std::sort(row.begin(), row.end());
-    if (row.empty() || row.back() - row.front() + 1 != static_cast<std::ptrdiff_t>(row.size()) ||
-        std::adjacent_find(row.begin(), row.end()) != row.end())
-      return {};
-    if (r > 0 && (row.front() != range.first || row.back() != range.last)) return {};
-    range = {true, row.front(), row.back()};
-  }
-  return range;
-}
 
 // The histogram's element type: bool's bytes rank as uint8 (and types too
 // wide for a histogram name uint8 only to keep the class whole).
