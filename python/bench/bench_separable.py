@@ -52,17 +52,38 @@ def cases(rng):
         kernel = np.ones((size, size), np.uint8)
         yield (f"grey_dilation, uint8 1000x1200, box {size}", bytes_, {"size": size},
                cv2 and (lambda kernel=kernel: cv2.dilate(bytes_, kernel)))
+    for label, weights in (("3x3", rng.random((3, 3))), ("7x7 disk", disk(3) * rng.random((7, 7)))):
+        yield (f"correlate, float32 1000x1200, {label}", plane, {"weights": weights},
+               cv2 and (lambda weights=weights: cv2.filter2D(
+                   plane, -1, weights.astype(np.float32), borderType=reflect)))
+    replicate = cv2.BORDER_REPLICATE if cv2 else None
+    for size in (3, 7, 9, 16, 17, 31):
+        yield (f"median_filter, float32 1000x1200, {size}x{size}", plane,
+               {"size": size, "mode": "nearest"},
+               cv2 and size <= 5 and (lambda size=size: cv2.medianBlur(plane, size)))
+    for size in (15, 31):
+        yield (f"median_filter, uint8 1000x1200, {size}x{size}", bytes_,
+               {"size": size, "mode": "nearest"},
+               cv2 and (lambda size=size: cv2.medianBlur(bytes_, size)))
+
+
+def disk(radius):
+    offsets = np.arange(-radius, radius + 1)
+    return (offsets[:, None] ** 2 + offsets[None, :] ** 2 <= radius * radius).astype(float)
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--rounds", type=int, default=5)
+    parser.add_argument("--only", default="", help="run only the cases whose label holds this")
     args = parser.parse_args()
     rng = np.random.default_rng(0)
     print(f"load average {os.getloadavg()[0]:.1f}, {args.rounds} rounds, medians, ns per pixel")
     print("| case | ours | scipy | scipy / ours | OpenCV | ours / OpenCV |")
     print("|---|---|---|---|---|---|")
     for label, image, kwargs, peer in cases(rng):
+        if args.only not in label:
+            continue
         name = label.split(",")[0]
         ours = getattr(ndimage, name)(image, **kwargs)
         theirs = getattr(scipy_ndimage, name)(image, **kwargs)

@@ -212,3 +212,51 @@ def test_byte_boxes_match_scipy_in_every_mode_and_origin(shape, kwargs, dtype, r
                 actual = getattr(ndimage, name)(image, *args, **call, threads=threads)
                 np.testing.assert_array_equal(
                     actual, expected, err_msg=reproducer("ndimage", name, image, call))
+
+
+@pytest.mark.parametrize("size", [(9, 9), (16, 16), (17, 16)])
+@pytest.mark.parametrize("dtype", [np.float32, np.float64, np.int32])
+def test_wide_boxes_match_scipy_around_the_largest_network(size, dtype, rng):
+    """Boxes of 81 and 256 neighbors go through selection networks, 272
+    through selection per pixel: each as scipy, in every mode."""
+    image = (rng.standard_normal((40, 37)) * 1000).astype(dtype)
+    for mode in MODES:
+        origin = [int(rng.integers(-(e // 2), (e - 1) // 2 + 1)) for e in size]
+        rank = int(rng.integers(1, size[0] * size[1] - 1))
+        for name, args in (("median_filter", ()), ("rank_filter", (rank,))):
+            call = dict(size=size, mode=mode, origin=origin, cval=1.5)
+            expected = getattr(scipy_ndimage, name)(image, *args, **call)
+            actual = getattr(ndimage, name)(image, *args, **call, threads=2)
+            np.testing.assert_array_equal(actual, expected,
+                                          err_msg=reproducer("ndimage", name, image, call))
+
+
+@pytest.mark.parametrize("dtype", [np.float32, np.float64, np.int64, np.uint64])
+def test_windows_past_the_largest_network_rank_the_image_levels(dtype, rng):
+    """Windows of more than 256 neighbors rank the image's distinct values:
+    NaN one level above every number, -0 and 0 one level, 64-bit neighbors
+    one apart, cval a level of its own, every mode, in place too."""
+    for ndim, footprint_shape in ((1, (300,)), (2, (19, 17)), (3, (7, 7, 7))):
+        shape = {1: (650,), 2: (30, 25), 3: (9, 8, 10)}[ndim]
+        if dtype in (np.int64, np.uint64):
+            base = 2**62 if dtype == np.int64 else 2**63 + 5
+            image = (base + rng.integers(0, 40, shape)).astype(dtype)
+            cval = float(2**62 + 1024)
+        else:
+            image = rng.integers(-20, 20, shape).astype(dtype) / dtype(4)
+            image[rng.random(shape) < 0.1] = np.nan
+            image[rng.random(shape) < 0.1] = -0.0
+            cval = 0.3
+        footprint = rng.random(footprint_shape) < 0.9
+        count = int(footprint.sum())
+        for mode in MODES:
+            rank = int(rng.integers(1, count - 1))
+            origin = [int(rng.integers(-(e // 2), (e - 1) // 2 + 1)) for e in footprint_shape]
+            kwargs = dict(rank=rank, footprint=footprint, origin=origin, mode=mode, cval=cval)
+            expected = brute_rank(image, footprint, rank, origin, mode, cval)
+            actual = ndimage.rank_filter(image, **kwargs, threads=3)
+            np.testing.assert_array_equal(actual, expected,
+                                          err_msg=reproducer("ndimage", "rank_filter", image, kwargs))
+            in_place = image.copy()
+            ndimage.rank_filter(in_place, **kwargs, output=in_place)
+            np.testing.assert_array_equal(in_place, expected)

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <limits>
 #include <random>
 #include <set>
 #include <string>
@@ -46,6 +47,17 @@ Image randomImage(ElementType type, std::uint32_t seed) {
     }
   }
   return image;
+}
+
+// A copy of a float image with every seventh pixel NaN, which the
+// networks order last on a slower path of their own.
+template <class T>
+Image withNaN(const ConstImageView& image) {
+  Image copy(image.type(), kSizes);
+  const T* source = static_cast<const T*>(image.data());
+  for (std::size_t i = 0; i < kSizes[0] * kSizes[1]; ++i)
+    copy.data<T>()[i] = i % 7 == 3 ? std::numeric_limits<T>::quiet_NaN() : source[i];
+  return copy;
 }
 
 // count offsets in [-reach, reach]^2, every one a neighbor at most once.
@@ -89,6 +101,7 @@ std::vector<Case> cases() {
   const Footprint five(randomNeighborhood(5, 1, 2));
   const Footprint seven(randomNeighborhood(7, 2, 3));
   const Footprint box5(box(5, 5));
+  const Footprint box9(box(9, 9));
   // Each grouping of a correlation's terms along a line.
   const std::vector<std::pair<std::string, std::vector<double>>> lineKernels = {
       {"plain", {0.5, -1.25, 2.0, 0.75}},
@@ -113,8 +126,20 @@ std::vector<Case> cases() {
                    [=](auto in, auto out) { medianFilter(in, out, box3); }});
     all.push_back({"median 5 x 5 " + typeName, type, type,
                    [=](auto in, auto out) { medianFilter(in, out, box5); }});
+    all.push_back({"median 9 x 9 " + typeName, type, type,
+                   [=](auto in, auto out) { medianFilter(in, out, box9); }});
     all.push_back({"rank 2 of 7 " + typeName, type, type,
                    [=](auto in, auto out) { rankFilter(in, out, seven, 2); }});
+    if (type == ElementType::float32) {
+      all.push_back({"median 3 x 3 over NaN float32", type, type, [=](auto in, auto out) {
+                       medianFilter(withNaN<float>(in).view(), out, box3);
+                     }});
+    }
+    if (type == ElementType::float64) {
+      all.push_back({"rank 2 of 7 over NaN float64", type, type, [=](auto in, auto out) {
+                       rankFilter(withNaN<double>(in).view(), out, seven, 2);
+                     }});
+    }
     for (ElementType out : {ElementType::float32, ElementType::float64}) {
       const std::string outName = elementTypeName(out);
       all.push_back({"sum of a 9 x 3 box " + typeName + " to " + outName, type, out,

@@ -1,6 +1,6 @@
 // Rank filters against a sort-every-window model: random cases of 1 to 5
 // dimensions, sizes 0 to 7 (and long dimension-0 rows, so that wide windows
-// reach the sliding histogram and per-pixel selection), footprints of even
+// reach the sliding histogram and the largest networks), footprints of even
 // and odd extents with every origin, every mode, type, rank rule, NaN,
 // strided and in-place views, every thread count.
 #include <gtest/gtest.h>
@@ -167,6 +167,16 @@ RankCase boxCase(const BoxShape& shape, BoundaryMode mode) {
   return c;
 }
 
+// The same under a random rank rule, the percentile one's given.
+RankCase boxCaseWithRandomRule(Random& random, const BoxShape& shape, BoundaryMode mode,
+                               double percentile) {
+  RankCase c = boxCase(shape, mode);
+  c.rule.kind = static_cast<RankRule::Kind>(below(random, 3));
+  c.rule.rank = static_cast<std::int64_t>(below(random, c.footprint.numNeighbors()));
+  c.rule.percentile = percentile;
+  return c;
+}
+
 // The medians whose networks are wired at compile time, over rows long
 // enough for whole vectors of every element type.
 TEST(RankDifferential, CommonMediansMatchTheSortingModelOverLongRows) {
@@ -201,14 +211,33 @@ TEST(RankDifferential, TallByteBoxesMatchTheSortingModel) {
   const ElementType byteTypes[] = {ElementType::uint8, ElementType::int8, ElementType::boolean};
   for (const BoxShape& shape : shapes) {
     for (BoundaryMode mode : kModes) {
-      RankCase c = boxCase(shape, mode);
-      c.rule.kind = static_cast<RankRule::Kind>(below(random, 3));
-      c.rule.rank = static_cast<std::int64_t>(below(random, c.footprint.numNeighbors()));
-      c.rule.percentile = 70.0;
+      const RankCase c = boxCaseWithRandomRule(random, shape, mode, 70.0);
       for (ElementType type : byteTypes) {
         dispatchElementType(type, [&](auto tag) { checkCase<decltype(tag)>(random, c); });
         if (HasFatalFailure()) return;
       }
+    }
+  }
+}
+
+// Windows of wide elements on both sides of the largest network (256
+// inputs; beyond it the ranks of the image's levels), and in skip mode the
+// shrunken border windows whose networks are built per count, over rows
+// long enough for whole vectors.
+TEST(RankDifferential, WideBoxesMatchTheSortingModelAroundTheNetworkLimit) {
+  Random random(256);
+  const BoxShape shapes[] = {{{45, 12}, {9, 9}, {0, 0}},
+                          {{38, 16}, {13, 11}, {-3, 4}},
+                          {{40, 17}, {16, 16}, {0, 0}},
+                          {{37, 18}, {17, 16}, {8, -7}}};
+  const ElementType wideTypes[] = {ElementType::int32, ElementType::uint64, ElementType::float32,
+                                   ElementType::float64};
+  for (const BoxShape& shape : shapes) {
+    for (BoundaryMode mode : kModes) {
+      const RankCase c = boxCaseWithRandomRule(random, shape, mode, 30.0);
+      const ElementType type = wideTypes[below(random, 4)];
+      dispatchElementType(type, [&](auto tag) { checkCase<decltype(tag)>(random, c); });
+      if (HasFatalFailure()) return;
     }
   }
 }

@@ -26,9 +26,11 @@ bool goesBefore(T b, T a) {
     return b < a;
 }
 
-template <class D, class V>
+// kOrderNaN: the vectors may hold NaN, which then goes last; without NaN,
+// minimum and maximum order floats as integers (a zero's sign aside).
+template <bool kOrderNaN, class D, class V>
 HWY_INLINE void compareExchange(D, V& a, V& b) {
-  if constexpr (std::is_floating_point_v<hn::TFromD<D>>) {
+  if constexpr (kOrderNaN && std::is_floating_point_v<hn::TFromD<D>>) {
     const auto swap = hn::Or(hn::Lt(b, a), hn::IsNaN(a));
     const V low = hn::IfThenElse(swap, b, a);
     b = hn::IfThenElse(swap, a, b);
@@ -45,12 +47,25 @@ struct FixedNetwork {
   static constexpr NetworkTable table = selectionNetworkTable(kCount, kRank);
 };
 
-template <std::size_t kCount, std::size_t kRank, class D, class V, std::size_t... kIndex>
+template <std::size_t kCount, std::size_t kRank, bool kOrderNaN, class D, class V,
+          std::size_t... kIndex>
 HWY_INLINE void runFixedNetwork(D d, V* values, std::index_sequence<kIndex...>) {
   using Network = FixedNetwork<kCount, kRank>;
-  (compareExchange(d, values[Network::table.comparators[kIndex].low],
-                   values[Network::table.comparators[kIndex].high]),
+  (compareExchange<kOrderNaN>(d, values[Network::table.comparators[kIndex].low],
+                              values[Network::table.comparators[kIndex].high]),
    ...);
+}
+
+// Whether any lane of values[0 .. count) is NaN (never, for integers).
+template <class D, class V>
+HWY_INLINE bool anyNaN(D d, const V* values, std::size_t count) {
+  if constexpr (std::is_floating_point_v<hn::TFromD<D>>) {
+    auto nan = hn::IsNaN(values[0]);
+    for (std::size_t i = 1; i < count; ++i) nan = hn::Or(nan, hn::IsNaN(values[i]));
+    return !hn::AllFalse(d, nan);
+  } else {
+    return false;
+  }
 }
 
 // The common windows (medians of 5, 3 x 3 and 5 x 5), wired at compile
@@ -70,10 +85,29 @@ void selectFixed(const T* const* rows, const std::ptrdiff_t* shifts, T* out, std
     V values[kCount];
     for (std::size_t i = 0; i < kCount; ++i)
       values[i] = hn::LoadU(d, rows[i] + (static_cast<std::ptrdiff_t>(x) + shifts[i]));
-    runFixedNetwork<kCount, kRank>(
-        d, values, std::make_index_sequence<FixedNetwork<kCount, kRank>::table.size>());
+    constexpr auto kIndices = std::make_index_sequence<FixedNetwork<kCount, kRank>::table.size>();
+    if (anyNaN(d, values, kCount))
+      runFixedNetwork<kCount, kRank, true>(d, values, kIndices);
+    else
+      runFixedNetwork<kCount, kRank, false>(d, values, kIndices);
     hn::StoreU(values[kRank], d, out + x);
     x += lanes;
+  }
+}
+
+// The network over one vector per input, stored at lanesOf.
+template <bool kOrderNaN, class D>
+HWY_INLINE void runNetworkInMemory(D d, hn::TFromD<D>* lanesOf, const Comparator* network,
+                                   std::size_t networkSize) {
+  const std::size_t lanes = hn::Lanes(d);
+  for (std::size_t c = 0; c < networkSize; ++c) {
+    auto* const lowAt = lanesOf + network[c].low * lanes;
+    auto* const highAt = lanesOf + network[c].high * lanes;
+    auto a = hn::Load(d, lowAt);
+    auto b = hn::Load(d, highAt);
+    compareExchange<kOrderNaN>(d, a, b);
+    hn::Store(a, d, lowAt);
+    hn::Store(b, d, highAt);
   }
 }
 
@@ -114,23 +148,16 @@ void selectTyped(const T* const* rows, const std::ptrdiff_t* shifts, std::size_t
       // The last vector may overlap pixels already done: it writes the same values.
       x = end - lanes;
     }
-    for (std::size_t i = 0; i < count; ++i)
-      hn::Store(hn::LoadU(d, rows[i] + (static_cast<std::ptrdiff_t>(x) + shifts[i])), d,
-                lanesOf + i * lanes);
-    for (std::size_t c = 0; c < networkSize; ++c) {
-      T* const lowAt = lanesOf + network[c].low * lanes;
-      T* const highAt = lanesOf + network[c].high * lanes;
-      const auto a = hn::Load(d, lowAt);
-      const auto b = hn::Load(d, highAt);
-      if constexpr (std::is_floating_point_v<T>) {
-        const auto swap = hn::Or(hn::Lt(b, a), hn::IsNaN(a));
-        hn::Store(hn::IfThenElse(swap, b, a), d, lowAt);
-        hn::Store(hn::IfThenElse(swap, a, b), d, highAt);
-      } else {
-        hn::Store(hn::Min(a, b), d, lowAt);
-        hn::Store(hn::Max(a, b), d, highAt);
-      }
+    auto nan = hn::FirstN(d, 0);  // no lane
+    for (std::size_t i = 0; i < count; ++i) {
+      const auto value = hn::LoadU(d, rows[i] + (static_cast<std::ptrdiff_t>(x) + shifts[i]));
+      if constexpr (std::is_floating_point_v<T>) nan = hn::Or(nan, hn::IsNaN(value));
+      hn::Store(value, d, lanesOf + i * lanes);
     }
+    if (hn::AllFalse(d, nan))
+      runNetworkInMemory<false>(d, lanesOf, network, networkSize);
+    else
+      runNetworkInMemory<true>(d, lanesOf, network, networkSize);
     hn::StoreU(hn::Load(d, lanesOf + rank * lanes), d, out + x);
     x += lanes;
   }

@@ -9,15 +9,18 @@
 
 #include "src/ops/engine/Arguments.h"
 #include "src/ops/engine/CastFromDouble.h"
+#include "src/ops/engine/ElementDispatch.h"
 #include "src/ops/engine/FootprintLayout.h"
 #include "src/ops/engine/RowBuffer.h"
 #include "src/ops/engine/RowFilter.h"
 #include "src/ops/local/rank/ColumnHistograms.h"
 #include "src/ops/local/rank/HistogramKey.h"
 #include "src/ops/local/rank/NetworkKernels.h"
+#include "src/ops/local/rank/RankLevels.h"
 #include "src/ops/local/rank/RankRule.h"
 #include "src/ops/local/rank/SelectionNetwork.h"
 #include "src/ops/local/rank/SlidingHistogram.h"
+#include "src/ops/local/rank/UniformShifts.h"
 #include "src/ops/local/rank/UnconvertedCval.h"
 
 namespace zvneighborhood::ops {
@@ -25,12 +28,18 @@ namespace {
 
 // Windows up to these sizes go through a selection network, one vector of
 // pixels at a time; 8- and 16-bit windows above it slide a histogram along
-// the row, wider ones select per pixel.
+// the row, wider ones slide one over the ranks of the image's levels
+// (per-pixel selection is left for skip mode's shrunken windows).
 constexpr std::size_t kNetworkLimitNarrow = 25;
-constexpr std::size_t kNetworkLimitWide = 49;
+constexpr std::size_t kNetworkLimitWide = 256;
 
 template <class T>
 constexpr bool kHistogramType = sizeof(T) <= 2;
+
+// The element types whose histograms slide: the narrow ones, and the ranks
+// of wider ones' levels.
+template <class T>
+constexpr bool kSlidingType = kHistogramType<T> || std::is_same_v<T, std::uint32_t>;
 
 // 8-bit windows of footprints this many rows high, whose rows all hold one
 // run of shifts, go through column histograms, while their memory per
@@ -38,44 +47,20 @@ constexpr bool kHistogramType = sizeof(T) <= 2;
 constexpr std::size_t kColumnHistogramRows = 8;
 constexpr std::size_t kColumnHistogramBytes = std::size_t{64} << 20;
 
-// The run of dimension-0 shifts first to last that every footprint row
-// holds once each, if there is one.
-struct ShiftRange {
-  bool uniform = false;
-  std::ptrdiff_t first = 0;
-  std::ptrdiff_t last = 0;
-};
-
-ShiftRange uniformShifts(const FootprintLayout& layout) {
-  const std::size_t numRows = layout.rowOffsets.size();
-  std::vector<std::vector<std::ptrdiff_t>> shifts(numRows);
-  for (std::size_t j = 0; j < layout.neighborRow.size(); ++j)
-    shifts[layout.neighborRow[j]].push_back(layout.neighborShift[j]);
-  ShiftRange range;
-  for (std::size_t r = 0; r < numRows; ++r) {
-    std::vector<std::ptrdiff_t>& row = shifts[r];
-    std::sort(row.begin(), row.end());
-    if (row.empty() || row.back() - row.front() + 1 != static_cast<std::ptrdiff_t>(row.size()) ||
-        std::adjacent_find(row.begin(), row.end()) != row.end())
-      return {};
-    if (r > 0 && (row.front() != range.first || row.back() != range.last)) return {};
-    range = {true, row.front(), row.back()};
-  }
-  return range;
-}
-
 // The histogram's element type: bool's bytes rank as uint8 (and types too
 // wide for a histogram name uint8 only to keep the class whole).
 template <class T>
 using HistogramElement =
-    std::conditional_t<kHistogramType<T> && !std::is_same_v<T, bool>, T, std::uint8_t>;
+    std::conditional_t<kSlidingType<T> && !std::is_same_v<T, bool>, T, std::uint8_t>;
 
 // The order that sorts NaN after every number.
 struct OrderedBefore {
   template <class T>
   bool operator()(T a, T b) const {
     if constexpr (std::is_floating_point_v<T>)
-      return a < b || (std::isnan(b) && !std::isnan(a));
+      // Bitwise, so that searches compile without branches.
+      return static_cast<int>(a < b) |
+             (static_cast<int>(std::isnan(b)) & static_cast<int>(!std::isnan(a)));
     else
       return a < b;
   }
@@ -91,6 +76,8 @@ struct RankSetup {
   static constexpr bool kAnyOutputType = false;
   const RankRule& rule;
   std::size_t rank;  // of the full footprint
+  // Nonzero when the uint32 image holds ranks below it, of another image's levels.
+  std::size_t numLevels = 0;
 };
 
 // One thread's rows of a rank filter over elements of type T.
@@ -110,9 +97,12 @@ class RankRows {
         rowLength_(call.geometry.rowLength),
         window_(fullCount_),
         order_(fullCount_) {
-    if constexpr (kHistogramType<T>) {
-      if (fullCount_ > kNetworkLimitNarrow) {
-        if (!startColumnHistograms(call)) histogram_.emplace_back();
+    if constexpr (kSlidingType<T>) {
+      if (fullCount_ > kNetworkLimitNarrow && (kHistogramType<T> || setup.numLevels != 0)) {
+        if (setup.numLevels != 0)
+          histogram_.emplace_back(setup.numLevels);
+        else if (!startColumnHistograms(call))
+          histogram_.emplace_back();
         runs_.resize(fullCount_);
       }
     }
@@ -212,8 +202,8 @@ class RankRows {
   void interior(const NeighborRows<T>& rows, std::size_t rank, T* out, std::size_t begin,
                 std::size_t end) {
     const std::size_t count = rows.count;
-    if constexpr (kHistogramType<T>) {
-      if (count > kNetworkLimitNarrow) {
+    if constexpr (kSlidingType<T>) {
+      if (count > kNetworkLimitNarrow && !histogram_.empty()) {
         using H = HistogramElement<T>;
         const std::size_t numRuns = shiftRuns(rows);
         histogram_.front().rankAlongRow(runs_.data(), numRuns, rank, reinterpret_cast<H*>(out),
@@ -288,6 +278,40 @@ class RankRows {
   RowBuffer<std::uint8_t> keys_;
 };
 
+// Wide elements under windows wider than every network, where the mode
+// extends rows, are ranked among the image's levels (cval's included), and
+// the levels' ranks slide through a histogram: in images small enough that
+// the sort of their values, which no stop interrupts, takes well under a
+// second, and their two 32-bit images of ranks stay small beside the input.
+constexpr std::size_t kMaxLevelPixels = std::size_t{1} << 22;
+
+bool ranksThroughLevels(const ConstImageView& input, const Footprint& footprint,
+                        const FilterOptions& options) {
+  const std::size_t size = elementSize(input.type());
+  return size > 2 && footprint.numNeighbors() > kNetworkLimitWide &&
+         options.mode != BoundaryMode::skip && input.numPixels() <= kMaxLevelPixels;
+}
+
+void rankThroughLevels(const ConstImageView& input, const ImageView& output,
+                       const Footprint& footprint, const RankSetup& setup,
+                       const FilterOptions& options) {
+  dispatchElementType(input.type(), [&](auto tag) {
+    using T = decltype(tag);
+    if constexpr (!kHistogramType<T>) {
+      const RankLevels<T, OrderedBefore> levels(input, castFromDouble<T>(options.cval));
+      StopCheck stop(options.cancellation);
+      const Image ranks = levels.ranks(input, stop);
+      Image ranked(ElementType::uint32, input.sizes());
+      FilterOptions rankOptions = options;
+      rankOptions.cval = levels.rankOf(castFromDouble<T>(options.cval));
+      RankSetup rankSetup = setup;
+      rankSetup.numLevels = levels.size();
+      runRowFilter<RankRows>(ranks.view(), ranked.view(), footprint, rankOptions, rankSetup);
+      levels.writeValues(ranked.view(), output);
+    }
+  });
+}
+
 void rankInto(const char* operation, const ConstImageView& input, const ImageView& output,
               const Footprint& footprint, const RankRule& rule, const FilterOptions& options) {
   checkLocalOperation(operation, input, output, footprint);
@@ -301,7 +325,11 @@ void rankInto(const char* operation, const ConstImageView& input, const ImageVie
   // Skip mode leaves each pixel the extreme of its in-image neighbors,
   // which cval then competes with.
   if (unconvertedCval) filterOptions.mode = BoundaryMode::skip;
-  runRowFilter<RankRows>(input, output, footprint, filterOptions, RankSetup{rule, rank});
+  const RankSetup setup{rule, rank};
+  if (ranksThroughLevels(input, footprint, filterOptions))
+    rankThroughLevels(input, output, footprint, setup, filterOptions);
+  else
+    runRowFilter<RankRows>(input, output, footprint, filterOptions, setup);
   if (unconvertedCval) applyUnconvertedCval(output, footprint, rank == 0, options.cval);
 }
 

@@ -15,12 +15,12 @@ struct Comparator {
 };
 
 // Selection networks take at most this many inputs.
-constexpr std::size_t kMaxNetworkInputs = 64;
+constexpr std::size_t kMaxNetworkInputs = 256;
 
 // The comparators of a network, in order; room for the sorting network of
 // kMaxNetworkInputs.
 struct NetworkTable {
-  Comparator comparators[544] = {};
+  Comparator comparators[3839] = {};
   std::size_t size = 0;
 };
 

@@ -1,8 +1,8 @@
 #ifndef ZVNEIGHBORHOOD_SRC_OPS_RANK_SLIDINGHISTOGRAM_H
 #define ZVNEIGHBORHOOD_SRC_OPS_RANK_SLIDINGHISTOGRAM_H
 
-// The rank of a window of 8- or 16-bit values as it slides along dimension
-// 0, whatever the footprint's size (Huang's filter, with a coarse level for
+// The rank of a window of 8- or 16-bit values (or of ranks among an image's
+// levels) as it slides along dimension 0, whatever the footprint's size (Huang's filter, with a coarse level for
 // 16-bit values as Perreault and Hebert add): a histogram of the window's values, updated by
 // the values that enter and leave at each step, and the answer's position
 // in it, which moves with the updates, a coarse bin at a time when it moves
@@ -29,13 +29,14 @@ struct ShiftRun {
 
 template <class T>
 class SlidingHistogram {
-  // Values map to keys 0 to kBins - 1 in order.
-  static constexpr std::size_t kBins = std::size_t{1} << (8 * sizeof(T));
   static constexpr unsigned kCoarseShift = 8;
   static constexpr std::size_t kCoarseWidth = std::size_t{1} << kCoarseShift;
 
  public:
-  SlidingHistogram() : fine_(kBins, 0), coarse_(kCoarse ? kBins >> kCoarseShift : 0, 0) {}
+  // Values map to keys 0 to numKeys - 1 in order: every 8- or 16-bit value
+  // by default, ranks below numKeys for 32-bit T.
+  explicit SlidingHistogram(std::size_t numKeys = std::size_t{1} << (8 * (sizeof(T) > 2 ? 2 : sizeof(T))))
+      : fine_(roundedUp(numKeys), 0), coarse_(kCoarse ? roundedUp(numKeys) >> kCoarseShift : 0, 0) {}
 
   // out[x] = the rank-th smallest value of the window at x, for
   // begin <= x < end (begin < end), the window being the runs' values.
@@ -69,7 +70,12 @@ class SlidingHistogram {
   // answer can cross empty stretches quickly; 8-bit keys go without, as
   // every coarse count would be read back while its last update is still
   // in flight (a smooth image keeps hitting the same coarse bin).
-  static constexpr bool kCoarse = sizeof(T) == 2;
+  static constexpr bool kCoarse = sizeof(T) >= 2;
+
+  // Whole coarse bins, which the answer's walk steps over.
+  static std::size_t roundedUp(std::size_t numKeys) {
+    return (numKeys + kCoarseWidth - 1) & ~(kCoarseWidth - 1);
+  }
 
   static std::size_t keyOf(T value) { return HistogramKey<T>::of(value); }
   static T valueOf(std::size_t key) { return HistogramKey<T>::value(key); }
