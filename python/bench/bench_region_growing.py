@@ -5,12 +5,18 @@ bench/ops/make_inputs.py (made here the same way), one thread, after
 checking that each result is identical; prints a markdown table of ns per
 pixel (medians of --rounds) with the machine's load.
 
+--threads N runs our watershed on N threads (0: every core); OpenCV's
+cv2.watershed (its own definition: labels differ) is timed beside the 2-D
+gradient case.
+
 Usage: PYTHONPATH=build/test/python /usr/bin/python3 python/bench/bench_region_growing.py
-       [--rounds 3] [--skip-3d] [--only TEXT]"""
+       [--rounds 3] [--skip-3d] [--only TEXT] [--threads 1]"""
 
 import argparse
+import functools
 import os
 import time
+import types
 
 import numpy as np
 import skimage.feature
@@ -61,7 +67,7 @@ def numbered(coordinates, shape):
 def raster(module):
     """Our keyword marker_ties="raster", which scikit-image lacks (its time
     is then that of its own order)."""
-    return {"marker_ties": "raster"} if module is segmentation else {}
+    return {"marker_ties": "raster"} if module is not skimage.segmentation else {}
 
 
 def median_seconds(call, rounds):
@@ -137,10 +143,13 @@ def main():
     parser.add_argument("--rounds", type=int, default=3)
     parser.add_argument("--skip-3d", action="store_true")
     parser.add_argument("--only", default="", help="only the cases whose name holds this")
+    parser.add_argument("--threads", type=int, default=1, help="our watershed's threads")
     options = parser.parse_args()
     peers = {"segmentation": skimage.segmentation, "feature": skimage.feature,
              "morphology": skimage.morphology}
-    ours = {"segmentation": segmentation, "feature": feature, "morphology": morphology}
+    ours = {"segmentation": types.SimpleNamespace(watershed=functools.partial(
+                segmentation.watershed, threads=options.threads)),
+            "feature": feature, "morphology": morphology}
     print(f"load before: {os.getloadavg()[0]:.1f}")
     print("| case | scikit-image ns/px | ours ns/px | speed-up | identical to scikit-image |")
     print("|---|---|---|---|---|")
@@ -151,7 +160,34 @@ def main():
         our_time, actual = median_seconds(lambda: call(ours[module]), options.rounds)
         print(f"| {name} | {peer_time / pixels * 1e9:.1f} | {our_time / pixels * 1e9:.1f} | "
               f"{peer_time / our_time:.1f}x | {same(expected, actual)} |", flush=True)
+    opencv_row(options)
     print(f"load after: {os.getloadavg()[0]:.1f}")
 
 
-main()
+def opencv_row(options):
+    """cv2.watershed on the 2-D gradient and markers (it floods a colour
+    image by its own rules, so only the time compares)."""
+    try:
+        import cv2
+    except ImportError:
+        return
+    name = "watershed 2-D, gradient (uint8), the same markers: OpenCV cv2.watershed"
+    if options.only not in name:
+        return
+    image = coins()
+    foreground = image > 100
+    peaks = feature.peak_local_max(scipy_ndimage.distance_transform_edt(foreground),
+                                   min_distance=10)
+    markers = numbered(peaks, image.shape)
+    gradient = scipy_ndimage.morphological_gradient(image, size=3)
+    colour = np.ascontiguousarray(np.repeat(gradient[..., None], 3, axis=2))
+    cv2.setNumThreads(1)
+    peer_time, _ = median_seconds(lambda: cv2.watershed(colour, markers.copy()), options.rounds)
+    our_time, _ = median_seconds(
+        lambda: segmentation.watershed(gradient, markers, threads=options.threads), options.rounds)
+    print(f"| {name} | {peer_time / image.size * 1e9:.1f} (OpenCV) | "
+          f"{our_time / image.size * 1e9:.1f} | {peer_time / our_time:.1f}x | — |", flush=True)
+
+
+if __name__ == "__main__":
+    main()

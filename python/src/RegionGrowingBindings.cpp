@@ -41,7 +41,7 @@ ops::Footprint footprintOfOffsets(const py::array_t<std::int64_t, py::array::c_s
 void watershed(const py::array& image, py::array& labels,
                const py::array_t<std::int64_t, py::array::c_style>& offsets,
                const std::optional<py::array>& mask, double compactness, bool watershedLine,
-               bool rasterTies) {
+               bool rasterTies, unsigned threads) {
   const ops::ConstImageView source = constImageView(image);
   const ops::ImageView labelView = imageView(labels);
   ops::WatershedOptions options;
@@ -49,6 +49,7 @@ void watershed(const py::array& image, py::array& labels,
   options.compactness = compactness;
   options.watershedLine = watershedLine;
   options.markerTies = rasterTies ? ops::MarkerTies::raster : ops::MarkerTies::peerHeap;
+  options.threads = threads;
   const ops::Footprint footprint = footprintOfOffsets(offsets, source.numDims());
   py::gil_scoped_release released;
   ops::watershed(source, labelView, footprint, options, pythonSignals());
@@ -103,7 +104,7 @@ py::array_t<std::intptr_t> thinPeaks(
 void registerRegionGrowing(py::module_& module) {
   module.def("watershed", &watershed, py::arg("image"), py::arg("labels"), py::arg("offsets"),
              py::arg("mask"), py::arg("compactness"), py::arg("watershed_line"),
-             py::arg("raster_ties"),
+             py::arg("raster_ties"), py::arg("threads"),
              "Floods image from the markers in labels (int32), writing the labels there.");
   module.def("regional_extrema", &regionalExtrema, py::arg("image"), py::arg("flags"),
              py::arg("offsets"), py::arg("maxima"), py::arg("allow_borders"),

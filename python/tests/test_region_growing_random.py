@@ -88,6 +88,40 @@ def test_watershed_of_larger_plateaus_with_many_tied_markers(rng):
                 skimage.segmentation.watershed(image, markers, **kwargs), err_msg=str(dtype))
 
 
+def test_watershed_on_threads_equals_one_thread_and_scikit_image(rng):
+    """Units (the parts no flood crosses: components of the mask, or split
+    by walls of markers) flood on separate threads with the labels of one;
+    plateaus and tied markers within and across units, NaN (one queue),
+    markers touching several units."""
+    for trial in range(60):
+        ndim = int(rng.integers(1, 4))
+        shape = tuple(int(s) for s in rng.integers(2, {1: 60, 2: 25, 3: 10}[ndim], ndim))
+        dtype = DTYPES[rng.integers(len(DTYPES))]
+        image = rng.integers(0, int(rng.choice([3, 50])), shape).astype(dtype)
+        markers = (rng.random(shape) < 0.05) * rng.integers(1, 6, shape)
+        kwargs = {"connectivity": int(rng.integers(1, ndim + 1)),
+                  "watershed_line": bool(rng.random() < 0.25),
+                  "compactness": float(rng.choice([0, 0, 0, 0.5]))}
+        if trial % 3 < 2:
+            kwargs["mask"] = rng.random(shape) < rng.choice([0.5, 0.65])
+        else:  # walls of markers along the first axis
+            wall = np.zeros(shape, bool)
+            wall[tuple([slice(None, None, int(rng.integers(3, 6)))] + [slice(None)] * (ndim - 1))] = 1
+            markers = np.where(wall, rng.integers(1, 3, shape), markers)
+        if dtype in (np.float32, np.float64) and trial % 7 == 0:
+            image.flat[rng.integers(image.size)] = np.nan
+        case = reproducer("segmentation", "watershed", image, dict(markers=markers, **kwargs))
+        expected = skimage.segmentation.watershed(image, markers, **kwargs)
+        for threads in (1, 2, 5, 14):
+            np.testing.assert_array_equal(
+                segmentation.watershed(image, markers, threads=threads, **kwargs), expected,
+                err_msg=f"{case} threads={threads}")
+        raster = segmentation.watershed(image, markers, marker_ties="raster", **kwargs)
+        np.testing.assert_array_equal(
+            segmentation.watershed(image, markers, marker_ties="raster", threads=5, **kwargs),
+            raster, err_msg=case)
+
+
 @pytest.mark.parametrize("markers", [None, 5])
 def test_watershed_finds_or_places_its_markers(markers, rng):
     image = random_case(rng, max_dims=3, levels=6)

@@ -162,7 +162,10 @@ TEST(LineAndRegionFaults, RegionGrowingLeavesCleanlyOnEveryFailedAllocation) {
   compactMasked.watershedLine = true;
   WatershedOptions raster;
   raster.markerTies = MarkerTies::raster;
-  for (const WatershedOptions* options : {&plain, &compactMasked, &raster}) {
+  WatershedOptions threaded;
+  threaded.mask = ConstImageView(mask.data(), kSizes);
+  threaded.threads = 3;
+  for (const WatershedOptions* options : {&plain, &compactMasked, &raster, &threaded}) {
     expectSameOrBadAlloc<std::vector<std::int32_t>>([&] {
       std::vector<std::int32_t> labels = markersEvery(29);
       watershed(image, ImageView(labels.data(), kSizes), full, *options);

@@ -39,6 +39,13 @@ struct WatershedOptions {
   bool watershedLine = false;
   /// How markers of one value are ordered.
   MarkerTies markerTies = MarkerTies::peerHeap;
+  /// 1 floods in the calling thread, 0 on every core: the parts of the
+  /// image that no flood crosses (the components of the unmarked pixels in
+  /// the mask, which the markers separate; with the watershed line, of the
+  /// mask) are flooded on the worker pool's threads, once the markers whose
+  /// heap order can change a label in their part have left the one queue.
+  /// The labels do not depend on it.
+  unsigned threads = 1;
 };
 
 /// \name Watershed
@@ -68,7 +75,8 @@ struct WatershedOptions {
 /// from the start.
 ///
 /// Memory beyond the labels: the queue (16 to 32 bytes per queued pixel)
-/// and a byte per pixel of mask. Bad sizes, types or layouts throw
+/// and a byte per pixel of mask; on more threads, 4 bytes per pixel for the
+/// parts and a bucket queue per thread. Bad sizes, types or layouts throw
 /// std::invalid_argument; cancellation, when it asks for a stop, throws
 /// OperationCancelled with the labels partly written.
 ZVNEIGHBORHOOD_OPS_EXPORT void watershed(const ConstImageView& image, const ImageView& labels,

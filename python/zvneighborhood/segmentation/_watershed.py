@@ -7,7 +7,7 @@ from .. import _core
 from .._visiting_order import native_contiguous, visiting_offsets
 from ..morphology import local_minima
 from ..ndimage import generate_binary_structure, label
-from ..ndimage._support import IMAGE_DTYPES
+from ..ndimage._support import IMAGE_DTYPES, check_threads
 
 
 def _regular_seeds(shape, count):
@@ -85,7 +85,7 @@ MARKER_TIES = ("scikit-image", "raster")
 
 
 def watershed(image, markers=None, connectivity=1, offset=None, mask=None, compactness=0,
-              watershed_line=False, *, marker_ties="scikit-image"):
+              watershed_line=False, *, marker_ties="scikit-image", threads=1):
     """Labels image's basins flooded from markers (an array of labels, 0 for
     none; a count of markers on a regular grid; or None, the local minima),
     pixels leaving the queue by value then age, neighbours under
@@ -100,11 +100,17 @@ def watershed(image, markers=None, connectivity=1, offset=None, mask=None, compa
     flood through a bucket queue in linear time; labels may then differ
     from scikit-image's on plateaus between markers of one value).
 
+    threads (ours; 0: every core) floods apart, at once, the parts of the
+    image that no flood crosses: the components of the mask's unmarked
+    pixels, which the markers separate (with watershed_line, of the mask).
+    The labels are the same on any number of threads.
+
     >>> watershed(np.array([0, 1, 2, 1, 0]), np.array([1, 0, 0, 0, 2]))
     array([1, 1, 1, 2, 2], dtype=int32)
     """
     if marker_ties not in MARKER_TIES:
         raise ValueError(f"marker_ties must be one of {MARKER_TIES}, not {marker_ties!r}")
+    threads = check_threads(threads)
     markers, mask = _markers_and_mask(image, markers, mask, connectivity)
     # scikit-image floods float64; the library compares every type as that.
     image = image.astype(np.float64) if image.dtype not in IMAGE_DTYPES else np.asarray(image)
@@ -117,5 +123,5 @@ def watershed(image, markers=None, connectivity=1, offset=None, mask=None, compa
     # As scikit-image: only a compactness above 0 (not NaN) makes it compact.
     compact = float(compactness) if compactness > 0 else 0.0
     _core.watershed(source, labels, visiting_offsets(footprint, center), inside, compact,
-                    bool(watershed_line), marker_ties == "raster")
+                    bool(watershed_line), marker_ties == "raster", threads)
     return labels

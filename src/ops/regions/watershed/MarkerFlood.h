@@ -31,6 +31,14 @@
 
 namespace zvneighborhood::ops {
 
+// What one thread of a flooding walks with: its neighbour walker, the age
+// of its last pixel put in, and whether it is the caller's thread.
+struct FloodCursor {
+  NeighborWalker walker;
+  std::uint64_t age;
+  bool ownerThread;
+};
+
 template <class T>
 class MarkerFlood {
  public:
@@ -40,27 +48,34 @@ class MarkerFlood {
               const std::vector<std::size_t>& sizes,
               const std::vector<Neighborhood::Offsets>& offsets, double compactness,
               bool watershedLine, MarkerTies ties, StopCheck& stop)
-      : image_(image), labels_(labels), mask_(mask), sizes_(sizes), walker_(offsets, sizes),
-        compactness_(compactness), watershedLine_(watershedLine),
-        labelsAsTaken_(compactness > 0 || watershedLine), ties_(ties), stop_(stop) {
+      : image_(image), labels_(labels), mask_(mask), sizes_(sizes), offsets_(offsets),
+        cursor_{NeighborWalker(offsets, sizes), 0, true}, compactness_(compactness),
+        watershedLine_(watershedLine), labelsAsTaken_(compactness > 0 || watershedLine),
+        ties_(ties), stop_(stop) {
     for (std::size_t size : sizes) numPixels_ *= size;
   }
 
-  void run() {
+  // threads: as the engine's (0 every core); the labels do not depend on it.
+  void run(unsigned threads, const Cancellation& cancellation) {
+    if (mask_)
+      for (std::size_t p = 0; p < numPixels_; ++p)
+        if (!mask_[p]) labels_[p] = 0;
+    std::optional<ValueRanks<T>> ranks;
+    if (compactness_ <= 0) ranks.emplace(image_, mask_, numPixels_);
+    if (threads != 1 && runInUnits(threads, cancellation, ranks)) return;
+    runTogether(ranks);
+  }
+
+ private:
+  void runTogether(const std::optional<ValueRanks<T>>& ranks) {
     PeerHeap heap;
     const bool raster = ties_ == MarkerTies::raster;
     std::vector<std::pair<std::size_t, std::int32_t>> markers;  // (rank, label)
-    std::optional<ValueRanks<T>> ranks;
-    if (compactness_ <= 0) ranks.emplace(image_, mask_, numPixels_);
     const bool ranked = ranks && ranks->ranked();
     // In raster order, markers of one value take ages 0, 1, ... by position.
     for (std::size_t p = 0; p < numPixels_; ++p) {
       if (labels_[p] == 0) continue;
-      if (mask_ && !mask_[p]) {
-        labels_[p] = 0;
-        continue;
-      }
-      heap.push(FloodItem{static_cast<double>(image_[p]), raster ? age_++ : 0, p, p});
+      heap.push(FloodItem{static_cast<double>(image_[p]), raster ? cursor_.age++ : 0, p, p});
       if (ranked && !raster) markers.emplace_back((*ranks)(image_[p]), labels_[p]);
     }
     std::vector<unsigned char> tied;
@@ -70,13 +85,18 @@ class MarkerFlood {
       const FloodItem item = heap.pop();
       if (ranked && item.age == 0 && !raster && tied[(*ranks)(image_[item.index])])
         --tiedMarkers;
-      take(item, pushToHeap);
+      take(cursor_, item, pushToHeap);
     }
     if (heap.empty()) return;
     floodThroughBuckets(heap.release(), *ranks);
   }
 
- private:
+  // Floods apart, on the pool's threads, the parts of the image that no
+  // flood crosses; false (nothing done) where the image has one such part
+  // or NaN (MarkerFloodUnits.h).
+  bool runInUnits(unsigned threads, const Cancellation& cancellation,
+                  const std::optional<ValueRanks<T>>& ranks);
+
   // Flags the ranks whose markers' order in the heap can change a label,
   // and counts their markers. Without a watershed line, markers of one
   // value and one label may leave in any order: between two of them only
@@ -112,40 +132,46 @@ class MarkerFlood {
     };
     while (!queue.empty()) {
       const BucketQueue::Entry entry = queue.pop();
-      take(FloodItem{0, 0, entry.index, entry.source}, pushToBuckets);
+      take(cursor_, FloodItem{0, 0, entry.index, entry.source}, pushToBuckets);
     }
   }
 
-  // The work on a pixel taken out of the queue.
+  // The work on a pixel taken out of the queue. With units, a marker (its
+  // own source, and never written) puts in only its neighbours of unit
+  // `unit`: the other units' floods are another thread's.
   template <class Push>
-  void take(const FloodItem& item, const Push& push) {
-    stop_.checkpoint(walker_.numOffsets() + 1);
+  void take(FloodCursor& cursor, const FloodItem& item, const Push& push,
+            const std::int32_t* units = nullptr, std::int32_t unit = 0) {
+    stop_.checkpoint(cursor.ownerThread, cursor.walker.numOffsets() + 1);
     const std::size_t p = item.index;
+    const bool marker = p == item.source;
     if (labelsAsTaken_) {
-      if (labels_[p] != 0 && p != item.source) return;
-      if (watershedLine_ && joinsTwoLabels(p)) return;
-      labels_[p] = labels_[item.source];
+      if (labels_[p] != 0 && !marker) return;
+      if (watershedLine_ && joinsTwoLabels(cursor.walker, p)) return;
+      if (!marker) labels_[p] = labels_[item.source];
     }
     const std::int32_t label = labels_[p];
-    walker_.forEach(p, [&](std::size_t q) {
+    const bool withinUnit = marker && units != nullptr;
+    cursor.walker.forEach(p, [&](std::size_t q) {
+      if (withinUnit && units[q] != unit) return;
       if ((mask_ && !mask_[q]) || labels_[q] != 0) return;
       double value = static_cast<double>(image_[q]);
       if (compactness_ > 0)
         value += compactness_ * distance(q, item.source);
       else if (!watershedLine_)
         labels_[q] = label;
-      push(FloodItem{value, ++age_, q, item.source});
+      push(FloodItem{value, ++cursor.age, q, item.source});
     });
   }
 
   // Whether p lies on the watershed line: out of the mask already, or its
   // neighbours in the mask carry two labels (the first nonzero one and a
   // later other one); then out of the mask.
-  bool joinsTwoLabels(std::size_t p) {
+  bool joinsTwoLabels(NeighborWalker& walker, std::size_t p) {
     if (mask_ && !mask_[p]) return true;
     std::int32_t first = 0;
     bool joins = false;
-    walker_.forEachUntil(p, [&](std::size_t q) {
+    walker.forEachUntil(p, [&](std::size_t q) {
       if (mask_ && !mask_[q]) return false;
       if (first == 0) {
         first = labels_[q];
@@ -173,13 +199,13 @@ class MarkerFlood {
   std::int32_t* labels_;
   unsigned char* mask_;
   std::vector<std::size_t> sizes_;
+  std::vector<Neighborhood::Offsets> offsets_;
   std::size_t numPixels_ = 1;
-  NeighborWalker walker_;
+  FloodCursor cursor_;
   double compactness_;
   bool watershedLine_;
   bool labelsAsTaken_;
   MarkerTies ties_;
-  std::uint64_t age_ = 0;
   StopCheck& stop_;
 };
 

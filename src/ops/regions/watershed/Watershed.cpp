@@ -8,6 +8,7 @@
 #include "src/ops/engine/ElementDispatch.h"
 #include "src/ops/regions/walk/RegionArguments.h"
 #include "src/ops/regions/watershed/MarkerFlood.h"
+#include "src/ops/regions/watershed/MarkerFloodUnits.h"
 
 namespace zvneighborhood::ops {
 namespace {
@@ -44,7 +45,7 @@ void watershed(const ConstImageView& image, const ImageView& labels, const Footp
     MarkerFlood<T>(static_cast<const T*>(image.data()), static_cast<std::int32_t*>(labels.data()),
                    mask, image.sizes(), offsets, options.compactness, options.watershedLine,
                    options.markerTies, stop)
-        .run();
+        .run(options.threads, cancellation);
   });
 }
 
