@@ -53,23 +53,14 @@ void fillFromRuns(const ConstImageView& truth, const ImageView& output, const Fo
   const std::size_t numComponents = labeller.label();
   const Reach reach = reachOf(footprint, sizes.size());
   std::vector<unsigned char> reachesOut(numComponents + 1, 0);
-  const std::size_t rowLength = sizes[0];
-  bool rowInShell = false;
-  labeller.forEachRun(
+  labeller.forEachRunNearRowEnds(
+      reach.below[0], reach.above[0],
       [&](const std::vector<std::size_t>& coords) {
-        bool whole = false;
-        for (std::size_t k = 1; k < sizes.size() && !whole; ++k)
-          whole = inShell(reach, sizes, k, coords[k]);
-        rowInShell = whole;
+        for (std::size_t k = 1; k < sizes.size(); ++k)
+          if (inShell(reach, sizes, k, coords[k])) return true;
         return false;
       },
-      [&](const std::vector<std::size_t>&, std::size_t begin, std::size_t end, std::size_t label) {
-        // A run meets the shell of its row where it starts in it or ends
-        // past its start at the row's far end.
-        if (rowInShell || inShell(reach, sizes, 0, begin) ||
-            end + reach.above[0] > rowLength)
-          reachesOut[label] = 1;
-      });
+      [&reachesOut](std::size_t label) { reachesOut[label] = 1; });
   dispatchElementType(output.type(), [&](auto tag) {
     using T = decltype(tag);
     labeller.template paint<T>(output, T(1), [&reachesOut](std::size_t label) {
