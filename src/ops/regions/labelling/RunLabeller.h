@@ -76,19 +76,21 @@ class RunLabeller {
     forEachSlab([&](Slab& slab) { writeSlab<L>(slab, output, gap, valueOf); });
   }
 
-  // Calls visit(label) on this thread for each run near a row's ends: every
-  // run of the rows where wholeRow(coords) holds (their subscripts, coords[0]
-  // unused), and elsewhere the runs that start within head pixels of the
-  // row's start or end within tail pixels of its end. Costs the rows and
+  // Calls visit(label) for each run near a row's ends: every run of the
+  // rows where wholeRow(coords) holds (their subscripts, coords[0] unused),
+  // and elsewhere the runs that start within head pixels of the row's start
+  // or end within tail pixels of its end. Slab by slab on the pool's
+  // threads, so visit must be safe to call concurrently. Costs the rows and
   // the runs visited, not every run.
   template <class WholeRow, class Visit>
   void forEachRunNearRowEnds(std::size_t head, std::size_t tail, const WholeRow& wholeRow,
-                             const Visit& visit) const {
-    const std::size_t n = grid_.rowLength();
-    std::vector<std::size_t> coords;
-    for (const Slab& slab : slabs_) {
+                             const Visit& visit) {
+    forEachSlab([&](Slab& slab) {
+      const RowGrid& grid = *slab.grid;
+      const std::size_t n = grid.rowLength();
+      std::vector<std::size_t> coords;
       std::size_t rootSlab = 0;
-      grid_.locate(slab.firstRow, coords);
+      grid.locate(slab.firstRow, coords);
       for (std::size_t row = slab.firstRow; row < slab.endRow; ++row) {
         const std::size_t first = slab.rowBegin[row - slab.firstRow];
         const std::size_t end = slab.rowBegin[row - slab.firstRow + 1];
@@ -100,9 +102,9 @@ class RunLabeller {
           for (std::size_t last = end; last > r && slab.runs[last - 1].end + tail > n; --last)
             visit(labelOf(slab, last - 1, rootSlab));
         }
-        grid_.advance(coords);
+        grid.advance(coords);
       }
-    }
+    });
   }
 
  private:
