@@ -64,7 +64,8 @@ FINDINGS = (
     "for them now poll for 100 us before they sleep, and take the lock polling (0.11 ms for "
     "that call), which the CPU column counts as work. Hole filling marked the components "
     "that reach out by visiting every run on the calling thread, a third of a 14-thread call; "
-    "it now visits the rows and the runs at their ends only.")
+    "it now visits the rows and the runs at their ends only, slab by slab on the pool's threads "
+    "(on one thread those still cost 2.7 ms of a 19 ms call, two cache misses a run).")
 
 
 def volumes():
