@@ -55,7 +55,17 @@ FINDINGS = (
     "so with 32 slabs an eighth of the joins ran on one thread while the others waited; the faces "
     "are now joined in rounds, as a tree of merges, five rounds for 32 slabs. At a load of 20 to 40 "
     "on the 15 cores the CPU time per call stays within 1.5x of one thread's (the CPU column): what "
-    "the rows of 8 and 14 threads lose beside the processes is mostly waiting for cores.")
+    "the rows of 8 and 14 threads lose beside the processes is mostly waiting for cores. "
+    "Each round of slabs woke the pool's sleeping threads through a futex, 20 to 30 us a thread "
+    "on this VM, and the woken threads then queued asleep on the pool's lock: a 14-thread call "
+    "of no work (64 x 256 uint8, 3 x 3) took 0.35 ms against 0.03 ms on one thread, and a "
+    "labelling, with its ten rounds of slabs (runs, forest, five face rounds, numbering, "
+    "writing), lost over 3 ms of a 5 ms call to it. The pool's threads and a caller waiting "
+    "for them now poll for 100 us before they sleep, and take the lock polling (0.11 ms for "
+    "that call), which the CPU column counts as work. Hole filling marked the components "
+    "that reach out by visiting every run on the calling thread, a third of a 14-thread call; "
+    "it now visits the rows and the runs at their ends only, slab by slab on the pool's threads "
+    "(on one thread those still cost 2.7 ms of a 19 ms call, two cache misses a run).")
 
 
 def volumes():

@@ -141,6 +141,28 @@ def test_binary_fill_holes_matches_scipy(rng):
         assert_same(~reached, ndimage.binary_fill_holes(image, **kwargs, threads=threads), call)
 
 
+def test_fill_holes_by_components_matches_scipy(rng):
+    """Symmetric structures that hold their centre, which fill the holes by
+    labelling: extents to 5, so that the border the outside is reached from
+    is two pixels deep at a row's ends, on images of many rows cut into
+    slabs; every thread count gives scipy's result."""
+    for _ in range(CASES // 2):
+        ndim = int(rng.integers(1, 4))
+        shape = tuple(int(s) for s in rng.integers(1, 40 if ndim <= 2 else 12, ndim))
+        image = sparse_image(rng, shape, np.bool_)
+        extents = tuple(int(rng.choice([1, 3, 5])) for _ in range(ndim))
+        structure = rng.random(extents) < rng.uniform(0.2, 0.8)
+        structure |= structure[(slice(None, None, -1),) * ndim]
+        structure[tuple(e // 2 for e in extents)] = True
+        call = reproducer("ndimage", "binary_fill_holes", image, {"structure": structure})
+        reached = scipy_ndimage.binary_dilation(np.zeros(shape, bool), iterations=-1,
+                                                mask=~image, border_value=1,
+                                                brute_force=True, structure=structure)
+        for threads in (1, 3, 7):
+            assert_same(~reached, ndimage.binary_fill_holes(image, structure, threads=threads),
+                        f"{call}  # threads={threads}")
+
+
 def test_propagation_through_a_mask_matches_scipy(rng):
     # Centred symmetric structures without origin or border: the cases that
     # run as a reconstruction; masks and seeds of any dtype, either side.

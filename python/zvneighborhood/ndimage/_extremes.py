@@ -205,6 +205,8 @@ def _separable(operation, input, size, output, mode, cval, origins, threads):
     if any(p[3] in _support.CONSTANT_MODES for p in passes):
         if np.isnan(cval) and input.dtype.kind in "biu":
             raise NotImplementedError("a NaN cval with an integer image and a box footprint")
+        # A footprint call converts cval first; scipy's one-axis filters,
+        # and ours along lines, compare it unconverted.
         beyond = bool(_cval_beyond(input.dtype, cval) or _cval_beyond(output.dtype, cval))
     elements = math.prod(p[1] for p in passes)
     if len(passes) <= 2:
@@ -232,18 +234,16 @@ def _separable(operation, input, size, output, mode, cval, origins, threads):
 
 def _line_pass(operation, input, output, axis, extent, origin, mode, cval, threads):
     """One axis of a box, as scipy's one-axis filters compute it: in double,
-    against cval as a double, the extreme cast to the output's dtype. Where
-    cval lies outside an integer image's range it either never wins (we use
-    the range's end) or wins wherever the line reaches past the border."""
-    if output.dtype.kind == "f" and input.dtype != output.dtype:
-        # Values and cval compared as doubles, then rounded: the same as
-        # comparing them in the output's floating type, rounding being monotone.
-        input = input.astype(output.dtype)
-    winning_side = -1 if operation == "erosion" else 1
-    side = _cval_beyond(input.dtype, cval) if mode in _support.CONSTANT_MODES else 0
-    image_cval = cval
-    if side:
-        image_cval = float(_range(input.dtype)[0 if side < 0 else 1])
+    against cval as a double, the extreme cast to the output's dtype. The
+    operations library's line filters compare cval so (a cval beyond an
+    integer image's range wins wherever the line reaches past the border, or
+    never); into another dtype the line runs on the values as doubles, so
+    that a winning cval is converted to the output's dtype, not the input's."""
+    if input.dtype != output.dtype:
+        # Values and cval compared as doubles, then rounded: for a floating
+        # output the same as comparing them in its own type, rounding being
+        # monotone.
+        input = input.astype(output.dtype if output.dtype.kind == "f" else np.float64)
     # The one-axis filters' van Herk / Gil-Werman passes cost the same at
     # any extent; a dilation's window is the erosion's mirrored.
     if operation == "erosion":
@@ -253,14 +253,5 @@ def _line_pass(operation, input, output, axis, extent, origin, mode, cval, threa
     _support.write_through(
         output, input, input.dtype,
         lambda target: along(input, target, extent, axis, line_origin, _support.MODES[mode],
-                             image_cval, threads),
+                             cval, threads),
         via_double=True)
-    if side == winning_side:
-        # The centre's element along the axis, counted from the line's start.
-        centre = extent // 2 + origin if operation == "erosion" else extent - 1 - extent // 2 - origin
-        length = input.shape[axis]
-        position = np.arange(length)
-        reaches_out = (position < centre) | (position > length - extent + centre)
-        index = [slice(None)] * input.ndim
-        index[axis] = reaches_out
-        output[tuple(index)] = np.array(cval).astype(output.dtype)

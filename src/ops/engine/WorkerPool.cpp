@@ -4,6 +4,7 @@
 #include <sched.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -13,6 +14,43 @@
 #include <vector>
 
 namespace zvneighborhood::ops {
+namespace {
+
+// How long a pool thread that has finished a job, and a caller whose
+// helpers are finishing, poll before they sleep. A sleeping thread costs a
+// futex wake to rouse, and on a virtual machine its idle core an
+// interrupt: 20 to 30 us a thread, which with 13 helpers made a 14-thread
+// call of no work cost 0.35 ms, and a labelling, with its ten rounds of
+// slabs, over 3 ms. The phases of one call, and calls made one after
+// another, follow each other within this time.
+constexpr auto kSpinTime = std::chrono::microseconds(100);
+
+inline void relaxCpu() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#endif
+}
+
+// Polls until changed() holds or kSpinTime has passed; true if it held.
+template <class Changed>
+bool spinUntil(const Changed& changed) {
+  const auto until = std::chrono::steady_clock::now() + kSpinTime;
+  for (unsigned polls = 1;; ++polls) {
+    if (changed()) return true;
+    if (polls % 64 == 0 && std::chrono::steady_clock::now() >= until) return false;
+    relaxCpu();
+  }
+}
+
+// Takes hold's mutex, polling it a while first: the threads that a new
+// offer rouses all take the lock at once, and one that sleeps on it is
+// woken as slowly as from the condition variable.
+void lockSoon(std::unique_lock<std::mutex>& hold) {
+  if (spinUntil([&] { return hold.try_lock(); })) return;
+  hold.lock();
+}
+
+}  // namespace
 
 class WorkerPool {
  public:
@@ -27,6 +65,7 @@ class WorkerPool {
     if (seats != 0) offers_.push_back(Offer{&job, seats});
     ++lent_;
     if (seats == 0) return;
+    offered_.fetch_add(1, std::memory_order_release);
     if (seats >= idle_)
       wake_.notify_all();
     else
@@ -45,7 +84,12 @@ class WorkerPool {
         }
       withdrawn = true;
     }
-    auto done = [&] { return job.helping_ == 0; };
+    auto done = [&] { return job.helping_.load(std::memory_order_acquire) == 0; };
+    if (!done()) {
+      hold.unlock();
+      spinUntil(done);
+      lockSoon(hold);
+    }
     if (bounded) {
       if (!left_.wait_for(hold, std::chrono::milliseconds(PoolHelpers::kWaitingPollMs), done))
         return false;
@@ -95,6 +139,12 @@ class WorkerPool {
   void serve() {
     std::unique_lock<std::mutex> hold(mutex_);
     for (;;) {
+      if (offers_.empty() && !stopping_) {
+        const std::size_t seen = offered_.load(std::memory_order_relaxed);
+        hold.unlock();
+        spinUntil([&] { return offered_.load(std::memory_order_acquire) != seen; });
+        lockSoon(hold);
+      }
       wake_.wait(hold, [&] { return stopping_ || !offers_.empty(); });
       if (offers_.empty()) return;
       Offer& offer = offers_.front();
@@ -104,7 +154,7 @@ class WorkerPool {
       --idle_;
       hold.unlock();
       job.help();
-      hold.lock();
+      lockSoon(hold);
       ++idle_;
       if (--job.helping_ == 0) left_.notify_all();
     }
@@ -116,6 +166,7 @@ class WorkerPool {
   std::deque<Offer> offers_;
   std::vector<std::thread> threads_;
   std::size_t idle_ = 0;  // threads waiting for an offer (or about to)
+  std::atomic<std::size_t> offered_{0};  // offers made: what spinning threads watch
   std::size_t lent_ = 0;  // PoolHelpers alive
   bool stopping_ = false;
 };

@@ -8,6 +8,7 @@
 // Linux: the cores come from the process's affinity. A forked
 // child starts a pool of its own: the parent's threads do not exist there.
 
+#include <atomic>
 #include <cstddef>
 
 namespace zvneighborhood::ops {
@@ -25,7 +26,9 @@ class PoolJob {
 
  private:
   friend class WorkerPool;
-  std::size_t helping_ = 0;  // pool threads inside help(), under the pool's lock
+  // Pool threads inside help(): changed under the pool's lock, read
+  // without it by a caller that spins for them to leave.
+  std::atomic<std::size_t> helping_{0};
 };
 
 // The most pool threads a call can be lent: the cores beyond the caller's

@@ -7,9 +7,9 @@
 #include "src/ops/engine/Arguments.h"
 #include "src/ops/engine/ElementDispatch.h"
 #include "src/ops/engine/Elementwise.h"
+#include "src/ops/engine/IntermediateImage.h"
 #include "src/ops/engine/OutputOverlap.h"
 #include "src/ops/local/ExtremeFilter.h"
-#include "src/ops/local/IntermediateImage.h"
 
 namespace zvneighborhood::ops {
 namespace {

@@ -1,8 +1,10 @@
 #include "src/ops/regions/labelling/HolesByComponents.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <vector>
 
 #include "src/ops/engine/ElementDispatch.h"
@@ -52,28 +54,22 @@ void fillFromRuns(const ConstImageView& truth, const ImageView& output, const Fo
   RunLabeller<bool, true, Position> labeller(truth, neighborhood, background, threads, stop);
   const std::size_t numComponents = labeller.label();
   const Reach reach = reachOf(footprint, sizes.size());
-  std::vector<unsigned char> reachesOut(numComponents + 1, 0);
-  const std::size_t rowLength = sizes[0];
-  bool rowInShell = false;
-  labeller.forEachRun(
+  // Marked from several threads at once; read once they have ended.
+  const std::unique_ptr<std::atomic<bool>[]> reachesOut(new std::atomic<bool>[numComponents + 1]());
+  labeller.forEachRunNearRowEnds(
+      reach.below[0], reach.above[0],
       [&](const std::vector<std::size_t>& coords) {
-        bool whole = false;
-        for (std::size_t k = 1; k < sizes.size() && !whole; ++k)
-          whole = inShell(reach, sizes, k, coords[k]);
-        rowInShell = whole;
+        for (std::size_t k = 1; k < sizes.size(); ++k)
+          if (inShell(reach, sizes, k, coords[k])) return true;
         return false;
       },
-      [&](const std::vector<std::size_t>&, std::size_t begin, std::size_t end, std::size_t label) {
-        // A run meets the shell of its row where it starts in it or ends
-        // past its start at the row's far end.
-        if (rowInShell || inShell(reach, sizes, 0, begin) ||
-            end + reach.above[0] > rowLength)
-          reachesOut[label] = 1;
+      [&reachesOut](std::size_t label) {
+        reachesOut[label].store(true, std::memory_order_relaxed);
       });
   dispatchElementType(output.type(), [&](auto tag) {
     using T = decltype(tag);
     labeller.template paint<T>(output, T(1), [&reachesOut](std::size_t label) {
-      return static_cast<T>(reachesOut[label] == 0);
+      return static_cast<T>(!reachesOut[label].load(std::memory_order_relaxed));
     });
   });
 }

@@ -16,10 +16,10 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <vector>
 
+#include "src/ops/engine/ReusedMemory.h"
 #include "src/ops/engine/SlabThreads.h"
 #include "src/ops/regions/labelling/FaceRounds.h"
 #include "src/ops/regions/labelling/SlabCount.h"
@@ -76,26 +76,35 @@ class RunLabeller {
     forEachSlab([&](Slab& slab) { writeSlab<L>(slab, output, gap, valueOf); });
   }
 
-  // Calls visit(coords, begin, end, label) for each run, row after row in
-  // linear order on this thread: its row's subscripts (coords[0] unused),
-  // the run's first and past-the-end pixel in the row, its label. The runs
-  // of the rows where skip(coords) holds are passed over.
-  template <class Skip, class Visit>
-  void forEachRun(const Skip& skip, const Visit& visit) const {
-    std::vector<std::size_t> coords;
-    for (const Slab& slab : slabs_) {
+  // Calls visit(label) for each run near a row's ends: every run of the
+  // rows where wholeRow(coords) holds (their subscripts, coords[0] unused),
+  // and elsewhere the runs that start within head pixels of the row's start
+  // or end within tail pixels of its end. Slab by slab on the pool's
+  // threads, so visit must be safe to call concurrently. Costs the rows and
+  // the runs visited, not every run.
+  template <class WholeRow, class Visit>
+  void forEachRunNearRowEnds(std::size_t head, std::size_t tail, const WholeRow& wholeRow,
+                             const Visit& visit) {
+    forEachSlab([&](Slab& slab) {
+      const RowGrid& grid = *slab.grid;
+      const std::size_t n = grid.rowLength();
+      std::vector<std::size_t> coords;
       std::size_t rootSlab = 0;
-      grid_.locate(slab.firstRow, coords);
+      grid.locate(slab.firstRow, coords);
       for (std::size_t row = slab.firstRow; row < slab.endRow; ++row) {
-        if (!skip(coords)) {
-          const std::size_t end = slab.rowBegin[row - slab.firstRow + 1];
-          for (std::size_t r = slab.rowBegin[row - slab.firstRow]; r < end; ++r)
-            visit(coords, static_cast<std::size_t>(slab.runs[r].begin),
-                  static_cast<std::size_t>(slab.runs[r].end), labelOf(slab, r, rootSlab));
+        const std::size_t first = slab.rowBegin[row - slab.firstRow];
+        const std::size_t end = slab.rowBegin[row - slab.firstRow + 1];
+        if (wholeRow(coords)) {
+          for (std::size_t r = first; r < end; ++r) visit(labelOf(slab, r, rootSlab));
+        } else {
+          std::size_t r = first;
+          for (; r < end && slab.runs[r].begin < head; ++r) visit(labelOf(slab, r, rootSlab));
+          for (std::size_t last = end; last > r && slab.runs[last - 1].end + tail > n; --last)
+            visit(labelOf(slab, last - 1, rootSlab));
         }
-        grid_.advance(coords);
+        grid.advance(coords);
       }
-    }
+    });
   }
 
  private:
@@ -204,8 +213,8 @@ class RunLabeller {
       return;
     }
     // Not initialized here: each slab's worker touches its own part first.
-    forestStorage_.reset(new std::size_t[3 * total]);
-    parent_ = forestStorage_.get();
+    forestStorage_ = ReusedMemory(3 * total * sizeof(std::size_t));
+    parent_ = static_cast<std::size_t*>(forestStorage_.data());
     labels_ = parent_ + total;
     rootNumbers_ = labels_ + total;
     forEachSlab([this](Slab& slab) {
@@ -286,8 +295,15 @@ class RunLabeller {
     const std::size_t x = slab.base + r;
     if (firstLabels_.empty()) return labels_[x];
     const std::size_t root = labels_[x];
-    while (rootSlab + 1 < slabs_.size() && slabs_[rootSlab + 1].base <= root) ++rootSlab;
-    while (slabs_[rootSlab].base > root) --rootSlab;
+    // The last slab whose runs start at or before root: looked up only
+    // when the root left the slab of the last one.
+    if (slabs_[rootSlab].base > root ||
+        (rootSlab + 1 < slabs_.size() && slabs_[rootSlab + 1].base <= root)) {
+      const auto after = std::upper_bound(
+          slabs_.begin(), slabs_.end(), root,
+          [](std::size_t value, const Slab& other) { return value < other.base; });
+      rootSlab = static_cast<std::size_t>(after - slabs_.begin()) - 1;
+    }
     return firstLabels_[rootSlab] + rootNumbers_[root];
   }
 
@@ -345,7 +361,7 @@ class RunLabeller {
   std::size_t* labels_ = nullptr;
   std::size_t* rootNumbers_ = nullptr;
   std::vector<std::size_t> firstLabels_;
-  std::unique_ptr<std::size_t[]> forestStorage_;
+  ReusedMemory forestStorage_;
 };
 
 }  // namespace zvneighborhood::ops
