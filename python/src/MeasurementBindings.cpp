@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstring>
 #include <optional>
+#include <stdexcept>
 #include <vector>
 
 #include "Bindings.h"
@@ -40,43 +41,94 @@ py::array_t<T> toArray(const std::vector<T>& values, std::size_t columns = 0) {
                         values.data());
 }
 
-py::dict measureRegions(const std::vector<std::size_t>& shape, const OptionalArray& labels,
-                        const OptionalArray& listed, const OptionalArray& values, bool sums,
-                        bool extremes, bool boxes, bool subscriptSums, bool weightedSubscriptSums,
-                        unsigned threads) {
-  const ops::Regions regions = regionsOf(shape, labels, listed);
-  std::optional<ops::ConstImageView> valueView;
-  if (values) valueView = constImageView(*values);
+ops::RegionMeasures measuresOf(bool sums, bool extremes, bool boxes, bool subscriptSums,
+                               bool weightedSubscriptSums) {
   ops::RegionMeasures measures;
   measures.sums = sums;
   measures.extremes = extremes;
   measures.boxes = boxes;
   measures.subscriptSums = subscriptSums;
   measures.weightedSubscriptSums = weightedSubscriptSums;
+  return measures;
+}
+
+py::dict statisticsDict(const ops::RegionStatistics& statistics, const ops::RegionMeasures& measures) {
+  const std::size_t dims = statistics.numDims;
+  py::dict result;
+  result["counts"] = toArray(statistics.counts);
+  if (measures.sums) {
+    result["sums"] = toArray(statistics.sums);
+    if (!statistics.wrappedSums.empty()) result["wrapped_sums"] = toArray(statistics.wrappedSums);
+  }
+  if (measures.extremes) {
+    result["min_positions"] = toArray(statistics.minPositions);
+    result["max_positions"] = toArray(statistics.maxPositions);
+  }
+  if (measures.boxes) {
+    result["box_starts"] = toArray(statistics.boxStarts, dims);
+    result["box_ends"] = toArray(statistics.boxEnds, dims);
+  }
+  if (measures.subscriptSums) result["subscript_sums"] = toArray(statistics.subscriptSums, dims);
+  if (measures.weightedSubscriptSums)
+    result["weighted_subscript_sums"] = toArray(statistics.weightedSubscriptSums, dims);
+  return result;
+}
+
+py::dict measureOver(const ops::Regions& regions, const OptionalArray& values, const ops::RegionMeasures& measures,
+                     unsigned threads) {
+  std::optional<ops::ConstImageView> valueView;
+  if (values) valueView = constImageView(*values);
   ops::RegionStatistics statistics;
   {
     py::gil_scoped_release released;
     statistics = ops::measureRegions(regions, valueView ? &*valueView : nullptr, measures, threads,
                                      pythonSignals());
   }
-  const std::size_t dims = statistics.numDims;
-  py::dict result;
-  result["counts"] = toArray(statistics.counts);
-  if (sums) {
-    result["sums"] = toArray(statistics.sums);
-    if (!statistics.wrappedSums.empty()) result["wrapped_sums"] = toArray(statistics.wrappedSums);
-  }
-  if (extremes) {
-    result["min_positions"] = toArray(statistics.minPositions);
-    result["max_positions"] = toArray(statistics.maxPositions);
-  }
-  if (boxes) {
-    result["box_starts"] = toArray(statistics.boxStarts, dims);
-    result["box_ends"] = toArray(statistics.boxEnds, dims);
-  }
-  if (subscriptSums) result["subscript_sums"] = toArray(statistics.subscriptSums, dims);
-  if (weightedSubscriptSums) result["weighted_subscript_sums"] = toArray(statistics.weightedSubscriptSums, dims);
+  py::dict result = statisticsDict(statistics, measures);
+  if (regions.kind() == ops::Regions::Kind::eachLabel) result["beyond_limit"] = statistics.labelBeyondLimit;
   return result;
+}
+
+py::dict measureRegions(const std::vector<std::size_t>& shape, const OptionalArray& labels,
+                        const OptionalArray& listed, const OptionalArray& values, bool sums,
+                        bool extremes, bool boxes, bool subscriptSums, bool weightedSubscriptSums,
+                        unsigned threads) {
+  return measureOver(regionsOf(shape, labels, listed), values,
+                     measuresOf(sums, extremes, boxes, subscriptSums, weightedSubscriptSums), threads);
+}
+
+py::dict measureEachLabel(const py::array& labels, const OptionalArray& values, bool sums, bool extremes,
+                          bool boxes, bool subscriptSums, bool weightedSubscriptSums, std::uint64_t limit,
+                          unsigned threads) {
+  return measureOver(ops::Regions::eachLabel(constImageView(labels), limit), values,
+                     measuresOf(sums, extremes, boxes, subscriptSums, weightedSubscriptSums), threads);
+}
+
+// Each region's box (starts and ends, dimension 0 first) as a tuple of
+// slices in numpy's axis order, None where its count is 0.
+py::list boxSlices(const py::array_t<std::int64_t, py::array::c_style | py::array::forcecast>& starts,
+                   const py::array_t<std::int64_t, py::array::c_style | py::array::forcecast>& ends,
+                   const py::array_t<std::int64_t, py::array::c_style | py::array::forcecast>& counts,
+                   std::size_t numDims) {
+  const auto numRegions = static_cast<std::size_t>(counts.size());
+  if (static_cast<std::size_t>(starts.size()) != numRegions * numDims ||
+      static_cast<std::size_t>(ends.size()) != numRegions * numDims)
+    throw std::invalid_argument("box_slices: a start and an end per region and dimension");
+  const std::int64_t *start = starts.data(), *end = ends.data(), *count = counts.data();
+  py::list boxes(numRegions);
+  for (std::size_t r = 0; r < numRegions; ++r) {
+    if (!count[r]) {
+      boxes[r] = py::none();
+      continue;
+    }
+    py::tuple box(numDims);
+    for (std::size_t d = 0; d < numDims; ++d) {
+      const std::size_t at = r * numDims + (numDims - 1 - d);
+      box[d] = py::slice(py::int_(start[at]), py::int_(end[at]), py::none());
+    }
+    boxes[r] = std::move(box);
+  }
+  return boxes;
 }
 
 py::array_t<double> centredSquareSums(const std::vector<std::size_t>& shape, const OptionalArray& labels,
@@ -171,6 +223,13 @@ void registerMeasurements(py::module_& module) {
              py::arg("extremes"), py::arg("boxes"), py::arg("subscript_sums"),
              py::arg("weighted_subscript_sums"), py::arg("threads"),
              "Counts and the families asked for, per region, as a dict of arrays.");
+  module.def("measure_each_label", &measureEachLabel, py::arg("labels"), py::arg("values").none(true),
+             py::arg("sums"), py::arg("extremes"), py::arg("boxes"), py::arg("subscript_sums"),
+             py::arg("weighted_subscript_sums"), py::arg("limit"), py::arg("threads"),
+             "measure_regions over region k - 1 of each label k from 1 to the largest (at most limit; "
+             "'beyond_limit' says whether a greater one was met).");
+  module.def("box_slices", &boxSlices, py::arg("starts"), py::arg("ends"), py::arg("counts"), py::arg("ndim"),
+             "Each box (dimension 0 first) as a tuple of slices in numpy's order, None where empty.");
   module.def("centred_square_sums", &centredSquareSums, py::arg("shape"), py::arg("labels").none(true),
              py::arg("listed").none(true), py::arg("values"), py::arg("centres"), py::arg("threads"),
              "Per region, the sum of (value - centre)**2.");

@@ -8,7 +8,7 @@ import operator
 import numpy as np
 
 from .. import _core
-from ._regions import Regions, _image, measure
+from ._regions import Regions, _image, measure, measure_each_label
 
 
 def find_objects(input, max_label=0, *, threads=1):
@@ -21,6 +21,11 @@ def find_objects(input, max_label=0, *, threads=1):
     input = np.asarray(input)
     if np.iscomplexobj(input):
         raise TypeError("Complex type not supported")
+    if max_label < 1 and input.ndim and input.dtype.kind in "iub":
+        # The largest label found in the same pass as the boxes.
+        found = measure_each_label(input, boxes=True, threads=threads)
+        if found is not None:
+            return _core.box_slices(found["box_starts"], found["box_ends"], found["counts"], input.ndim)
     if max_label < 1:
         max_label = input.max()
     max_label = operator.index(max_label)
@@ -37,10 +42,9 @@ def find_objects(input, max_label=0, *, threads=1):
         listed = listed.astype(input.dtype)
     regions = Regions.of_labels(labels, listed, threads)
     found = measure(regions, boxes=True, with_values=False)
-    starts, ends = found["box_starts"][:, ::-1], found["box_ends"][:, ::-1]
     if input.ndim == 0:
-        starts, ends = starts[:, :0], ends[:, :0]
-    return boxes_as_slices(starts, ends, found["counts"])
+        return boxes_as_slices(found["box_starts"][:, :0], found["box_ends"][:, :0], found["counts"])
+    return _core.box_slices(found["box_starts"], found["box_ends"], found["counts"], input.ndim)
 
 
 def boxes_as_slices(starts, ends, counts):
