@@ -19,6 +19,7 @@
 #include "NumpyImage.h"
 #include "SignalPolling.h"
 #include "zvneighborhood/ops/Measurements.h"
+#include "zvneighborhood/ops/WindowConfigurations.h"
 
 namespace py = pybind11;
 
@@ -206,6 +207,16 @@ py::array distinctValues(const py::array& image) {
   return result;
 }
 
+py::array_t<std::int64_t> windowConfigurations(const py::array& image, unsigned threads) {
+  const ops::ConstImageView view = constImageView(image);
+  std::vector<std::int64_t> counts;
+  {
+    py::gil_scoped_release released;
+    counts = ops::windowConfigurations(view, threads, pythonSignals());
+  }
+  return toArray(counts);
+}
+
 void paintRegions(const std::vector<std::size_t>& shape, const OptionalArray& labels, const OptionalArray& listed,
                   const py::array& values, py::array& output, unsigned threads) {
   const ops::Regions regions = regionsOf(shape, labels, listed);
@@ -246,6 +257,9 @@ void registerMeasurements(py::module_& module) {
   module.def("paint_regions", &paintRegions, py::arg("shape"), py::arg("labels").none(true),
              py::arg("listed").none(true), py::arg("values"), py::arg("output"), py::arg("threads"),
              "Writes values[k] over the pixels of region k in output.");
+  module.def("window_configurations", &windowConfigurations, py::arg("image"), py::arg("threads"),
+             "The count of each code of set pixels among the 2 x 2 (x 2) windows of the zero-padded image, "
+             "bit k for the window's k-th pixel in C order.");
   module.def("distinct_values", &distinctValues, py::arg("image"),
              "The distinct values of an integer image, ascending.");
 }
