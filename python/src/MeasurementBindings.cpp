@@ -18,6 +18,7 @@
 #include "Bindings.h"
 #include "NumpyImage.h"
 #include "SignalPolling.h"
+#include "zvneighborhood/ops/FeatureLabels.h"
 #include "zvneighborhood/ops/Measurements.h"
 #include "zvneighborhood/ops/WindowConfigurations.h"
 
@@ -217,6 +218,15 @@ py::array_t<std::int64_t> windowConfigurations(const py::array& image, unsigned 
   return toArray(counts);
 }
 
+void labelsAtFeatures(const py::array& labels, const py::array& features, const py::array& distances,
+                      double maxDistance, py::array& output, unsigned threads) {
+  const ops::ConstImageView labelView = constImageView(labels), featureView = constImageView(features),
+                            distanceView = constImageView(distances);
+  const ops::ImageView target = imageView(output);
+  py::gil_scoped_release released;
+  ops::labelsAtFeatures(labelView, featureView, distanceView, maxDistance, target, threads, pythonSignals());
+}
+
 void paintRegions(const std::vector<std::size_t>& shape, const OptionalArray& labels, const OptionalArray& listed,
                   const py::array& values, py::array& output, unsigned threads) {
   const ops::Regions regions = regionsOf(shape, labels, listed);
@@ -260,6 +270,10 @@ void registerMeasurements(py::module_& module) {
   module.def("window_configurations", &windowConfigurations, py::arg("image"), py::arg("threads"),
              "The count of each code of set pixels among the 2 x 2 (x 2) windows of the zero-padded image, "
              "bit k for the window's k-th pixel in C order.");
+  module.def("labels_at_features", &labelsAtFeatures, py::arg("labels"), py::arg("features"),
+             py::arg("distances"), py::arg("max_distance"), py::arg("output"), py::arg("threads"),
+             "Writes into output each pixel's feature's label where its distance is at most max_distance, "
+             "else 0; features (views' order) as (dimension k's subscripts, numpy's last axis first, ...).");
   module.def("distinct_values", &distinctValues, py::arg("image"),
              "The distinct values of an integer image, ascending.");
 }
