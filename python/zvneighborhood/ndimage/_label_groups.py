@@ -21,8 +21,9 @@ def find_objects(input, max_label=0, *, threads=1):
     input = np.asarray(input)
     if np.iscomplexobj(input):
         raise TypeError("Complex type not supported")
-    if max_label < 1 and input.ndim and input.dtype.kind in "iub":
-        # The largest label found in the same pass as the boxes.
+    if max_label < 1 and input.size and input.ndim and input.dtype.kind in "iub":
+        # The largest label found in the same pass as the boxes (numpy's max
+        # refuses an empty image, as scipy does).
         found = measure_each_label(input, boxes=True, threads=threads)
         if found is not None:
             return _core.box_slices(found["box_starts"], found["box_ends"], found["counts"], input.ndim)

@@ -150,8 +150,9 @@ def values_at(regions, positions):
 
 def _label_limit(labels):
     """The largest label measured with one accumulator per label up to it:
-    beyond, labels are huge or sparse."""
-    return labels.size + 65536
+    beyond, labels are huge or sparse (the compiled module's limit is below
+    2**62)."""
+    return min(labels.size + 65536, 2**62 - 1)
 
 
 def measure_each_label(labels, values=None, *, sums=False, extremes=False, boxes=False, subscript_sums=False,
