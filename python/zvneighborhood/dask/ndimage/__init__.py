@@ -7,7 +7,21 @@ axis over chunks rechunked whole along it. Results equal the whole-array functio
 from ._distance import distance_transform_edt
 from ._fill_holes import binary_fill_holes
 from ._label import label
-from ._measurements import center_of_mass, find_objects, maximum, mean, minimum, sum_labels
+from ._measurements import (
+    center_of_mass,
+    extrema,
+    find_objects,
+    histogram,
+    maximum,
+    maximum_position,
+    mean,
+    minimum,
+    minimum_position,
+    standard_deviation,
+    sum,
+    sum_labels,
+    variance,
+)
 from ._separable import (
     gaussian_filter,
     gaussian_gradient_magnitude,
@@ -55,6 +69,13 @@ __all__ = [
     "maximum",
     "center_of_mass",
     "find_objects",
+    "sum",
+    "variance",
+    "standard_deviation",
+    "minimum_position",
+    "maximum_position",
+    "extrema",
+    "histogram",
     "distance_transform_edt",
     "uniform_filter",
     "gaussian_filter",
