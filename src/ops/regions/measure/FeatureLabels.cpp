@@ -63,13 +63,14 @@ void gatherRows(const ConstImageView& labels, const ConstImageView& features, co
       if (distance[at * distances.strides()[0]] <= maxDistance) {
         const F* subscripts = feature + at * features.strides()[0];
         std::ptrdiff_t labelAt = 0;
-        bool inside = true;
-        for (std::size_t k = 0; k < numDims; ++k) {
+        std::size_t k = 0;
+        for (; k < numDims; ++k) {
+          // As unsigned, a negative subscript is past the size too.
           const auto s = static_cast<std::uint64_t>(static_cast<std::int64_t>(subscripts[k * featureStep]));
-          inside = inside && s < sizes[k];
+          if (s >= sizes[k]) break;
           labelAt += static_cast<std::ptrdiff_t>(s) * labels.strides()[k];
         }
-        if (inside) label = static_cast<const L*>(labels.data())[labelAt];
+        if (k == numDims) label = static_cast<const L*>(labels.data())[labelAt];
       }
       target[at * output.strides()[0]] = label;
     }
