@@ -77,12 +77,16 @@ TEST(Measurements, FloatSumsDoNotDependOnThreadsNorOnTheLayout) {
   const ConstImageView values(volume.values.data(), volume.sizes);
   RegionMeasures sums;
   sums.sums = sums.weightedSubscriptSums = true;
-  const Regions positive = Regions::positiveLabels(labels);
+  const Regions positive = Regions::positiveLabels(labels), each = Regions::eachLabel(labels, 100);
   const RegionStatistics one = measureRegions(positive, &values, sums, 1);
+  const RegionStatistics eachOne = measureRegions(each, &values, sums, 1);
   for (const unsigned threads : {2u, 4u, 0u}) {
     const RegionStatistics many = measureRegions(positive, &values, sums, threads);
     EXPECT_EQ(many.sums, one.sums);
     EXPECT_EQ(many.weightedSubscriptSums, one.weightedSubscriptSums);
+    const RegionStatistics eachMany = measureRegions(each, &values, sums, threads);
+    EXPECT_EQ(eachMany.sums, eachOne.sums);
+    EXPECT_EQ(eachMany.weightedSubscriptSums, eachOne.weightedSubscriptSums);
     EXPECT_EQ(centredSquareSums(positive, values, {1.5}, threads), centredSquareSums(positive, values, {1.5}, 1));
   }
   // Every other pixel of a twice-as-wide copy, read through strides.
