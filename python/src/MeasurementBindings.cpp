@@ -106,6 +106,27 @@ py::dict measureEachLabel(const py::array& labels, const OptionalArray& values, 
                      measuresOf(sums, extremes, boxes, subscriptSums, weightedSubscriptSums), threads);
 }
 
+// Python's cyclic garbage collector held back while alive (from Python 3.10,
+// which can say whether it was running).
+class CollectionsHeldBack {
+ public:
+  CollectionsHeldBack() {
+#if PY_VERSION_HEX >= 0x030A0000
+    collecting_ = PyGC_Disable();
+#endif
+  }
+  ~CollectionsHeldBack() {
+#if PY_VERSION_HEX >= 0x030A0000
+    if (collecting_) PyGC_Enable();
+#endif
+  }
+  CollectionsHeldBack(const CollectionsHeldBack&) = delete;
+  CollectionsHeldBack& operator=(const CollectionsHeldBack&) = delete;
+
+ private:
+  int collecting_ = 0;
+};
+
 // Each region's box (starts and ends, dimension 0 first) as a tuple of
 // slices in numpy's axis order, None where its count is 0.
 py::list boxSlices(const py::array_t<std::int64_t, py::array::c_style | py::array::forcecast>& starts,
@@ -117,6 +138,10 @@ py::list boxSlices(const py::array_t<std::int64_t, py::array::c_style | py::arra
       static_cast<std::size_t>(ends.size()) != numRegions * numDims)
     throw std::invalid_argument("box_slices: a start and an end per region and dimension");
   const std::int64_t *start = starts.data(), *end = ends.data(), *count = counts.data();
+  // Tuples of slices of ints hold no cycles: the collections their
+  // allocations would set off (half the time of thousands of boxes) are held
+  // back until the list is built.
+  const CollectionsHeldBack heldBack;
   py::list boxes(numRegions);
   for (std::size_t r = 0; r < numRegions; ++r) {
     if (!count[r]) {
