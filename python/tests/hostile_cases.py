@@ -104,19 +104,20 @@ FUNCTIONS = dict([
                                    image="image")),
     ("filters.threshold_otsu", Row("filters", "threshold_otsu", "skimage.filters", {},
                                    image="image")),
+    _ndimage("labeled_comprehension", {"labels": _labels_of, "index": [1, 2, 3], "func": lambda image: np.ptp,
+                                       "out_dtype": "float64", "default": -1.0}),
+    _ndimage("histogram", {"min": -20, "max": 20, "bins": 4, "labels": _labels_of, "index": [1, 2, 3]}),
 ])
 
 
 # The functions of label images, each with its ordinary call of its own
 # image, for the tests of threads and memory (ALL_ROWS); not yet under the
-# hostile calls.
+# hostile calls (of 2**62 pixels through zero strides ours, like the peers,
+# would read every one).
 LABEL_FUNCTIONS = dict([
     ("ndimage.find_objects", Row("ndimage", "find_objects", "scipy.ndimage", {}, own_image=_label_image)),
     ("ndimage.value_indices", Row("ndimage", "value_indices", "scipy.ndimage", {}, image="arr",
                                   own_image=_label_image)),
-    _ndimage("labeled_comprehension", {"labels": _labels_of, "index": [1, 2, 3], "func": lambda image: np.ptp,
-                                       "out_dtype": "float64", "default": -1.0}),
-    _ndimage("histogram", {"min": -20, "max": 20, "bins": 4, "labels": _labels_of, "index": [1, 2, 3]}),
     ("measure.regionprops_table",
      Row("measure", "regionprops_table", "skimage.measure",
          {"properties": ("label", "area", "centroid", "bbox")}, image="label_image",
@@ -445,6 +446,9 @@ DEPARTURES = {
     **{("filters.threshold_otsu", case): "values other than bool, integer and real (float16 to "
        "float64) are refused (TypeError), where numpy's histogram takes some"
        for case in ["long double", "complex", "object", "datetime"]},
+    **{("ndimage.histogram", case): "values other than bool, integer and real (float16 to "
+       "float64) are refused (TypeError), where numpy's histogram takes some"
+       for case in ["long double", "complex", "object", "string"]},
     **{(name, case): "scipy numbers the positions of a broadcast 0-d input by its own size"
        for name in POSITIONS + ["ndimage.center_of_mass"]
        for case in ["0-d input", "0-d integer input", "Python float input"]},

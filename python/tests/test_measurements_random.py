@@ -148,6 +148,11 @@ def test_histogram_and_comprehension_equal_scipy():
         expected = scipy_ndimage.labeled_comprehension(values, labels, index, np.sum, float, -1.0)
         actual = ndimage.labeled_comprehension(values, labels, index, np.sum, float, -1.0)
         np.testing.assert_allclose(actual, expected, rtol=1e-12)
+        # func sees the values whatever their dtype: complex, as scipy gives them.
+        complex_values = np.asarray(values) * (1 + 2j)
+        expected = scipy_ndimage.labeled_comprehension(complex_values, labels, index, np.sum, complex, 0)
+        actual = ndimage.labeled_comprehension(complex_values, labels, index, np.sum, complex, 0)
+        np.testing.assert_allclose(actual, expected, rtol=1e-12)
 
 
 @pytest.mark.parametrize("dtype", [np.bool_, np.uint8, np.int16, np.uint64])

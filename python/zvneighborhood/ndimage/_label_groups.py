@@ -105,11 +105,13 @@ def labeled_comprehension(input, labels, index, func, out_dtype, default, pass_p
     except ValueError as e:
         raise ValueError("input and labels must have the same shape "
                          "(excepting dimensions with width 1)") from e
+    # The regions read the labels alone: func takes values of any dtype
+    # (complex, object, ...), which numpy gathers.
     if index is None:
-        regions = Regions(input, labels, None)
+        regions = Regions(labels, labels, None)
     else:
         index = comprehension_index(index, labels.dtype)
-        regions = Regions(input, labels, index, refuse_empty=False)
+        regions = Regions(labels, labels, index, refuse_empty=False)
     offsets, positions = _core.group_pixels(*regions.arguments())
     flat = input.ravel() if input.ndim else input.reshape(1)
     groups = [(flat[positions[a:b]], positions[a:b]) for a, b in zip(offsets[:-1], offsets[1:])]
