@@ -389,20 +389,23 @@ def all_calls():
 
 def _builder(row, change):
     def build():
-        call = {"input": _image()}
+        image = _image()
+        call = {"input": image}
         change(call)
-        return ordinary_call(row, call.pop("input"), call)
+        given = call.pop("input")
+        return ordinary_call(row, given, call, own=given is image)
     return build
 
 
-def ordinary_call(row, image, changed=None):
+def ordinary_call(row, image, changed=None, own=True):
     """The keywords of row's ordinary call of image (made its own image
-    where the row has one), where changed does not replace them."""
+    where own and the row has one: a hostile image is given as it is),
+    where changed does not replace them."""
     call = dict(changed or {})
     for key, value in row.arguments.items():
         if key not in call:
             call[key] = value(image) if callable(value) else value
-    call[row.image] = row.own_image(image) if row.own_image else image
+    call[row.image] = row.own_image(image) if own and row.own_image else image
     return call
 
 

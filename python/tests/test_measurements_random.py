@@ -167,6 +167,9 @@ def test_find_objects_is_the_brute_force_box(dtype):
             shape = tuple(int(n) for n in rng.integers(1, 7, rng.integers(1, 5)))
             labels = rng.integers(0, 6, shape) * (rng.random(shape) < 0.3)
         labels = labels.astype(dtype)
+        if case % 8 == 1:
+            # Repeated along the last axis through a zero stride.
+            labels = np.broadcast_to(labels[..., :1], labels.shape)
         max_label = int(rng.integers(0, 8))
         found = ndimage.find_objects(labels, max_label, threads=int(rng.integers(1, 4)))
         expected = scipy_ndimage.find_objects(labels, max_label)

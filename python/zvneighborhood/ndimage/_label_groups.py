@@ -8,6 +8,7 @@ import operator
 import numpy as np
 
 from .. import _core
+from . import _support
 from ._regions import Regions, _image, measure, measure_each_label
 
 
@@ -18,9 +19,18 @@ def find_objects(input, max_label=0, *, threads=1):
     >>> find_objects(np.array([[0, 1], [2, 2]]))
     [(slice(0, 1, None), slice(1, 2, None)), (slice(1, 2, None), slice(0, 2, None))]
     """
+    threads = _support.check_threads(threads)
     input = np.asarray(input)
     if np.iscomplexobj(input):
         raise TypeError("Complex type not supported")
+    repeated = [axis for axis in range(input.ndim) if input.strides[axis] == 0 and input.shape[axis] > 1]
+    if repeated:
+        # The labels are the same along an axis of zero stride: the boxes of
+        # one plane across it, spanning the whole axis.
+        plane = input[tuple(slice(0, 1) if axis in repeated else slice(None) for axis in range(input.ndim))]
+        return [box and tuple(slice(0, input.shape[axis]) if axis in repeated else edge
+                              for axis, edge in enumerate(box))
+                for box in find_objects(plane, max_label, threads=threads)]
     if max_label < 1 and input.size and input.ndim and input.dtype.kind in "iub":
         # The largest label found in the same pass as the boxes (numpy's max
         # refuses an empty image, as scipy does).
