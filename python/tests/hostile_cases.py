@@ -35,15 +35,23 @@ BINARY = ["binary_erosion", "binary_dilation", "binary_opening", "binary_closing
 
 class Row:
     """A drop-in: ours and the peer by module and name, the arguments of an
-    ordinary call besides the image, the image's keyword, and whether float
-    results are compared within rounding (sums) rather than exactly."""
+    ordinary call besides the image, the image's keyword, whether float
+    results are compared within rounding (sums) rather than exactly, and
+    what it makes of the table's float64 image (own_image; None: takes it as
+    it is)."""
 
-    def __init__(self, module, name, peer_module, arguments, image="input", rounded=False):
+    def __init__(self, module, name, peer_module, arguments, image="input", rounded=False, own_image=None):
         self.ours = getattr(importlib.import_module(f"zvneighborhood.{module}"), name)
         self.peer = getattr(importlib.import_module(peer_module), name)
         self.arguments = arguments
         self.image = image
         self.rounded = rounded
+        self.own_image = own_image
+
+
+def _label_image(image):
+    """Labels 0 to 4 of the table's image, for the functions of label images."""
+    return (np.abs(image).astype(np.int64) % 5).astype(np.int32)
 
 
 def _ndimage(name, arguments, rounded=False):
@@ -96,7 +104,26 @@ FUNCTIONS = dict([
                                    image="image")),
     ("filters.threshold_otsu", Row("filters", "threshold_otsu", "skimage.filters", {},
                                    image="image")),
+    _ndimage("labeled_comprehension", {"labels": _labels_of, "index": [1, 2, 3], "func": lambda image: np.ptp,
+                                       "out_dtype": "float64", "default": -1.0}),
+    _ndimage("histogram", {"min": -20, "max": 20, "bins": 4, "labels": _labels_of, "index": [1, 2, 3]}),
 ])
+
+
+# The functions of label images, each with its ordinary call of its own
+# image, for the tests of threads and memory (ALL_ROWS); not yet under the
+# hostile calls (of 2**62 pixels through zero strides ours, like the peers,
+# would read every one).
+LABEL_FUNCTIONS = dict([
+    ("ndimage.find_objects", Row("ndimage", "find_objects", "scipy.ndimage", {}, own_image=_label_image)),
+    ("ndimage.value_indices", Row("ndimage", "value_indices", "scipy.ndimage", {}, image="arr",
+                                  own_image=_label_image)),
+    ("measure.regionprops_table",
+     Row("measure", "regionprops_table", "skimage.measure",
+         {"properties": ("label", "area", "centroid", "bbox")}, image="label_image",
+         own_image=_label_image)),
+])
+ALL_ROWS = {**FUNCTIONS, **LABEL_FUNCTIONS}
 
 
 def _image(dtype=np.float64, shape=(5, 6)):
@@ -362,20 +389,23 @@ def all_calls():
 
 def _builder(row, change):
     def build():
-        call = {"input": _image()}
+        image = _image()
+        call = {"input": image}
         change(call)
-        return ordinary_call(row, call.pop("input"), call)
+        given = call.pop("input")
+        return ordinary_call(row, given, call, own=given is image)
     return build
 
 
-def ordinary_call(row, image, changed=None):
-    """The keywords of row's ordinary call of image, where changed does not
-    replace them."""
+def ordinary_call(row, image, changed=None, own=True):
+    """The keywords of row's ordinary call of image (made its own image
+    where own and the row has one: a hostile image is given as it is),
+    where changed does not replace them."""
     call = dict(changed or {})
     for key, value in row.arguments.items():
         if key not in call:
             call[key] = value(image) if callable(value) else value
-    call[row.image] = image
+    call[row.image] = row.own_image(image) if own and row.own_image else image
     return call
 
 
@@ -419,6 +449,9 @@ DEPARTURES = {
     **{("filters.threshold_otsu", case): "values other than bool, integer and real (float16 to "
        "float64) are refused (TypeError), where numpy's histogram takes some"
        for case in ["long double", "complex", "object", "datetime"]},
+    **{("ndimage.histogram", case): "values other than bool, integer and real (float16 to "
+       "float64) are refused (TypeError), where numpy's histogram takes some"
+       for case in ["long double", "complex", "object", "string"]},
     **{(name, case): "scipy numbers the positions of a broadcast 0-d input by its own size"
        for name in POSITIONS + ["ndimage.center_of_mass"]
        for case in ["0-d input", "0-d integer input", "Python float input"]},

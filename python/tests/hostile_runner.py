@@ -46,6 +46,12 @@ def differences(expected, actual, rounded):
             return f"returned {actual!r} where the peer returns {expected!r}"
         found = [differences(e, a, rounded) for e, a in zip(expected, actual)]
         return next((problem for problem in found if problem), None)
+    if isinstance(expected, np.ndarray) and expected.dtype == object:
+        # An array of arrays (or None), as histogram gives: each compared.
+        if not isinstance(actual, np.ndarray) or actual.shape != expected.shape:
+            return f"returned {actual!r} where the peer returns {expected!r}"
+        found = [differences(e, a, rounded) for e, a in zip(expected.flat, actual.flat)]
+        return next((problem for problem in found if problem), None)
     if not isinstance(expected, np.ndarray):
         return None if actual == expected else f"returned {actual!r}, the peer {expected!r}"
     if not isinstance(actual, np.ndarray):

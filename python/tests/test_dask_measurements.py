@@ -12,7 +12,15 @@ da = pytest.importorskip("dask.array")
 from zvneighborhood import ndimage  # noqa: E402
 from zvneighborhood.dask import ndimage as chunked  # noqa: E402
 
-NAMES = ["sum_labels", "mean", "minimum", "maximum", "center_of_mass"]
+NAMES = ["sum_labels", "sum", "mean", "variance", "standard_deviation", "minimum", "maximum",
+         "minimum_position", "maximum_position", "extrema", "center_of_mass"]
+
+
+def numbers(result):
+    """The numbers of a result (tuples, lists and arrays of them), flat."""
+    if isinstance(result, (tuple, list)):
+        return [n for part in result for n in numbers(part)]
+    return np.asarray(result, float).ravel().tolist()
 
 
 def outcome(call):
@@ -40,8 +48,7 @@ def test_chunked_measurements_equal_the_whole_array(name):
             assert (error is None) == (chunked_error is None)
             if error is None:
                 assert type(actual) == type(expected)
-                np.testing.assert_allclose(np.asarray(actual, float), np.asarray(expected, float),
-                                           rtol=1e-12, equal_nan=True)
+                np.testing.assert_allclose(numbers(actual), numbers(expected), rtol=1e-12, equal_nan=True)
 
 
 def test_chunked_find_objects_equals_the_whole_array():
@@ -50,3 +57,23 @@ def test_chunked_find_objects_equals_the_whole_array():
     for max_label in (1, 6, 9):
         assert chunked.find_objects(da.from_array(labels, chunks=(4, 5, 2)), max_label).compute() == \
             ndimage.find_objects(labels, max_label)
+
+
+def test_chunked_histogram_equals_the_whole_array():
+    rng = np.random.default_rng(6)
+    for _ in range(12):
+        shape = tuple(int(n) for n in rng.integers(1, 12, rng.integers(1, 4)))
+        values = rng.random(shape) * 10
+        labels = rng.integers(0, 6, shape).astype(np.int16)
+        chunks = tuple(int(n) for n in rng.integers(1, 6, len(shape)))
+        for index in ([1, 2, 3, 9, -1, 2], 2, 9, [4]):
+            expected = ndimage.histogram(values, 1, 9, 4, labels, index)
+            actual = chunked.histogram(da.from_array(values, chunks=chunks), 1, 9, 4,
+                                       da.from_array(labels, chunks=chunks[::-1]), index).compute()
+            if expected is None or isinstance(expected, np.ndarray) and expected.dtype != object:
+                assert (actual is None) == (expected is None)
+                assert expected is None or np.array_equal(actual, expected)
+                continue
+            assert actual.shape == expected.shape
+            for a, e in zip(actual, expected):
+                assert (a is None) == (e is None) and (e is None or np.array_equal(a, e))

@@ -148,16 +148,31 @@ def test_histogram_and_comprehension_equal_scipy():
         expected = scipy_ndimage.labeled_comprehension(values, labels, index, np.sum, float, -1.0)
         actual = ndimage.labeled_comprehension(values, labels, index, np.sum, float, -1.0)
         np.testing.assert_allclose(actual, expected, rtol=1e-12)
+        # func sees the values whatever their dtype: complex, as scipy gives them.
+        complex_values = np.asarray(values) * (1 + 2j)
+        expected = scipy_ndimage.labeled_comprehension(complex_values, labels, index, np.sum, complex, 0)
+        actual = ndimage.labeled_comprehension(complex_values, labels, index, np.sum, complex, 0)
+        np.testing.assert_allclose(actual, expected, rtol=1e-12)
 
 
-def test_find_objects_is_the_brute_force_box():
+@pytest.mark.parametrize("dtype", [np.bool_, np.uint8, np.int16, np.uint64])
+def test_find_objects_is_the_brute_force_box(dtype):
     rng = np.random.default_rng(24)
-    for _ in range(CASES):
-        shape = tuple(int(n) for n in rng.integers(1, 7, rng.integers(1, 5)))
-        labels = rng.integers(0, 6, shape) * (rng.random(shape) < 0.3)
+    for case in range(CASES):
+        if case % 8 == 0:
+            # Rows long enough for the vector loops, runs of up to a few hundred pixels.
+            shape = (3, 4, int(rng.integers(200, 700)))
+            labels = np.repeat(rng.integers(0, 6, shape[:2] + (8,)), -(-shape[2] // 8), axis=2)[..., :shape[2]]
+        else:
+            shape = tuple(int(n) for n in rng.integers(1, 7, rng.integers(1, 5)))
+            labels = rng.integers(0, 6, shape) * (rng.random(shape) < 0.3)
+        labels = labels.astype(dtype)
+        if case % 8 == 1:
+            # Repeated along the last axis through a zero stride.
+            labels = np.broadcast_to(labels[..., :1], labels.shape)
         max_label = int(rng.integers(0, 8))
-        found = ndimage.find_objects(labels.astype(np.int16), max_label)
-        expected = scipy_ndimage.find_objects(labels.astype(np.int16), max_label)
+        found = ndimage.find_objects(labels, max_label, threads=int(rng.integers(1, 4)))
+        expected = scipy_ndimage.find_objects(labels, max_label)
         assert found == expected
         for label, box in enumerate(found, start=1):
             where = np.nonzero(labels == label)

@@ -8,7 +8,7 @@ import warnings
 
 import numpy as np
 
-from hostile_cases import FUNCTIONS, ordinary_call
+from hostile_cases import ALL_ROWS as FUNCTIONS, ordinary_call
 
 PYTHON_THREADS = 16
 ROUNDS = 3
@@ -59,6 +59,8 @@ def read_only_call(call):
 
 
 def same(first, second):
-    if isinstance(first, tuple):
-        return all(same(a, b) for a, b in zip(first, second))
+    if isinstance(first, dict):
+        return list(first) == list(second) and all(same(first[key], second[key]) for key in first)
+    if isinstance(first, (tuple, list)) or getattr(first, "dtype", None) == object:
+        return len(first) == len(second) and all(same(a, b) for a, b in zip(first, second))
     return np.array_equal(first, second)

@@ -17,6 +17,7 @@
 #include "zvneighborhood/ops/Measurements.h"
 #include "zvneighborhood/ops/SeparableFilters.h"
 #include "zvneighborhood/ops/Watershed.h"
+#include "zvneighborhood/ops/WindowConfigurations.h"
 
 namespace zvneighborhood::ops {
 namespace {
@@ -208,6 +209,12 @@ TEST(LineAndRegionFaults, MeasurementsLeaveCleanlyOnEveryFailedAllocation) {
       const RegionStatistics s = measureRegions(Regions::listedLabels(labels, listed), &values, all, threads);
       return Measured(s.counts, s.sums, s.minPositions, s.boxEnds, s.weightedSubscriptSums);
     });
+    expectSameOrBadAlloc<Measured>([&] {
+      // Accumulators grown as the labels come.
+      const RegionStatistics s = measureRegions(Regions::eachLabel(labels, 1000), &values, all, threads);
+      return Measured(s.counts, s.sums, s.minPositions, s.boxEnds, s.weightedSubscriptSums);
+    });
+    expectSameOrBadAlloc<std::vector<std::int64_t>>([&] { return windowConfigurations(labels, threads); });
     expectSameOrBadAlloc<std::vector<double>>([&] {
       return centredSquareSums(Regions::positiveLabels(labels), values, perRegion, threads);
     });

@@ -2,15 +2,18 @@
 // pixel-by-pixel model on random label images (dense, sparse and huge
 // labels, so that both the table and the search find the regions), the
 // same float sums for every thread count, strided and reversed views,
-// cancellation, painting, grouping, medians and histograms. TSan and
+// cancellation, painting, grouping, medians and histograms; the regions of
+// each label, counted as they come, on every vector target. TSan and
 // valgrind run this with threads.
 #include <gtest/gtest.h>
+#include <hwy/targets.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "zvneighborhood/ops/Measurements.h"
@@ -74,12 +77,16 @@ TEST(Measurements, FloatSumsDoNotDependOnThreadsNorOnTheLayout) {
   const ConstImageView values(volume.values.data(), volume.sizes);
   RegionMeasures sums;
   sums.sums = sums.weightedSubscriptSums = true;
-  const Regions positive = Regions::positiveLabels(labels);
+  const Regions positive = Regions::positiveLabels(labels), each = Regions::eachLabel(labels, 100);
   const RegionStatistics one = measureRegions(positive, &values, sums, 1);
+  const RegionStatistics eachOne = measureRegions(each, &values, sums, 1);
   for (const unsigned threads : {2u, 4u, 0u}) {
     const RegionStatistics many = measureRegions(positive, &values, sums, threads);
     EXPECT_EQ(many.sums, one.sums);
     EXPECT_EQ(many.weightedSubscriptSums, one.weightedSubscriptSums);
+    const RegionStatistics eachMany = measureRegions(each, &values, sums, threads);
+    EXPECT_EQ(eachMany.sums, eachOne.sums);
+    EXPECT_EQ(eachMany.weightedSubscriptSums, eachOne.weightedSubscriptSums);
     EXPECT_EQ(centredSquareSums(positive, values, {1.5}, threads), centredSquareSums(positive, values, {1.5}, 1));
   }
   // Every other pixel of a twice-as-wide copy, read through strides.
@@ -114,6 +121,75 @@ TEST(Measurements, PaintingGroupingMediansAndHistograms) {
   EXPECT_THROW(paintRegions(regions, ConstImageView(painted.data(), {2}), ImageView(values.data(), {4, 2})),
                std::invalid_argument);
   EXPECT_THROW(Regions::listedLabels(labelView, ConstImageView(painted.data(), {3})), std::invalid_argument);
+}
+
+// Rows long enough for the vectors' loops of every target, runs of every
+// length up to several vectors, labels of three widths; counts and boxes
+// against the pixel model, the same for each thread count and target; a
+// label above the limit is left out and reported.
+template <class L>
+void checkEachLabel(std::uint64_t seed) {
+  const std::vector<std::size_t> sizes = {301, 5, 4};
+  const std::size_t count = sizes[0] * sizes[1] * sizes[2];
+  std::mt19937_64 random(seed);
+  std::vector<L> labels(count);
+  L label = 0;
+  for (std::size_t p = 0; p < count; ++p) {
+    if (random() % 40 == 0) label = static_cast<L>(random() % 3 ? 0 : 1 + random() % 9);
+    labels[p] = label;
+  }
+  const L largest = *std::max_element(labels.begin(), labels.end());
+  std::vector<std::int64_t> counts(static_cast<std::size_t>(largest), 0), starts(counts.size() * 3, 1 << 30),
+      ends(counts.size() * 3, 0);
+  for (std::size_t p = 0; p < count; ++p) {
+    if (labels[p] == 0) continue;
+    const std::size_t r = static_cast<std::size_t>(labels[p]) - 1;
+    ++counts[r];
+    const std::int64_t at[3] = {static_cast<std::int64_t>(p % sizes[0]),
+                                static_cast<std::int64_t>(p / sizes[0] % sizes[1]),
+                                static_cast<std::int64_t>(p / (sizes[0] * sizes[1]))};
+    for (std::size_t d = 0; d < 3; ++d) {
+      starts[r * 3 + d] = std::min(starts[r * 3 + d], at[d]);
+      ends[r * 3 + d] = std::max(ends[r * 3 + d], at[d] + 1);
+    }
+  }
+  for (std::size_t r = 0; r < counts.size(); ++r)
+    if (!counts[r])
+      for (std::size_t d = 0; d < 3; ++d) starts[r * 3 + d] = ends[r * 3 + d] = 0;
+  const ConstImageView view(labels.data(), sizes);
+  RegionMeasures boxes;
+  boxes.boxes = true;
+  const std::vector<std::int64_t> targets = hwy::SupportedAndGeneratedTargets();
+  for (const std::int64_t target : targets) {
+    hwy::SetSupportedTargetsForTest(target);
+    for (const unsigned threads : {1u, 3u}) {
+      SCOPED_TRACE(std::string(hwy::TargetName(target)) + ", threads " + std::to_string(threads));
+      const RegionStatistics s = measureRegions(Regions::eachLabel(view, 1000), nullptr, boxes, threads);
+      EXPECT_FALSE(s.labelBeyondLimit);
+      EXPECT_EQ(s.numRegions, counts.size());
+      EXPECT_EQ(s.counts, counts);
+      EXPECT_EQ(s.boxStarts, starts);
+      EXPECT_EQ(s.boxEnds, ends);
+      const auto limit = static_cast<std::uint64_t>(largest) - 1;
+      const RegionStatistics limited = measureRegions(Regions::eachLabel(view, limit), nullptr, boxes, threads);
+      EXPECT_TRUE(limited.labelBeyondLimit);
+      EXPECT_EQ(limited.counts, std::vector<std::int64_t>(counts.begin(), counts.begin() + static_cast<std::ptrdiff_t>(limit)));
+    }
+  }
+  hwy::SetSupportedTargetsForTest(0);
+}
+
+TEST(Measurements, EachLabelCountedAsItComesEqualsThePixelModelOnEveryTarget) {
+  checkEachLabel<std::uint8_t>(1);
+  checkEachLabel<std::int32_t>(2);
+  checkEachLabel<std::int64_t>(3);
+  const std::vector<double> floats(4, 1.0);
+  const std::vector<std::int32_t> labels(4, 1);
+  const ConstImageView labelView(labels.data(), {4});
+  EXPECT_THROW(Regions::eachLabel(ConstImageView(floats.data(), {4}), 10), std::invalid_argument);
+  // The other passes size their results by a count these regions lack.
+  EXPECT_THROW(groupPixels(Regions::eachLabel(labelView, 10)), std::invalid_argument);
+  EXPECT_THROW(regionMoments(Regions::eachLabel(labelView, 10), {}, 1), std::invalid_argument);
 }
 
 TEST(Measurements, ACancellationStopsThePass) {

@@ -48,10 +48,16 @@ class ZVNEIGHBORHOOD_OPS_EXPORT Regions {
   /// one-dimensional image of the labels' element type, ascending, without
   /// repeats (floating point: no NaN; NaN labels belong to no region).
   static Regions listedLabels(const ConstImageView& labels, const ConstImageView& listed);
+  /// The pixels whose label equals k form region k - 1, for k from 1 to the
+  /// largest label (integer or bool labels), which measureRegions finds as
+  /// it goes: it alone takes these regions, and sizes its accumulators by
+  /// the largest label it meets. Labels above limit (below 2^62) are not
+  /// measured; RegionStatistics::labelBeyondLimit then says so.
+  static Regions eachLabel(const ConstImageView& labels, std::uint64_t limit);
 
-  /// Which of the three constructors made the regions.
-  enum class Kind { wholeImage, positiveLabels, listedLabels };
-  /// Which of the three constructors made these regions.
+  /// Which of the four constructors made the regions.
+  enum class Kind { wholeImage, positiveLabels, listedLabels, eachLabel };
+  /// Which of the four constructors made these regions.
   Kind kind() const { return kind_; }
   /// The image's sizes.
   const std::vector<std::size_t>& sizes() const { return sizes_; }
@@ -59,12 +65,16 @@ class ZVNEIGHBORHOOD_OPS_EXPORT Regions {
   const ConstImageView& labels() const { return labels_; }
   /// The listed labels (meaningless unless listedLabels).
   const ConstImageView& listed() const { return listed_; }
-  /// The number of regions.
+  /// The number of regions (0 for eachLabel, whose count the measurement
+  /// finds).
   std::size_t numRegions() const;
+  /// The greatest label eachLabel measures (0 for the others).
+  std::uint64_t limit() const { return limit_; }
 
  private:
   Regions(Kind kind, const ConstImageView& labels, const ConstImageView& listed);
   Kind kind_;
+  std::uint64_t limit_ = 0;
   std::vector<std::size_t> sizes_;
   ConstImageView labels_;
   ConstImageView listed_;
@@ -101,6 +111,8 @@ struct RegionStatistics {
   std::vector<std::int64_t> boxEnds;
   std::vector<double> subscriptSums;          ///< Per dimension.
   std::vector<double> weightedSubscriptSums;  ///< Per dimension.
+  /// Regions::eachLabel: a label above the limit was met and not measured.
+  bool labelBeyondLimit = false;
 };
 
 /// \ingroup operations

@@ -1,20 +1,20 @@
 """euler_number, as scikit-image 0.19 has it: the Euler characteristic of
 the pixels above 0, counted as the alternating sum of the cells of a cell
 complex built on them, each cell assigned to the 2x2 (2x2x2) window whose
-last pixel anchors it. The windows' configurations are coded by a
-correlation and counted by a histogram in C++; the table of each
-configuration's share is derived here from the complex."""
+last pixel anchors it. The windows' configurations are counted in C++; the
+table of each configuration's share is derived here from the complex."""
 
 import itertools
 
 import numpy as np
 
-from ..ndimage import _filters, _label_statistics
+from .. import _core
+from ..ndimage._regions import _image
 
 
 def _window_shares(ndim, face_connected):
-    """Per configuration of a window of 2**ndim pixels, coded with bit
-    2**ndim - 1 - k for the pixel at the k-th offset in C order, its share
+    """Per configuration of a window of 2**ndim pixels, coded with bit k
+    for the pixel at the k-th offset in C order, its share
     of the Euler characteristic. Face connectivity: pixels are the vertices and a
     cell spanning the axes S is present when every pixel of it is set; full
     connectivity: pixels are closed unit cubes and the cell of their
@@ -23,7 +23,7 @@ def _window_shares(ndim, face_connected):
     offsets = list(itertools.product((0, 1), repeat=ndim))
     shares = np.zeros(2 ** len(offsets), np.int64)
     for code in range(shares.size):
-        on = {offset for k, offset in enumerate(offsets) if code >> (len(offsets) - 1 - k) & 1}
+        on = {offset for k, offset in enumerate(offsets) if code >> k & 1}
         for size in range(ndim + 1):
             for axes in itertools.combinations(range(ndim), size):
                 if face_connected:
@@ -57,11 +57,8 @@ def euler_number(image, connectivity=None):
         connectivity = image.ndim
     if image.ndim == 3 and connectivity == 2:
         raise NotImplementedError("For 3D images, Euler number is implemented for connectivities 1 and 3 only")
-    padded = np.pad((image > 0).astype(np.uint8), 1)
-    # Bit k for the pixel at window offset k: the window whose last pixel is
-    # at x covers x - 1 to x (a kernel of 2 centres on its second element).
-    weights = (2 ** np.arange(2 ** image.ndim - 1, -1, -1)).reshape((2,) * image.ndim).astype(np.float64)
-    codes = _filters.correlate(padded, weights, mode="constant", cval=0)
-    bins = 2 ** weights.size
-    counts = _label_statistics.histogram(codes, -0.5, bins - 0.5, bins)
-    return int(np.dot(_SHARES[image.ndim, connectivity == 1], counts.astype(np.int64)))
+    if image.dtype.kind not in "biuf" or image.dtype.itemsize > 8:
+        image = image > 0
+    image = _image(image)
+    counts = _core.window_configurations(image, 1)
+    return int(np.dot(_SHARES[image.ndim, connectivity == 1], counts))

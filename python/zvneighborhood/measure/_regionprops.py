@@ -9,7 +9,7 @@ import numpy as np
 from .. import _core
 from ..ndimage import _support
 from ..ndimage._label_groups import boxes_as_slices
-from ..ndimage._regions import _image, positive_labels
+from ..ndimage._regions import _image, measure_each_label, positive_labels
 from ._euler import euler_number
 
 # Each property built here, under scikit-image 0.19's names and the former
@@ -75,15 +75,19 @@ class _Table:
         self.intensity = None if intensity is None else _image(intensity)
         self.raw_intensity = intensity
         self.threads = threads
-        listed = _image(positive_labels(labels))
-        # One pass for the boxes, centroids and every intensity family asked for.
+        # One pass for the labels present, boxes, centroids and every
+        # intensity family asked for.
         wanted = {ALIASES.get(name, name) for name in names} if intensity is not None else set()
-        sums = bool(wanted & {"intensity_mean", "centroid_weighted"})
-        extremes = bool(wanted & {"intensity_max", "intensity_min"})
-        weighted = "centroid_weighted" in wanted
-        values = self.intensity if sums or extremes else None
-        found = _core.measure_regions(labels.shape, self.labels, listed, values, sums, extremes, True, True,
-                                      weighted, threads)
+        families = dict(sums=bool(wanted & {"intensity_mean", "centroid_weighted"}),
+                        extremes=bool(wanted & {"intensity_max", "intensity_min"}), boxes=True,
+                        subscript_sums=True, weighted_subscript_sums="centroid_weighted" in wanted)
+        values = self.intensity if families["sums"] or families["extremes"] else None
+        found = measure_each_label(self.labels, values, threads=threads, **families)
+        if found is None:
+            listed = _image(positive_labels(labels))
+            found = _core.measure_regions(labels.shape, self.labels, listed, values, *families.values(), threads)
+        else:
+            listed = np.arange(1, found["counts"].size + 1).astype(labels.dtype)
         present = found["counts"] > 0
         self.found = {name: column[present] for name, column in found.items()}
         self.listed = listed[present]

@@ -8,7 +8,8 @@ import operator
 import numpy as np
 
 from .. import _core
-from ._regions import Regions, _image, measure
+from . import _support
+from ._regions import Regions, _image, measure, measure_each_label
 
 
 def find_objects(input, max_label=0, *, threads=1):
@@ -18,9 +19,24 @@ def find_objects(input, max_label=0, *, threads=1):
     >>> find_objects(np.array([[0, 1], [2, 2]]))
     [(slice(0, 1, None), slice(1, 2, None)), (slice(1, 2, None), slice(0, 2, None))]
     """
+    threads = _support.check_threads(threads)
     input = np.asarray(input)
     if np.iscomplexobj(input):
         raise TypeError("Complex type not supported")
+    repeated = [axis for axis in range(input.ndim) if input.strides[axis] == 0 and input.shape[axis] > 1]
+    if repeated:
+        # The labels are the same along an axis of zero stride: the boxes of
+        # one plane across it, spanning the whole axis.
+        plane = input[tuple(slice(0, 1) if axis in repeated else slice(None) for axis in range(input.ndim))]
+        return [box and tuple(slice(0, input.shape[axis]) if axis in repeated else edge
+                              for axis, edge in enumerate(box))
+                for box in find_objects(plane, max_label, threads=threads)]
+    if max_label < 1 and input.size and input.ndim and input.dtype.kind in "iub":
+        # The largest label found in the same pass as the boxes (numpy's max
+        # refuses an empty image, as scipy does).
+        found = measure_each_label(input, boxes=True, threads=threads)
+        if found is not None:
+            return _core.box_slices(found["box_starts"], found["box_ends"], found["counts"], input.ndim)
     if max_label < 1:
         max_label = input.max()
     max_label = operator.index(max_label)
@@ -37,10 +53,9 @@ def find_objects(input, max_label=0, *, threads=1):
         listed = listed.astype(input.dtype)
     regions = Regions.of_labels(labels, listed, threads)
     found = measure(regions, boxes=True, with_values=False)
-    starts, ends = found["box_starts"][:, ::-1], found["box_ends"][:, ::-1]
     if input.ndim == 0:
-        starts, ends = starts[:, :0], ends[:, :0]
-    return boxes_as_slices(starts, ends, found["counts"])
+        return boxes_as_slices(found["box_starts"][:, :0], found["box_ends"][:, :0], found["counts"])
+    return _core.box_slices(found["box_starts"], found["box_ends"], found["counts"], input.ndim)
 
 
 def boxes_as_slices(starts, ends, counts):
@@ -100,11 +115,13 @@ def labeled_comprehension(input, labels, index, func, out_dtype, default, pass_p
     except ValueError as e:
         raise ValueError("input and labels must have the same shape "
                          "(excepting dimensions with width 1)") from e
+    # The regions read the labels alone: func takes values of any dtype
+    # (complex, object, ...), which numpy gathers.
     if index is None:
-        regions = Regions(input, labels, None)
+        regions = Regions(labels, labels, None)
     else:
         index = comprehension_index(index, labels.dtype)
-        regions = Regions(input, labels, index, refuse_empty=False)
+        regions = Regions(labels, labels, index, refuse_empty=False)
     offsets, positions = _core.group_pixels(*regions.arguments())
     flat = input.ravel() if input.ndim else input.reshape(1)
     groups = [(flat[positions[a:b]], positions[a:b]) for a, b in zip(offsets[:-1], offsets[1:])]

@@ -142,7 +142,12 @@ def maximum(input, labels=None, index=None, *, threads=1):
 
 def _subscripts(regions, positions):
     """C-order positions as tuples of subscripts, as scipy writes them."""
-    dims = np.array(regions.input.shape)
+    return subscripts_in(regions.input.shape, positions)
+
+
+def subscripts_in(shape, positions):
+    """C-order positions in an array of shape as tuples of subscripts."""
+    dims = np.array(shape)
     dim_prod = np.cumprod([1] + list(dims[:0:-1]))[::-1]
     positions = np.maximum(positions, 0)
     if np.isscalar(positions) or np.ndim(positions) == 0:

@@ -148,6 +148,23 @@ def values_at(regions, positions):
     return values
 
 
+def _label_limit(labels):
+    """The largest label measured with one accumulator per label up to it:
+    beyond, labels are huge or sparse (the compiled module's limit is below
+    2**62)."""
+    return min(labels.size + 65536, 2**62 - 1)
+
+
+def measure_each_label(labels, values=None, *, sums=False, extremes=False, boxes=False, subscript_sums=False,
+                       weighted_subscript_sums=False, threads=1):
+    """The compiled module's first pass over region k - 1 of each label k of
+    an integer (or bool) label image, 1 to its largest, found in the same
+    pass; None where a label is beyond the limit."""
+    found = _core.measure_each_label(_image(labels), values, sums, extremes, boxes, subscript_sums,
+                                     weighted_subscript_sums, _label_limit(labels), threads)
+    return None if found.pop("beyond_limit") else found
+
+
 def positive_labels(labels):
     """The positive labels that may occur in an integer label image: 1 to
     the largest where that range is small, else its distinct positive
@@ -155,7 +172,7 @@ def positive_labels(labels):
     largest = int(labels.max()) if labels.size else 0
     if largest < 1:
         return np.zeros(0, labels.dtype)
-    if largest <= labels.size + 65536:
+    if largest <= _label_limit(labels):
         return np.arange(1, largest + 1).astype(labels.dtype)
     distinct = _core.distinct_values(_image(_one_dimensional(labels)))
     return distinct[distinct > 0]

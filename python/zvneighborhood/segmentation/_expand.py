@@ -1,11 +1,14 @@
 """expand_labels, as scikit-image 0.19 has it: every background pixel
 within distance of a label takes the label of its nearest labelled pixel,
 the nearest as the library's Euclidean distance transform finds it (scipy's
-choice among equally near ones)."""
+choice among equally near ones); the labels are read at the nearest
+pixels in C++."""
 
 import numpy as np
 
+from .. import _core
 from ..ndimage._distance import distance_transform_edt
+from ..ndimage._regions import _image
 
 
 def expand_labels(label_image, distance=1):
@@ -17,8 +20,10 @@ def expand_labels(label_image, distance=1):
     array([1, 1, 1, 1, 2, 2])
     """
     label_image = np.asarray(label_image)
+    labels = _image(label_image)
     distances, nearest = distance_transform_edt(label_image == 0, return_indices=True)
-    expanded = np.zeros_like(label_image)
-    within = distances <= distance
-    expanded[within] = label_image[tuple(axis[within] for axis in nearest)]
-    return expanded
+    expanded = np.empty(labels.shape, labels.dtype)
+    # nearest[k] holds the subscripts along numpy's axis k: reversed, the
+    # compiled module's dimension k.
+    _core.labels_at_features(labels, nearest[::-1], distances, float(distance), expanded, 1)
+    return expanded.astype(label_image.dtype, copy=False)

@@ -8,7 +8,21 @@ along it. Results equal the whole-array functions'."""
 from ._distance import distance_transform_cdt, distance_transform_edt
 from ._fill_holes import binary_fill_holes
 from ._label import label
-from ._measurements import center_of_mass, find_objects, maximum, mean, minimum, sum_labels
+from ._measurements import (
+    center_of_mass,
+    extrema,
+    find_objects,
+    histogram,
+    maximum,
+    maximum_position,
+    mean,
+    minimum,
+    minimum_position,
+    standard_deviation,
+    sum,
+    sum_labels,
+    variance,
+)
 from ._separable import (
     gaussian_filter,
     gaussian_gradient_magnitude,
@@ -57,6 +71,13 @@ __all__ = [
     "center_of_mass",
     "find_objects",
     "distance_transform_cdt",
+    "sum",
+    "variance",
+    "standard_deviation",
+    "minimum_position",
+    "maximum_position",
+    "extrema",
+    "histogram",
     "distance_transform_edt",
     "uniform_filter",
     "gaussian_filter",

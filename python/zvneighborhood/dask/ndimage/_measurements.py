@@ -1,7 +1,9 @@
 """Chunked measurements over labels: each chunk measured by the compiled
 module's first pass (the whole-array functions' accumulators, its positions
 and boxes moved to the array's frame), the partials merged pairwise in a
-tree of tasks, and the whole-array function's result made from the total.
+tree of tasks, and the whole-array function's result made from the total;
+variances take a second tree (squares about the total's means), histograms
+add per-region bin counts.
 Each returns a dask.delayed object that computes to the whole-array
 function's result (float sums within reassociation: the chunks add apart)."""
 
@@ -13,7 +15,7 @@ import numpy as np
 
 from ... import _core
 from ...ndimage import _label_statistics as whole
-from ...ndimage._label_groups import boxes_as_slices
+from ...ndimage._label_groups import boxes_as_slices, comprehension_index
 from ...ndimage._regions import _image, _listed_values
 
 FIRST_PASS = dict(sums=True, extremes=True, boxes=True, subscript_sums=False, weighted_subscript_sums=True)
@@ -67,25 +69,35 @@ def _merge(first, second):
     return merged
 
 
-def _tree(partials):
+def _tree(partials, merge=_merge):
+    """The partials merged pairwise, neighbours first, in a tree of tasks."""
     while len(partials) > 1:
-        partials = [dask.delayed(_merge)(*pair) if len(pair) == 2 else pair[0]
+        partials = [dask.delayed(merge)(*pair) if len(pair) == 2 else pair[0]
                     for pair in itertools.zip_longest(partials[::2], partials[1::2], fillvalue=None)
                     for pair in [[p for p in pair if p is not None]]]
     return partials[0]
 
 
-def _total(input, labels, listed):
-    """The merged first pass of input's chunks over the regions of listed."""
+def _add(first, second):
+    return first + second
+
+
+def _blocks(input, labels):
+    """(values chunk, labels chunk, the chunk's offset) of input's chunks,
+    the labels rechunked as the values are."""
     input = da.asarray(input)
     labels = da.asarray(labels).rechunk(input.chunks)
     starts = [np.cumsum((0,) + chunks[:-1]) for chunks in input.chunks]
-    partials = []
     for place in np.ndindex(*input.numblocks):
         offset = tuple(int(starts[axis][k]) for axis, k in enumerate(place))
-        partials.append(dask.delayed(_chunk_partial)(input.blocks[place], labels.blocks[place], offset,
-                                                     input.shape, listed))
-    return _tree(partials)
+        yield input.blocks[place], labels.blocks[place], offset
+
+
+def _total(input, labels, listed):
+    """The merged first pass of input's chunks over the regions of listed."""
+    shape = da.asarray(input).shape
+    return _tree([dask.delayed(_chunk_partial)(values, chunk_labels, offset, shape, listed)
+                  for values, chunk_labels, offset in _blocks(input, labels)])
 
 
 def _listed(labels, index):
@@ -176,6 +188,103 @@ def minimum(input, labels, index):
 def maximum(input, labels, index):
     """The chunked form of ndimage.maximum (index given)."""
     return _measured(input, labels, index, _finisher(_extreme("max")))
+
+
+def sum(input, labels, index):
+    """sum_labels under its former name."""
+    return sum_labels(input, labels, index)
+
+
+def _chunk_centred(values, labels, listed, means):
+    """One chunk's sums of squares about the regions' means."""
+    return _core.centred_square_sums(values.shape or (1,), _image(labels), _image(listed), _image(values),
+                                     list(means), 1)
+
+
+def _means(total):
+    with np.errstate(invalid="ignore", divide="ignore"):
+        return total["sums"] / total["counts"]
+
+
+def variance(input, labels, index):
+    """The chunked form of ndimage.variance (index given): the tree of first
+    passes gives the means, a second tree the squares about them."""
+    listed, slots = _listed(labels, index)
+    scalar = np.isscalar(index)
+
+    def finish(total, centred, slots):
+        t = _Total(total, slots, scalar, None, None)
+        return t.spread(centred, 0) / np.asanyarray(t.spread(total["counts"], 0)).astype(float)
+    if slots.size == 0 or listed.size == 0:
+        # No region: 0 / 0 for each index value, as the whole array gives.
+        empty = _empty_total(slots, input.dtype, input.ndim)
+        return dask.delayed(finish)(empty, np.zeros(1), np.full(slots.shape, -1))
+    total = _total(input, labels, listed)
+    means = dask.delayed(_means)(total)
+    centred = _tree([dask.delayed(_chunk_centred)(values, chunk_labels, listed, means)
+                     for values, chunk_labels, _ in _blocks(input, labels)], _add)
+    return dask.delayed(finish)(total, centred, slots)
+
+
+def standard_deviation(input, labels, index):
+    """The chunked form of ndimage.standard_deviation (index given)."""
+    return dask.delayed(np.sqrt)(variance(input, labels, index))
+
+
+def _positions(end):
+    def compute(t):
+        _extreme(end)(t)
+        return whole.subscripts_in(t.shape, t.spread(t.total[f"{end}_positions"], 0))
+    return compute
+
+
+def minimum_position(input, labels, index):
+    """The chunked form of ndimage.minimum_position (index given)."""
+    return _measured(input, labels, index, _finisher(_positions("min")))
+
+
+def maximum_position(input, labels, index):
+    """The chunked form of ndimage.maximum_position (index given)."""
+    return _measured(input, labels, index, _finisher(_positions("max")))
+
+
+def extrema(input, labels, index):
+    """The chunked form of ndimage.extrema (index given)."""
+    def compute(t):
+        return (_extreme("min")(t), _extreme("max")(t), _positions("min")(t), _positions("max")(t))
+    return _measured(input, labels, index, _finisher(compute))
+
+
+def _chunk_histogram(values, labels, listed, edges):
+    """One chunk's per-region counts of each bin, and of its pixels."""
+    arguments = (values.shape or (1,), _image(labels), _image(listed))
+    counts = _core.measure_regions(*arguments, None, False, False, False, False, False, 1)["counts"]
+    return np.column_stack([_core.region_histograms(*arguments, _image(values), list(edges), 1), counts])
+
+
+def histogram(input, min, max, bins, labels, index):
+    """The chunked form of ndimage.histogram (index given): per-region bin
+    counts added in a tree."""
+    edges = np.linspace(min, max, bins + 1)
+    if np.any(edges[:-1] > edges[1:]):
+        raise ValueError("`bins` must increase monotonically, when an array")
+    converted = comprehension_index(index, labels.dtype)
+    listed, slots = _listed(labels, converted[0] if np.isscalar(index) else converted)
+
+    def finish(counts, slots):
+        present = counts[:, -1] > 0
+        if np.isscalar(index):
+            slot = int(slots.reshape(-1)[0])
+            return counts[slot, :-1] if slot >= 0 and present[slot] else None
+        result = np.empty(slots.shape, object)
+        for place, slot in np.ndenumerate(slots):
+            result[place] = counts[slot, :-1] if slot >= 0 and present[slot] else None
+        return result
+    if listed.size == 0:
+        return dask.delayed(finish)(np.zeros((1, bins + 1), np.int64), np.full(slots.shape, -1))
+    counts = _tree([dask.delayed(_chunk_histogram)(values, chunk_labels, listed, edges)
+                    for values, chunk_labels, _ in _blocks(input, labels)], _add)
+    return dask.delayed(finish)(counts, slots)
 
 
 def center_of_mass(input, labels, index):

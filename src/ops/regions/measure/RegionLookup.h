@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <stdexcept>
 #include <type_traits>
 #include <vector>
 
@@ -14,11 +15,18 @@ namespace zvneighborhood::ops {
 // The region of a label: a table indexed by label - least listed label
 // where the listed labels are integers that span little more than their
 // count, else a binary search of the list; -1 for a label of no region.
-// Asked once per run of equal labels, not per pixel.
+// Asked once per run of equal labels, not per pixel. Regions::eachLabel
+// (taken only where growing says the caller sizes its accumulators as
+// labels come): label - 1, or the limit for a label above it.
+enum class Growing { refused, taken };
+
 template <class L>
 class RegionLookup {
  public:
-  explicit RegionLookup(const Regions& regions) : kind_(regions.kind()) {
+  explicit RegionLookup(const Regions& regions, Growing growing = Growing::refused)
+      : kind_(regions.kind()), limit_(regions.limit()) {
+    if (kind_ == Regions::Kind::eachLabel && growing == Growing::refused)
+      throw std::invalid_argument("measurements: regions of each label are taken by measureRegions alone");
     if (kind_ != Regions::Kind::listedLabels) return;
     const ConstImageView& listed = regions.listed();
     const L* data = static_cast<const L*>(listed.data());
@@ -41,6 +49,13 @@ class RegionLookup {
     switch (kind_) {
       case Regions::Kind::wholeImage: return 0;
       case Regions::Kind::positiveLabels: return label > L(0) ? 0 : -1;
+      case Regions::Kind::eachLabel:
+        if constexpr (std::is_integral_v<L>) {
+          if (!(label > L(0))) return -1;
+          const auto value = static_cast<std::uint64_t>(label);
+          return static_cast<std::int64_t>(value <= limit_ ? value - 1 : limit_);
+        }
+        return -1;
       case Regions::Kind::listedLabels: break;
     }
     if constexpr (std::is_integral_v<L> && !std::is_same_v<L, bool>) {
@@ -57,6 +72,7 @@ class RegionLookup {
  private:
   static constexpr std::uint64_t kSmallTable = 1 << 16;
   Regions::Kind kind_;
+  std::uint64_t limit_;
   std::vector<L> listed_;
   L least_{};
   std::vector<std::int64_t> table_;

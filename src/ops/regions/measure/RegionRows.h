@@ -9,6 +9,7 @@
 
 #include "src/ops/engine/StopCheck.h"
 #include "src/ops/regions/measure/RegionLookup.h"
+#include "src/ops/regions/measure/RunScan.h"
 #include "zvneighborhood/ops/Measurements.h"
 
 namespace zvneighborhood::ops {
@@ -68,12 +69,15 @@ void walkRows(const RegionGeometry& geometry, const void* labels, const void* va
   }
 }
 
+// A label's bits as the unsigned integer of its width.
+template <class L>
+using LabelBits = std::conditional_t<sizeof(L) == 1, std::uint8_t,
+                  std::conditional_t<sizeof(L) == 2, std::uint16_t,
+                  std::conditional_t<sizeof(L) == 4, std::uint32_t, std::uint64_t>>>;
+
 template <class L>
 inline std::uint64_t repeatedBytes(L label) {
-  using Bits = std::conditional_t<sizeof(L) == 1, std::uint8_t,
-               std::conditional_t<sizeof(L) == 2, std::uint16_t,
-               std::conditional_t<sizeof(L) == 4, std::uint32_t, std::uint64_t>>>;
-  Bits bits;
+  LabelBits<L> bits;
   std::memcpy(&bits, &label, sizeof(L));
   constexpr std::uint64_t kRepeat = sizeof(L) == 1   ? 0x0101010101010101u
                                     : sizeof(L) == 2 ? 0x0001000100010001u
@@ -101,7 +105,8 @@ inline std::size_t finishRun(const L* labels, std::ptrdiff_t stride, std::size_t
 // label's bytes repeated, the first differing label found from the lowest
 // set bit of their difference (bitwise equal is equal, but for NaN, which
 // never takes this path; floating-point labels go on pixel by pixel from
-// there, for -0.0 equals 0.0); then pixel by pixel for the rest.
+// there, for -0.0 equals 0.0); then pixel by pixel for the rest. Integer
+// labels past the first words go on in vectors.
 template <class L>
 inline std::size_t runEnd(const L* labels, std::ptrdiff_t stride, std::size_t begin, std::size_t length,
                           L label) {
@@ -115,7 +120,8 @@ inline std::size_t runEnd(const L* labels, std::ptrdiff_t stride, std::size_t be
       return difference ? static_cast<std::size_t>(__builtin_ctzll(difference)) / (8 * sizeof(L)) : kPerWord;
     };
     // Short runs end within the first words, word by word; long ones go on
-    // four words at a time, then word by word to the one that differs.
+    // in vectors (integers), or four words at a time, then word by word to
+    // the one that differs.
     for (std::size_t word = 0; word < 4 && end + kPerWord <= length; ++word) {
       const std::size_t offset = differsAt(end);
       end += offset;
@@ -124,19 +130,22 @@ inline std::size_t runEnd(const L* labels, std::ptrdiff_t stride, std::size_t be
         return finishRun(labels, stride, end, length, label);
       }
     }
-    while (end + 4 * kPerWord <= length) {
-      const L* at = labels + end;
-      if ((wordAt(at) ^ pattern) | (wordAt(at + kPerWord) ^ pattern) | (wordAt(at + 2 * kPerWord) ^ pattern) |
-          (wordAt(at + 3 * kPerWord) ^ pattern))
-        break;
-      end += 4 * kPerWord;
-    }
-    while (end + kPerWord <= length) {
-      const std::size_t offset = differsAt(end);
-      end += offset;
-      if (offset < kPerWord) {
-        if constexpr (!std::is_floating_point_v<L>) return end;
-        break;
+    if constexpr (!std::is_floating_point_v<L>) {
+      LabelBits<L> bits;
+      std::memcpy(&bits, &label, sizeof(L));
+      return equalRunEnd(reinterpret_cast<const LabelBits<L>*>(labels), end, length, bits);
+    } else {
+      while (end + 4 * kPerWord <= length) {
+        const L* at = labels + end;
+        if ((wordAt(at) ^ pattern) | (wordAt(at + kPerWord) ^ pattern) | (wordAt(at + 2 * kPerWord) ^ pattern) |
+            (wordAt(at + 3 * kPerWord) ^ pattern))
+          break;
+        end += 4 * kPerWord;
+      }
+      while (end + kPerWord <= length) {
+        const std::size_t offset = differsAt(end);
+        end += offset;
+        if (offset < kPerWord) break;
       }
     }
   }

@@ -23,32 +23,42 @@ template <class T>
 struct FirstPass {
   RegionStatistics statistics;
   std::vector<T> mins, maxs;
+  RegionMeasures measures;
 };
+
+// The accumulators of numRegions regions (no fewer than they hold), each
+// new one empty.
+template <class T>
+void growPass(FirstPass<T>& pass, std::size_t numRegions) {
+  RegionStatistics& s = pass.statistics;
+  const RegionMeasures& measures = pass.measures;
+  const std::size_t perDim = numRegions * s.numDims;
+  s.numRegions = numRegions;
+  s.counts.resize(numRegions, 0);
+  if (measures.sums) {
+    s.sums.resize(numRegions, 0.0);
+    if constexpr (std::is_integral_v<T>) s.wrappedSums.resize(numRegions, 0);
+  }
+  if (measures.extremes) {
+    s.minPositions.resize(numRegions, -1);
+    s.maxPositions.resize(numRegions, -1);
+    pass.mins.resize(numRegions, T());
+    pass.maxs.resize(numRegions, T());
+  }
+  if (measures.boxes) {
+    s.boxStarts.resize(perDim, kNoStart);
+    s.boxEnds.resize(perDim, kNoEnd);
+  }
+  if (measures.subscriptSums) s.subscriptSums.resize(perDim, 0.0);
+  if (measures.weightedSubscriptSums) s.weightedSubscriptSums.resize(perDim, 0.0);
+}
 
 template <class T>
 FirstPass<T> emptyPass(std::size_t numRegions, std::size_t numDims, const RegionMeasures& measures) {
   FirstPass<T> pass;
-  RegionStatistics& s = pass.statistics;
-  s.numRegions = numRegions;
-  s.numDims = numDims;
-  const std::size_t perDim = numRegions * numDims;
-  s.counts.assign(numRegions, 0);
-  if (measures.sums) {
-    s.sums.assign(numRegions, 0.0);
-    if constexpr (std::is_integral_v<T>) s.wrappedSums.assign(numRegions, 0);
-  }
-  if (measures.extremes) {
-    s.minPositions.assign(numRegions, -1);
-    s.maxPositions.assign(numRegions, -1);
-    pass.mins.assign(numRegions, T());
-    pass.maxs.assign(numRegions, T());
-  }
-  if (measures.boxes) {
-    s.boxStarts.assign(perDim, kNoStart);
-    s.boxEnds.assign(perDim, kNoEnd);
-  }
-  if (measures.subscriptSums) s.subscriptSums.assign(perDim, 0.0);
-  if (measures.weightedSubscriptSums) s.weightedSubscriptSums.assign(perDim, 0.0);
+  pass.statistics.numDims = numDims;
+  pass.measures = measures;
+  growPass(pass, numRegions);
   return pass;
 }
 
@@ -75,15 +85,24 @@ std::uint64_t wrappedSumRun(const RegionRow<L, T>& row, std::size_t begin, std::
   return sum;
 }
 
+// limit: Regions::eachLabel's, whose regions come as they are met.
 template <class L, class T>
 void measureRow(FirstPass<T>& pass, const RegionRow<L, T>& row, std::size_t length, Regions::Kind kind,
-                const RegionLookup<L>& lookup) {
+                const RegionLookup<L>& lookup, std::uint64_t limit) {
   RegionStatistics& s = pass.statistics;
   const std::size_t numDims = s.numDims;
-  const bool sums = !s.sums.empty(), extremes = !s.minPositions.empty(), boxes = !s.boxStarts.empty(),
-             subscripts = !s.subscriptSums.empty(), weighted = !s.weightedSubscriptSums.empty();
+  const RegionMeasures& m = pass.measures;
+  const bool sums = m.sums, extremes = m.extremes, boxes = m.boxes, subscripts = m.subscriptSums,
+             weighted = m.weightedSubscriptSums;
   forEachRun(row, length, kind, lookup, [&](std::int64_t region, std::size_t begin, std::size_t end) {
     const auto r = static_cast<std::size_t>(region);
+    if (r >= s.numRegions) {
+      if (r == limit) {
+        s.labelBeyondLimit = true;
+        return;
+      }
+      growPass(pass, r + 1);
+    }
     const auto runLength = static_cast<std::int64_t>(end - begin);
     s.counts[r] += runLength;
     double runSum = 0.0;
@@ -149,14 +168,17 @@ void measureRow(FirstPass<T>& pass, const RegionRow<L, T>& row, std::size_t leng
   });
 }
 
+// part may hold fewer regions than total, or more (Regions::eachLabel).
 template <class T>
 void mergePass(FirstPass<T>& total, const FirstPass<T>& part) {
   RegionStatistics& s = total.statistics;
   const RegionStatistics& p = part.statistics;
-  for (std::size_t r = 0; r < s.numRegions; ++r) s.counts[r] += p.counts[r];
-  for (std::size_t r = 0; r < s.sums.size(); ++r) s.sums[r] += p.sums[r];
-  for (std::size_t r = 0; r < s.wrappedSums.size(); ++r) s.wrappedSums[r] += p.wrappedSums[r];
-  for (std::size_t r = 0; r < s.minPositions.size(); ++r) {
+  if (p.numRegions > s.numRegions) growPass(total, p.numRegions);
+  s.labelBeyondLimit = s.labelBeyondLimit || p.labelBeyondLimit;
+  for (std::size_t r = 0; r < p.numRegions; ++r) s.counts[r] += p.counts[r];
+  for (std::size_t r = 0; r < p.sums.size(); ++r) s.sums[r] += p.sums[r];
+  for (std::size_t r = 0; r < p.wrappedSums.size(); ++r) s.wrappedSums[r] += p.wrappedSums[r];
+  for (std::size_t r = 0; r < p.minPositions.size(); ++r) {
     if (p.minPositions[r] < 0) continue;
     // Later slabs hold later positions: only a strictly better value moves
     // the position, so the first of equal extremes stays.
@@ -169,12 +191,12 @@ void mergePass(FirstPass<T>& total, const FirstPass<T>& part) {
       s.maxPositions[r] = p.maxPositions[r];
     }
   }
-  for (std::size_t k = 0; k < s.boxStarts.size(); ++k) {
+  for (std::size_t k = 0; k < p.boxStarts.size(); ++k) {
     s.boxStarts[k] = std::min(s.boxStarts[k], p.boxStarts[k]);
     s.boxEnds[k] = std::max(s.boxEnds[k], p.boxEnds[k]);
   }
-  for (std::size_t k = 0; k < s.subscriptSums.size(); ++k) s.subscriptSums[k] += p.subscriptSums[k];
-  for (std::size_t k = 0; k < s.weightedSubscriptSums.size(); ++k)
+  for (std::size_t k = 0; k < p.subscriptSums.size(); ++k) s.subscriptSums[k] += p.subscriptSums[k];
+  for (std::size_t k = 0; k < p.weightedSubscriptSums.size(); ++k)
     s.weightedSubscriptSums[k] += p.weightedSubscriptSums[k];
 }
 
@@ -190,7 +212,7 @@ RegionStatistics measureRegions(const Regions& regions, const ConstImageView* va
   return dispatchRegionTypes(regions, values, [&](auto labelElement, auto valueElement) {
     using L = decltype(labelElement);
     using T = decltype(valueElement);
-    const RegionLookup<L> lookup(regions);
+    const RegionLookup<L> lookup(regions, Growing::taken);
     const std::size_t numRegions = regions.numRegions(), numDims = geometry.sizes.size();
     FirstPass<T> total = reduceOverSlabs<FirstPass<T>>(
         geometry.numRows, static_cast<double>(geometry.numRows * geometry.rowLength), threads, stop,
@@ -198,7 +220,7 @@ RegionStatistics measureRegions(const Regions& regions, const ConstImageView* va
         [&](FirstPass<T>& pass, std::size_t firstRow, std::size_t endRow) {
           walkRows<L, T>(geometry, regions.labels().data(), values ? values->data() : nullptr, firstRow,
                          endRow, stop, [&](const RegionRow<L, T>& row) {
-                           measureRow(pass, row, geometry.rowLength, regions.kind(), lookup);
+                           measureRow(pass, row, geometry.rowLength, regions.kind(), lookup, regions.limit());
                          });
         },
         mergePass<T>);

@@ -38,8 +38,23 @@ Regions Regions::listedLabels(const ConstImageView& labels, const ConstImageView
   return Regions(Kind::listedLabels, labels, listed);
 }
 
+Regions Regions::eachLabel(const ConstImageView& labels, std::uint64_t limit) {
+  if (labels.type() == ElementType::float32 || labels.type() == ElementType::float64)
+    throw std::invalid_argument("Regions::eachLabel: the labels must be of an integer or bool type");
+  if (limit >= (std::uint64_t{1} << 62)) throw std::invalid_argument("Regions::eachLabel: the limit is below 2^62");
+  Regions regions(Kind::eachLabel, labels, noImage());
+  regions.limit_ = limit;
+  return regions;
+}
+
 std::size_t Regions::numRegions() const {
-  return kind_ == Kind::listedLabels ? listed_.numPixels() : 1;
+  switch (kind_) {
+    case Kind::listedLabels: return listed_.numPixels();
+    case Kind::eachLabel: return 0;
+    case Kind::wholeImage:
+    case Kind::positiveLabels: break;
+  }
+  return 1;
 }
 
 RegionGeometry::RegionGeometry(const Regions& regions, const ConstImageView* values)

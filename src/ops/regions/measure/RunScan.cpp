@@ -1,0 +1,78 @@
+// Highway compiles this file once per target (foreach_target.h includes it
+// again for each); the exported tables pick the best target at run time.
+#undef HWY_TARGET_INCLUDE
+#define HWY_TARGET_INCLUDE "src/ops/regions/measure/RunScan.cpp"
+#include <hwy/foreach_target.h>  // IWYU pragma: keep
+#include <hwy/highway.h>
+
+#include "src/ops/regions/measure/RunScan.h"
+
+HWY_BEFORE_NAMESPACE();
+namespace zvneighborhood::ops {
+namespace HWY_NAMESPACE {
+namespace hn = hwy::HWY_NAMESPACE;
+
+// Four vectors a step, their differences from the value joined, so that one
+// branch covers them; then vector by vector to the first that differs.
+template <class U>
+std::size_t runEndOf(const U* row, std::size_t begin, std::size_t length, U value) {
+  const hn::ScalableTag<U> d;
+  const std::size_t lanes = hn::Lanes(d);
+  const auto pattern = hn::Set(d, value);
+  std::size_t x = begin;
+  for (; x + 4 * lanes <= length; x += 4 * lanes) {
+    const auto differs = hn::Or(hn::Or(hn::Xor(hn::LoadU(d, row + x), pattern),
+                                       hn::Xor(hn::LoadU(d, row + x + lanes), pattern)),
+                                hn::Or(hn::Xor(hn::LoadU(d, row + x + 2 * lanes), pattern),
+                                       hn::Xor(hn::LoadU(d, row + x + 3 * lanes), pattern)));
+    if (!hn::AllTrue(d, hn::Eq(differs, hn::Zero(d)))) break;
+  }
+  for (; x + lanes <= length; x += lanes) {
+    const intptr_t first = hn::FindFirstTrue(d, hn::Ne(hn::LoadU(d, row + x), pattern));
+    if (first >= 0) return x + static_cast<std::size_t>(first);
+  }
+  for (; x < length; ++x)
+    if (row[x] != value) return x;
+  return length;
+}
+
+std::size_t RunEnd8(const std::uint8_t* row, std::size_t begin, std::size_t length, std::uint8_t value) {
+  return runEndOf(row, begin, length, value);
+}
+std::size_t RunEnd16(const std::uint16_t* row, std::size_t begin, std::size_t length, std::uint16_t value) {
+  return runEndOf(row, begin, length, value);
+}
+std::size_t RunEnd32(const std::uint32_t* row, std::size_t begin, std::size_t length, std::uint32_t value) {
+  return runEndOf(row, begin, length, value);
+}
+std::size_t RunEnd64(const std::uint64_t* row, std::size_t begin, std::size_t length, std::uint64_t value) {
+  return runEndOf(row, begin, length, value);
+}
+
+}  // namespace HWY_NAMESPACE
+}  // namespace zvneighborhood::ops
+HWY_AFTER_NAMESPACE();
+
+#if HWY_ONCE
+namespace zvneighborhood::ops {
+
+HWY_EXPORT(RunEnd8);
+HWY_EXPORT(RunEnd16);
+HWY_EXPORT(RunEnd32);
+HWY_EXPORT(RunEnd64);
+
+std::size_t equalRunEnd(const std::uint8_t* row, std::size_t begin, std::size_t length, std::uint8_t value) {
+  return HWY_DYNAMIC_DISPATCH(RunEnd8)(row, begin, length, value);
+}
+std::size_t equalRunEnd(const std::uint16_t* row, std::size_t begin, std::size_t length, std::uint16_t value) {
+  return HWY_DYNAMIC_DISPATCH(RunEnd16)(row, begin, length, value);
+}
+std::size_t equalRunEnd(const std::uint32_t* row, std::size_t begin, std::size_t length, std::uint32_t value) {
+  return HWY_DYNAMIC_DISPATCH(RunEnd32)(row, begin, length, value);
+}
+std::size_t equalRunEnd(const std::uint64_t* row, std::size_t begin, std::size_t length, std::uint64_t value) {
+  return HWY_DYNAMIC_DISPATCH(RunEnd64)(row, begin, length, value);
+}
+
+}  // namespace zvneighborhood::ops
+#endif

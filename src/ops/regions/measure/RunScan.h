@@ -1,0 +1,20 @@
+#ifndef ZVNEIGHBORHOOD_SRC_OPS_REGIONS_MEASURE_RUNSCAN_H
+#define ZVNEIGHBORHOOD_SRC_OPS_REGIONS_MEASURE_RUNSCAN_H
+
+#include <cstddef>
+#include <cstdint>
+
+namespace zvneighborhood::ops {
+
+// The first x from begin on (begin <= length) with row[x] != value, or
+// length: a long run's end, several vectors at a time, compiled for every
+// instruction set Highway targets and chosen at run time. Labels compare by
+// their bits, as unsigned integers of their width.
+std::size_t equalRunEnd(const std::uint8_t* row, std::size_t begin, std::size_t length, std::uint8_t value);
+std::size_t equalRunEnd(const std::uint16_t* row, std::size_t begin, std::size_t length, std::uint16_t value);
+std::size_t equalRunEnd(const std::uint32_t* row, std::size_t begin, std::size_t length, std::uint32_t value);
+std::size_t equalRunEnd(const std::uint64_t* row, std::size_t begin, std::size_t length, std::uint64_t value);
+
+}  // namespace zvneighborhood::ops
+
+#endif
