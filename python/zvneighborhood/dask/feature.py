@@ -46,11 +46,13 @@ def peak_local_max(image, min_distance=1, threshold_abs=None, threshold_rel=None
                                            threads),
         [image, labels], [extent // 2 for extent in footprint.shape], ["constant"] * image.ndim,
         np.uint8)
-    starts = [np.cumsum((0,) + chunks[:-1]) for chunks in image.chunks]
+    # The overlap may have merged chunks thinner than the footprint's reach.
+    image, labels = image.rechunk(marks.chunks), labels.rechunk(marks.chunks)
+    starts = [np.cumsum((0,) + chunks[:-1]) for chunks in marks.chunks]
     found = dask.compute([
         dask.delayed(_chunk_candidates)(
             mark, value, label, [int(starts[axis][k]) for axis, k in enumerate(place)])
-        for place, mark, value, label in zip(np.ndindex(*image.numblocks),
+        for place, mark, value, label in zip(np.ndindex(*marks.numblocks),
                                              marks.to_delayed().ravel(),
                                              image.to_delayed().ravel(),
                                              labels.to_delayed().ravel())])[0]

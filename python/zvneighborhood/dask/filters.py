@@ -3,6 +3,7 @@
 import dask
 import numpy as np
 
+from .._visiting_order import native_contiguous
 from ..filters import _otsu
 from ..ndimage import extrema
 from ..ndimage._support import check_threads
@@ -25,14 +26,18 @@ def threshold_otsu(image, nbins=256, *, threads=1):
     greatest = extrema(np.array([end[1] for end in ends[0]]))[1]
     if least == greatest:
         return ends[1][()]
-    parts = [dask.delayed(_otsu.histogram)(chunk, least, greatest, nbins, threads, image.size)
+    parts = [dask.delayed(_histogram)(chunk, least, greatest, nbins, threads, image.size)
              for chunk in chunks]
     counts, centres = tree_reduce(_added, parts).compute()
     return _otsu.otsu_bin(counts, centres)
 
 
 def _extremes(chunk, threads):
-    return extrema(np.ascontiguousarray(chunk), threads=threads)[:2]
+    return extrema(native_contiguous(chunk), threads=threads)[:2]
+
+
+def _histogram(chunk, least, greatest, nbins, threads, size):
+    return _otsu.histogram(native_contiguous(chunk), least, greatest, nbins, threads, size)
 
 
 def _added(first, second):

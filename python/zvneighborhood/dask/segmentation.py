@@ -134,7 +134,7 @@ def _table(labels, image, count, properties):
         elif canonical == "area":
             table[name] = np.asarray(found[canonical], np.int64)[present]
         elif canonical == "centroid":
-            centres = np.asarray(found[canonical], np.float64).reshape(count, -1)[present]
+            centres = np.asarray(found[canonical], np.float64).reshape(count, labels.ndim)[present]
             table.update({f"{name}-{axis}": centres[:, axis] for axis in range(labels.ndim)})
         elif canonical == "bbox":
             boxes = [box for box, here in zip(found[canonical], present) if here]
