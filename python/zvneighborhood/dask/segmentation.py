@@ -40,14 +40,7 @@ def segment(image, settings=None, *, threads=1, progress=None):
     check_threads(threads)
     image = as_dask(image)
     settings.check_image(image)
-    unbuilt = [name for name in settings.properties
-               if ALIASES.get(name, name) not in TABLE_PROPERTIES]
-    if unbuilt:
-        raise NotImplementedError(f"the chunked table does not build {', '.join(unbuilt)}; it "
-                                  f"builds {', '.join(TABLE_PROPERTIES)}")
-    if settings.exclude_border:
-        raise NotImplementedError("the chunked pipeline takes peaks up to the border only "
-                                  "(exclude_border False)")
+    check_settings(settings)
     timings = {}
 
     def step(name, work):
@@ -88,6 +81,18 @@ def segment(image, settings=None, *, threads=1, progress=None):
     table = step("measure", lambda: _table(labels, image, int(markers.max(initial=0)),
                                            settings.properties))
     return Segmentation(labels, table, threshold, timings)
+
+
+def check_settings(settings):
+    """Refuses the settings the chunked steps do not build (NotImplementedError)."""
+    unbuilt = [name for name in settings.properties
+               if ALIASES.get(name, name) not in TABLE_PROPERTIES]
+    if unbuilt:
+        raise NotImplementedError(f"the chunked table does not build {', '.join(unbuilt)}; it "
+                                  f"builds {', '.join(TABLE_PROPERTIES)}")
+    if settings.exclude_border:
+        raise NotImplementedError("the chunked pipeline takes peaks up to the border only "
+                                  "(exclude_border False)")
 
 
 def _objects(mask, structure, settings):
