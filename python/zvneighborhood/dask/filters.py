@@ -5,7 +5,6 @@ import numpy as np
 
 from .._visiting_order import native_contiguous
 from ..filters import _otsu
-from ..ndimage import extrema
 from ..ndimage._support import check_threads
 from ._overlap import as_dask
 from ._tree import tree_reduce
@@ -21,19 +20,15 @@ def threshold_otsu(image, nbins=256, *, threads=1):
     _otsu.check_image(image, stacklevel=2)
     first = image[(0,) * image.ndim]
     chunks = image.to_delayed().ravel().tolist()
-    ends = dask.compute([dask.delayed(_extremes)(chunk, threads) for chunk in chunks], first)
-    least = extrema(np.array([end[0] for end in ends[0]]))[0]
-    greatest = extrema(np.array([end[1] for end in ends[0]]))[1]
+    ends = dask.compute([dask.delayed(_otsu.extremes)(chunk, threads) for chunk in chunks], first)
+    least = _otsu.extremes(np.array([end[0] for end in ends[0]]), 1)[0]
+    greatest = _otsu.extremes(np.array([end[1] for end in ends[0]]), 1)[1]
     if least == greatest:
         return ends[1][()]
     parts = [dask.delayed(_histogram)(chunk, least, greatest, nbins, threads, image.size)
              for chunk in chunks]
     counts, centres = tree_reduce(_added, parts).compute()
     return _otsu.otsu_bin(counts, centres)
-
-
-def _extremes(chunk, threads):
-    return extrema(native_contiguous(chunk), threads=threads)[:2]
 
 
 def _histogram(chunk, least, greatest, nbins, threads, size):

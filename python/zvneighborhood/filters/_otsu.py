@@ -11,7 +11,6 @@ import numpy as np
 
 from .. import _core
 from .._visiting_order import native_contiguous
-from ..ndimage import extrema
 from ..ndimage._support import check_threads
 
 #: Beyond this many bins (and the pixel count), an integer image's
@@ -70,8 +69,6 @@ def _equal_bin_histogram(image, least, greatest, nbins, threads):
     bin_type = np.result_type(least, greatest, image)
     if np.issubdtype(bin_type, np.integer):
         bin_type = np.result_type(bin_type, float)
-    if bin_type == np.float16:
-        raise NotImplementedError("threshold_otsu of a float16 image is not built here")
     edges = np.linspace(least, greatest, nbins + 1, endpoint=True, dtype=bin_type)
     scale = nbins / np.subtract(greatest, least, dtype=np.result_type(greatest, least))
     counts = _core.uniform_histogram(image, edges.astype(np.float64).tolist(), float(scale),
@@ -106,6 +103,12 @@ def otsu_bin(counts, centres):
     return centres[np.argmax(between)]
 
 
+def extremes(image, threads):
+    """The least and greatest value of a non-empty image (both NaN where it
+    holds a NaN), in one pass."""
+    return tuple(_core.image_extremes(native_contiguous(image), threads))
+
+
 def check_image(image, stacklevel):
     """Warns of an image that looks like colour; refuses the types Otsu's
     method does not bin (TypeError)."""
@@ -115,6 +118,8 @@ def check_image(image, stacklevel):
                       stacklevel=stacklevel)
     if image.dtype.kind not in "biuf" or image.dtype.itemsize > 8:
         raise TypeError(f"threshold_otsu takes bool, integer or real images, not {image.dtype}")
+    if image.dtype == np.float16:
+        raise NotImplementedError("threshold_otsu of a float16 image is not built here")
 
 
 def threshold_otsu(image=None, nbins=256, *, hist=None, threads=1):
@@ -135,7 +140,7 @@ def threshold_otsu(image=None, nbins=256, *, hist=None, threads=1):
         check_image(image, stacklevel=3)
         first = image.ravel()[0]  # an empty image raises IndexError, as scikit-image does
         image = native_contiguous(image)
-        least, greatest = extrema(image, threads=threads)[:2]
+        least, greatest = extremes(image, threads)
         if least == greatest:
             return first
     if hist is not None:
