@@ -52,21 +52,21 @@ def segment(image, settings=None, *, threads=1, progress=None):
         return result
 
     structure = generate_binary_structure(image.ndim, settings.connectivity)
-    smoothed = step("smooth", lambda: dask.persist(ndimage.gaussian_filter(
+    smoothed = step("smooth", lambda: _held(ndimage.gaussian_filter(
         image, settings.sigma, output=np.float32, threads=threads))[0])
     threshold = step("threshold", lambda: (
         filters.threshold_otsu(smoothed, settings.nbins, threads=threads)
         if settings.threshold is None else settings.threshold))
     mask = smoothed > threshold
     if settings.opening:
-        mask = step("open", lambda: dask.persist(ndimage.binary_opening(
+        mask = step("open", lambda: _held(ndimage.binary_opening(
             mask, structure, iterations=settings.opening, threads=threads))[0])
     del smoothed
     if settings.fill_holes:
-        mask = step("fill holes", lambda: dask.persist(ndimage.binary_fill_holes(mask))[0])
+        mask = step("fill holes", lambda: _held(ndimage.binary_fill_holes(mask))[0])
     objects = step("label and remove small", lambda: _objects(mask, structure, settings))
     del mask
-    distance = step("distance", lambda: dask.persist(ndimage.distance_transform_edt(
+    distance = step("distance", lambda: _held(ndimage.distance_transform_edt(
         objects, threads=threads))[0])
     peaks = step("peaks", lambda: feature.peak_local_max(
         distance, min_distance=settings.min_distance, labels=objects, exclude_border=False,
@@ -81,6 +81,21 @@ def segment(image, settings=None, *, threads=1, progress=None):
     table = step("measure", lambda: _table(labels, image, int(markers.max(initial=0)),
                                            settings.properties))
     return Segmentation(labels, table, threshold, timings)
+
+
+def _held(*arrays):
+    """arrays computed and kept on the workers (a step's result that later
+    steps read more than once), once they are there: on a cluster persist
+    only starts the work, and each step's time would go to the next."""
+    held = dask.persist(*arrays)
+    try:
+        from distributed import futures_of, wait
+    except ImportError:
+        return held
+    futures = futures_of(held)
+    if futures:
+        wait(futures)
+    return held
 
 
 def check_settings(settings):
@@ -99,7 +114,7 @@ def _objects(mask, structure, settings):
     """The components of mask under structure, those under min_size pixels
     cleared (numbers kept, as remove_small_objects keeps them)."""
     labelled, count = ndimage.label(mask, structure, output=np.int32)
-    labelled, count = dask.persist(labelled, count)
+    labelled, count = _held(labelled, count)
     count = int(count.compute())
     if not settings.min_size or count == 0:
         return labelled
@@ -109,7 +124,7 @@ def _objects(mask, structure, settings):
     small = listed[areas < settings.min_size]
     if not small.size:
         return labelled
-    return dask.persist(labelled.map_blocks(_cleared, small, dtype=np.int32))[0]
+    return _held(labelled.map_blocks(_cleared, small, dtype=np.int32))[0]
 
 
 def _cleared(block, small):
