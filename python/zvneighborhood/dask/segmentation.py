@@ -8,8 +8,6 @@ measurements. The watershed floods the assembled volume (see the README):
 only its inputs and labels have to fit in the caller's process, not every
 step's intermediates. The labels and table are the in-memory pipeline's."""
 
-import time
-
 import dask
 import dask.array as da
 import numpy as np
@@ -18,7 +16,7 @@ from ..measure._regionprops import ALIASES
 from ..ndimage import generate_binary_structure
 from ..ndimage._regions import paint
 from ..ndimage._support import check_threads
-from ..segmentation._pipeline import Segmentation, SegmentationSettings, peak_markers
+from ..segmentation._pipeline import Segmentation, SegmentationSettings, StepTimer, peak_markers
 from ..segmentation._watershed import watershed
 from . import feature, filters, ndimage
 from ._overlap import as_dask
@@ -41,15 +39,7 @@ def segment(image, settings=None, *, threads=1, progress=None):
     image = as_dask(image)
     settings.check_image(image)
     check_settings(settings)
-    timings = {}
-
-    def step(name, work):
-        start = time.perf_counter()
-        result = work()
-        timings[name] = time.perf_counter() - start
-        if progress is not None:
-            progress(name)
-        return result
+    step = StepTimer(progress)
 
     structure = generate_binary_structure(image.ndim, settings.connectivity)
     smoothed = step("smooth", lambda: _held(ndimage.gaussian_filter(
@@ -80,7 +70,7 @@ def segment(image, settings=None, *, threads=1, progress=None):
     labels = da.from_array(np.asarray(labels, np.int32), chunks=image.chunks)
     table = step("measure", lambda: _table(labels, image, int(markers.max(initial=0)),
                                            settings.properties))
-    return Segmentation(labels, table, threshold, timings)
+    return Segmentation(labels, table, threshold, step.timings)
 
 
 def _held(*arrays):
