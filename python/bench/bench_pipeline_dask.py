@@ -13,6 +13,7 @@ import argparse
 import os
 import resource
 import tempfile
+import threading
 import time
 
 import numpy as np
@@ -26,6 +27,31 @@ SETTINGS = SegmentationSettings(sigma=1, min_size=30, min_distance=4)
 def _peak_rss():
     """This process's peak resident memory in bytes (Linux counts KiB)."""
     return resource.getrusage(resource.RUSAGE_SELF).ru_maxrss * 1024
+
+
+def _rss():
+    import psutil
+
+    return psutil.Process().memory_info().rss
+
+
+class _MemoryWatch(threading.Thread):
+    """Samples each worker's resident memory every interval seconds, keeping
+    the greatest: a worker's own peak counter would start at what a forked
+    process inherits."""
+
+    def __init__(self, client, interval=0.5):
+        super().__init__(daemon=True)
+        self.client, self.interval, self.peaks = client, interval, {}
+        self.stopped = threading.Event()
+
+    def run(self):
+        while not self.stopped.wait(self.interval):
+            try:
+                for worker, rss in self.client.run(_rss).items():
+                    self.peaks[worker] = max(self.peaks.get(worker, 0), rss)
+            except Exception:  # noqa: BLE001 - a worker restarting misses one sample
+                continue
 
 
 def main():
@@ -58,12 +84,16 @@ def main():
                                   dashboard_address=":0") as cluster, \
             distributed.Client(cluster) as client:
         source = da.from_zarr(os.path.join(folder, "nuclei.zarr"))
+        watch = _MemoryWatch(client)
+        watch.start()
         start = time.perf_counter()
-        found = chunked.segment(source, SETTINGS)
+        found = chunked.segment(source, SETTINGS, progress=lambda step: print(
+            f"{time.perf_counter() - start:7.1f} s: {step} done", flush=True))
         labels_path = os.path.join(folder, "labels.zarr")
         found.labels.to_zarr(labels_path)
         total = time.perf_counter() - start
-        worker_peaks = client.run(_peak_rss)
+        watch.stopped.set()
+        watch.join()
     load = os.getloadavg()[0]
     print(f"\n{size}^3 on {arguments.workers} workers (one thread, {arguments.memory_limit} "
           f"each), chunks {arguments.chunk}^3, {found.table['label'].size} objects; "
@@ -73,7 +103,8 @@ def main():
         print(f"| {step} | {seconds:.1f} |")
     print(f"| total (with the labels written) | {total:.1f} |")
     print(f"\nthroughput {size ** 3 / total / 1e6:.2f} Mpixel/s; peak resident memory per worker "
-          + ", ".join(f"{peak / 2**30:.2f}" for peak in worker_peaks.values())
+          f"(sampled every {watch.interval} s) "
+          + ", ".join(f"{peak / 2**30:.2f}" for peak in watch.peaks.values())
           + f" GiB; the caller {_peak_rss() / 2**30:.2f} GiB")
     if expected is not None:
         same = np.array_equal(zarr.open(labels_path)[:], expected)
