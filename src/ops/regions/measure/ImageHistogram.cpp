@@ -24,42 +24,26 @@ namespace {
 using Counts = std::vector<std::int64_t>;
 
 // Counts every pixel's bin, binOf(value) returning numBins for a value not
-// counted, over the image's rows in slabs. Neighbouring pixels often share
-// a bin, so with few bins the pixels count into kLanes interleaved count
-// arrays in turn, folded at the end: no increment then waits on the last.
+// counted, over the image's rows in slabs.
 template <class T, class BinOf>
 Counts countBins(const ConstImageView& image, std::size_t numBins, unsigned threads,
                  const Cancellation& cancellation, const BinOf& binOf) {
-  constexpr std::size_t kLanes = 4;
-  const std::size_t width = numBins + 1;
-  const std::size_t lanes = width <= (std::size_t{1} << 16) ? kLanes : 1;
   const Regions whole = Regions::wholeImage(image.sizes());
   const RegionGeometry geometry(whole, &image);
   StopCheck stop(cancellation);
-  Counts total = reduceOverSlabs<Counts>(
+  return reduceOverSlabs<Counts>(
       geometry.numRows, static_cast<double>(geometry.numRows * geometry.rowLength), threads, stop,
-      [&] { return Counts(lanes * width, 0); },
+      [&] { return Counts(numBins + 1, 0); },
       [&](Counts& counts, std::size_t firstRow, std::size_t endRow) {
         walkRows<bool, T>(geometry, nullptr, image.data(), firstRow, endRow, stop,
                           [&](const RegionRow<bool, T>& row) {
-          const T* value = row.values;
-          std::size_t x = 0;
-          if (lanes == kLanes) {
-            for (; x + kLanes <= geometry.rowLength; x += kLanes) {
-              for (std::size_t lane = 0; lane < kLanes; ++lane, value += row.valueStride)
-                ++counts[lane * width + binOf(*value)];
-            }
-          }
-          for (; x < geometry.rowLength; ++x, value += row.valueStride) ++counts[binOf(*value)];
+          for (std::size_t x = 0; x < geometry.rowLength; ++x)
+            ++counts[binOf(row.values[static_cast<std::ptrdiff_t>(x) * row.valueStride])];
         });
       },
-      [](Counts& sum, const Counts& part) {
-        for (std::size_t k = 0; k < sum.size(); ++k) sum[k] += part[k];
+      [](Counts& total, const Counts& part) {
+        for (std::size_t k = 0; k < total.size(); ++k) total[k] += part[k];
       });
-  for (std::size_t lane = 1; lane < lanes; ++lane)
-    for (std::size_t k = 0; k < width; ++k) total[k] += total[lane * width + k];
-  total.resize(width);
-  return total;
 }
 
 // The last entry gathered what was not counted.
@@ -70,10 +54,9 @@ Counts withoutUncounted(Counts counts) {
 
 // numpy's rule for one value, in precision B: the truncated scaled offset,
 // then corrected against the edges, which the scaling may miss by an ulp.
-// The rule is held by value, so that no count written aliases it.
 template <class B>
 struct EqualBins {
-  const B* edges;
+  const std::vector<B>& edges;
   B first, last, scale;
   std::size_t numBins;
 
@@ -91,12 +74,11 @@ template <class B>
 Counts equalBinCounts(const ConstImageView& image, const std::vector<double>& edgeValues, double scale,
                       unsigned threads, const Cancellation& cancellation) {
   const std::vector<B> edges(edgeValues.begin(), edgeValues.end());
-  const EqualBins<B> bins{edges.data(), edges.front(), edges.back(), static_cast<B>(scale),
-                          edges.size() - 1};
+  const EqualBins<B> bins{edges, edges.front(), edges.back(), static_cast<B>(scale), edges.size() - 1};
   return dispatchElementType(image.type(), [&](auto element) {
     using T = decltype(element);
     return countBins<T>(image, bins.numBins, threads, cancellation,
-                        [bins](T value) { return bins(static_cast<B>(value)); });
+                        [&](T value) { return bins(static_cast<B>(value)); });
   });
 }
 
