@@ -73,7 +73,8 @@ def test_on_worker_processes():
 
 def _far_apart_integers():
     rng = np.random.default_rng(5)
-    yield "int64 far apart", np.where(rng.random((30, 20)) < 0.5, 3, 2**40) + rng.integers(0, 9, (30, 20))
+    yield "int64 far apart", (np.where(rng.random((30, 20)) < 0.5, 3, 2**40)
+                              + rng.integers(0, 9, (30, 20)))
     yield "uint64 past int64", np.array([1, 2, 2**63 + 5, 2**63 + 9] * 6, np.uint64)
 
 

@@ -1,7 +1,6 @@
 """Chunked forms of zvneighborhood.feature for dask arrays."""
 
 import dask
-import dask.array as da
 import numpy as np
 
 from .. import _core
@@ -116,7 +115,7 @@ def _rims(image, labels, flat, threshold, coordinates, values, owners):
     maximum) replaced by their rim above the threshold, from each label's box."""
     keep = ~np.isin(owners, flat)
     parts = [(coordinates[keep], values[keep], owners[keep])]
-    boxes = find_objects_of(labels, flat)
+    boxes = _boxes_of(labels, flat)
     for label, box in zip(flat, boxes):
         piece, inside = dask.compute(image[box], labels[box] == label)
         rim = (inside ^ binary_opening(inside)) & (piece > threshold)
@@ -126,7 +125,7 @@ def _rims(image, labels, flat, threshold, coordinates, values, owners):
     return tuple(np.concatenate([part[k] for part in parts]) for k in range(3))
 
 
-def find_objects_of(labels, listed):
+def _boxes_of(labels, listed):
     """The boxes (tuples of slices) of the listed labels of a dask array."""
     from .ndimage import find_objects as chunked_find_objects
 
