@@ -48,6 +48,10 @@ def test_labels_and_table_equal_the_peers(tmp_path, stack):
     (["--properties", "perimeter"], "perimeter"),
     (["--table", "objects.txt"], ".csv"),
     (["--preview", "preview.jpg"], ".png"),
+    (["--dask-workers", "0"], "one worker"),
+    (["--scheduler", "nowhere://at/all"], "scheduler"),
+    (["--dask-workers", "2", "--exclude-border"], "exclude_border"),
+    (["--dask-workers", "2", "--properties", "label,eccentricity"], "eccentricity"),
 ])
 def test_mistakes_end_in_one_line(tmp_path, stack, capsys, arguments, message):
     os.chdir(tmp_path)
@@ -56,19 +60,6 @@ def test_mistakes_end_in_one_line(tmp_path, stack, capsys, arguments, message):
     assert status == 1 and message in error and error.count("\n") == 1
     assert sorted(os.listdir(tmp_path)) == ["nuclei.npy"]
 
-
-@pytest.mark.parametrize("arguments, message", [
-    (["--dask-workers", "0"], "one worker"),
-    (["--scheduler", "nowhere://at/all"], "scheduler"),
-    (["--dask-workers", "2", "--exclude-border"], "exclude_border"),
-    (["--dask-workers", "2", "--properties", "label,eccentricity"], "eccentricity"),
-])
-def test_mistakes_on_dask_end_in_one_line(tmp_path, stack, capsys, arguments, message):
-    os.chdir(tmp_path)
-    status = main(["segment", str(stack), "labels.tif"] + arguments)
-    error = capsys.readouterr().err
-    assert status == 1 and message in error and error.count("\n") == 1
-    assert sorted(os.listdir(tmp_path)) == ["nuclei.npy"]
 
 
 def test_on_dask_workers_zarr_in_and_out_as_in_one_process(tmp_path, stack):
