@@ -63,7 +63,7 @@ def segment(image, settings=None, *, threads=1, progress=None):
         threads=threads))
     markers = step("markers", lambda: peak_markers(image.shape, peaks))
     labels = step("watershed", lambda: watershed(
-        -distance.compute(), markers, connectivity=settings.connectivity,
+        (-distance).compute(), markers, connectivity=settings.connectivity,
         mask=(objects > 0).compute(), compactness=settings.compactness,
         watershed_line=settings.watershed_line))
     del distance, objects
