@@ -56,8 +56,10 @@ def segment(image, settings=None, *, threads=1, progress=None):
         mask = step("fill holes", lambda: _held(ndimage.binary_fill_holes(mask))[0])
     objects = step("label and remove small", lambda: _objects(mask, structure, settings))
     del mask
+    # Back in the image's chunks: the transform's last pass leaves its
+    # result whole along every axis, which the peaks would then take whole.
     distance = step("distance", lambda: _held(ndimage.distance_transform_edt(
-        objects, threads=threads))[0])
+        objects, threads=threads).rechunk(objects.chunks))[0])
     peaks = step("peaks", lambda: feature.peak_local_max(
         distance, min_distance=settings.min_distance, labels=objects, exclude_border=False,
         threads=threads))
