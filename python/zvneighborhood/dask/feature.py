@@ -129,7 +129,10 @@ def _boxes_of(labels, listed):
     """The boxes (tuples of slices) of the listed labels of a dask array."""
     from .ndimage import find_objects as chunked_find_objects
 
-    boxes = chunked_find_objects(labels, int(listed.max())).compute()
+    # Contiguous blocks: the chunked measurements refuse the views a rechunk
+    # may hand out.
+    boxes = chunked_find_objects(labels.map_blocks(np.ascontiguousarray),
+                                 int(listed.max())).compute()
     return [boxes[label - 1] for label in listed]
 
 
