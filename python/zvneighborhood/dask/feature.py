@@ -4,6 +4,7 @@ import dask
 import numpy as np
 
 from .. import _core
+from .._visiting_order import native_contiguous
 from ..ndimage import binary_opening, find_objects, maximum_filter
 from ..ndimage._support import check_threads
 from ._overlap import as_dask, map_with_overlap
@@ -106,7 +107,7 @@ def _chunk_candidates(marks, values, labels, offset):
     coordinates = np.transpose(np.unravel_index(places, marks.shape)) + np.array(offset, int)
     flat_labels = labels.reshape(-1)
     return (coordinates.reshape(-1, marks.ndim), values.reshape(-1)[places], flat_labels[places],
-            _core.distinct_values(np.ascontiguousarray(flat_labels)),
+            _core.distinct_values(native_contiguous(flat_labels)),
             np.unique(flat_labels[(marks.reshape(-1) == _NEITHER) & (flat_labels > 0)]))
 
 
@@ -129,10 +130,7 @@ def _boxes_of(labels, listed):
     """The boxes (tuples of slices) of the listed labels of a dask array."""
     from .ndimage import find_objects as chunked_find_objects
 
-    # Contiguous blocks: the chunked measurements refuse the views a rechunk
-    # may hand out.
-    boxes = chunked_find_objects(labels.map_blocks(np.ascontiguousarray),
-                                 int(listed.max())).compute()
+    boxes = chunked_find_objects(labels, int(listed.max())).compute()
     return [boxes[label - 1] for label in listed]
 
 
