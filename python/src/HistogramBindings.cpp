@@ -46,6 +46,17 @@ py::array_t<std::int64_t> uniformHistogram(const py::array& image, const std::ve
   return toArray(counts);
 }
 
+py::array imageExtremes(const py::array& image, unsigned threads) {
+  const ops::ConstImageView view = constImageView(image);
+  py::array extremes(image.dtype(), std::vector<py::ssize_t>{2});
+  const ops::ImageView out = imageView(extremes);
+  {
+    py::gil_scoped_release released;
+    ops::imageExtremes(view, out, threads, pythonSignals());
+  }
+  return extremes;
+}
+
 }  // namespace
 
 void registerHistograms(py::module_& module) {
@@ -54,6 +65,8 @@ void registerHistograms(py::module_& module) {
   module.def("uniform_histogram", &uniformHistogram, py::arg("image"), py::arg("edges"), py::arg("scale"),
              py::arg("single"), py::arg("threads"),
              "numpy.histogram's counts over equal bins, in single or double precision.");
+  module.def("image_extremes", &imageExtremes, py::arg("image"), py::arg("threads"),
+             "The least and greatest value of a non-empty image (NaN both where it holds a NaN).");
 }
 
 }  // namespace zvneighborhood::python

@@ -48,6 +48,10 @@ def test_labels_and_table_equal_the_peers(tmp_path, stack):
     (["--properties", "perimeter"], "perimeter"),
     (["--table", "objects.txt"], ".csv"),
     (["--preview", "preview.jpg"], ".png"),
+    (["--dask-workers", "0"], "one worker"),
+    (["--scheduler", "nowhere://at/all"], "scheduler"),
+    (["--dask-workers", "2", "--exclude-border"], "exclude_border"),
+    (["--dask-workers", "2", "--properties", "label,eccentricity"], "eccentricity"),
 ])
 def test_mistakes_end_in_one_line(tmp_path, stack, capsys, arguments, message):
     os.chdir(tmp_path)
@@ -55,3 +59,22 @@ def test_mistakes_end_in_one_line(tmp_path, stack, capsys, arguments, message):
     error = capsys.readouterr().err
     assert status == 1 and message in error and error.count("\n") == 1
     assert sorted(os.listdir(tmp_path)) == ["nuclei.npy"]
+
+
+
+def test_on_dask_workers_zarr_in_and_out_as_in_one_process(tmp_path, stack):
+    zarr = pytest.importorskip("zarr")
+    pytest.importorskip("distributed")
+    image = np.load(stack)
+    stored = zarr.open(str(tmp_path / "nuclei.zarr"), mode="w", shape=image.shape,
+                       chunks=(7, 11, 26), dtype=image.dtype)
+    stored[:] = image
+    options = ["--min-distance", "3", "--min-size", "20", "-q"]
+    assert main(["segment", str(stack), str(tmp_path / "labels.tif"), "--table",
+                 str(tmp_path / "objects.csv")] + options) == 0
+    assert main(["segment", str(tmp_path / "nuclei.zarr"), str(tmp_path / "labels.zarr"),
+                 "--table", str(tmp_path / "chunked.csv"), "--dask-workers", "2"] + options) == 0
+    np.testing.assert_array_equal(zarr.open(str(tmp_path / "labels.zarr"))[:],
+                                  tifffile.imread(tmp_path / "labels.tif"))
+    with open(tmp_path / "objects.csv") as whole, open(tmp_path / "chunked.csv") as chunked:
+        assert chunked.read() == whole.read()

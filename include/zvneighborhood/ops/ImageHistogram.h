@@ -2,9 +2,10 @@
 #define ZVNEIGHBORHOOD_OPS_IMAGEHISTOGRAM_H
 /// \file
 /// \ingroup operations
-/// Histograms of a whole image, the pixel pass of a threshold such as
-/// Otsu's: each thread counts a slab of rows into counts of its own, and
-/// the slabs' counts are added (integers: the same for every thread count).
+/// Histograms of a whole image and its extremes, the pixel passes of a
+/// threshold such as Otsu's: each thread counts a slab of rows into counts
+/// of its own, and the slabs' counts are added (integers: the same for
+/// every thread count).
 ///
 /// threads: 1 works in the calling thread, 0 takes every core. cancellation,
 /// when it asks for a stop, throws OperationCancelled. Bad arguments throw
@@ -46,6 +47,13 @@ enum class BinPrecision {
 ZVNEIGHBORHOOD_OPS_EXPORT std::vector<std::int64_t> uniformHistogram(
     const ConstImageView& image, const std::vector<double>& edges, double scale,
     BinPrecision precision, unsigned threads = 1, const Cancellation& cancellation = {});
+
+/// \ingroup operations
+/// The least and greatest value of a non-empty image, written into extremes
+/// (two elements of the image's type, least first): the extremes a
+/// histogram's equal bins span. A NaN anywhere makes both NaN.
+ZVNEIGHBORHOOD_OPS_EXPORT void imageExtremes(const ConstImageView& image, const ImageView& extremes,
+                                             unsigned threads = 1, const Cancellation& cancellation = {});
 
 }  // namespace zvneighborhood::ops
 

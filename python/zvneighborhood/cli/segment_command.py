@@ -7,10 +7,13 @@ together through the one writer."""
 
 import csv
 import dataclasses
+from concurrent.futures import CancelledError
 
 from ..segmentation import _pipeline
+from .chunked import cluster, read_chunked, store
 from .destinations import check_destinations
 from .errors import UsageError
+from .formats import is_zarr
 from .preview import write_preview
 from .progress import progress_bars
 from .reading import read_image
@@ -52,8 +55,14 @@ def register(subcommands):
         _option(sub, setting)
     sub.add_argument("--threads", type=int, default=1, metavar="N",
                      help="threads for the pixel work (0: every core; default 1)")
-    sub.add_argument("--dask-workers", type=int, metavar="N",
-                     help="not built for this command yet")
+    on_dask = sub.add_mutually_exclusive_group()
+    on_dask.add_argument("--dask-workers", type=int, metavar="N",
+                         help="run chunk by chunk on a local dask cluster of N worker processes "
+                              "(.zarr files are then read and written by chunks; the watershed "
+                              "floods the assembled volume)")
+    on_dask.add_argument("--scheduler", metavar="ADDRESS",
+                         help="run chunk by chunk on the dask cluster whose scheduler is at "
+                              "ADDRESS")
     sub.add_argument("--preview", metavar="FILE.png",
                      help="also write a figure of the input beside the labels")
     sub.add_argument("-q", "--quiet", action="store_true", help="no progress bar and no report")
@@ -93,25 +102,77 @@ def _write_table(pending, path, columns):
             writer.writerows(zip(*(column.tolist() for column in columns.values())))
 
 
-def run(arguments):
-    if arguments.dask_workers is not None:
-        raise UsageError("--dask-workers: segment runs in one process in this build")
-    settings = _settings(arguments)
-    _outputs(arguments)
-    image = read_image(arguments.input, arguments.max_size)
+def _segmented(arguments, settings, pending):
+    """(image, Segmentation, object count): in this process (the labels
+    then written by the caller), or on a dask cluster whose workers write a
+    zarr output into its temporary store (the labels then None)."""
+    if arguments.dask_workers is None and arguments.scheduler is None:
+        image = read_image(arguments.input, arguments.max_size)
+        _check_output_rank(arguments, image)
+        found = _run_steps(arguments, settings, image, _pipeline.segment)
+        return image, found, int(found.labels.max(initial=0))
+    if is_zarr(arguments.output) and arguments.preview is not None:
+        raise UsageError(f"--preview {arguments.preview}: a preview needs the whole image in "
+                         f"one process; write labels other than .zarr for it")
+    from distributed.scheduler import KilledWorker
+
+    from ..dask import segmentation as chunked
+
+    try:
+        chunked.check_settings(settings)
+    except NotImplementedError as error:
+        raise UsageError(f"--dask-workers: {error}") from None
+    with cluster(arguments.dask_workers, arguments.scheduler):
+        image = read_chunked(arguments.input, arguments.max_size)
+        _check_output_rank(arguments, image)
+        try:
+            found = _run_steps(arguments, settings, image, chunked.segment)
+            count = int(found.labels.max().compute()) if found.labels.size else 0
+            if is_zarr(arguments.output):
+                with pending.writing(arguments.output, folder=True) as temporary:
+                    store(temporary, found.labels, None)
+                found.labels = None
+            else:
+                found.labels = found.labels.compute()
+            if arguments.preview is not None:
+                image = image.compute()
+        except KilledWorker as error:
+            raise UsageError(f"a worker died each time it ran one task ({_first_line(error)}); "
+                             "is the machine short of memory?") from None
+        except (OSError, CancelledError) as error:
+            if isinstance(error, OSError) and error.errno is not None:
+                raise
+            raise UsageError(f"the cluster stopped before the result was complete "
+                             f"({error!r})") from None
+    return image, found, count
+
+
+def _check_output_rank(arguments, image):
     if arguments.output.lower().endswith(".png") and image.ndim != 2:
         raise UsageError(f"{arguments.output}: a PNG holds one 2-D image, the input is "
                          f"{image.ndim}-D; write .tif or .npy")
+
+
+def _first_line(error):
+    return str(error).splitlines()[0] if str(error) else type(error).__name__
+
+
+def _run_steps(arguments, settings, image, segment):
     with progress_bars("segment", arguments.quiet)(len(_pipeline.steps_run(settings))) as bar:
         try:
-            found = _pipeline.segment(image, settings, threads=arguments.threads,
-                                      progress=lambda name: bar.update(1))
+            return segment(image, settings, threads=arguments.threads,
+                           progress=lambda name: bar.update(1))
         except (ValueError, TypeError, NotImplementedError, MemoryError) as error:
-            text = str(error).splitlines()[0] if str(error) else type(error).__name__
-            raise UsageError(f"{arguments.input} ({image.dtype}): {text}") from None
-    count = int(found.labels.max(initial=0))
+            raise UsageError(f"{arguments.input} ({image.dtype}): {_first_line(error)}") from None
+
+
+def run(arguments):
+    settings = _settings(arguments)
+    _outputs(arguments)
     with PendingOutputs() as pending:
-        write_into(pending, arguments.output, found.labels)
+        image, found, count = _segmented(arguments, settings, pending)
+        if found.labels is not None:
+            write_into(pending, arguments.output, found.labels)
         if arguments.table is not None:
             _write_table(pending, arguments.table, found.table)
         if arguments.preview is not None:

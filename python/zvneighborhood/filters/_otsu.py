@@ -11,7 +11,6 @@ import numpy as np
 
 from .. import _core
 from .._visiting_order import native_contiguous
-from ..ndimage import extrema
 from ..ndimage._support import check_threads
 
 #: Beyond this many bins (and the pixel count), an integer image's
@@ -36,9 +35,15 @@ def _counts_and_centres(hist):
     return counts, centres
 
 
-def _integer_histogram(image, least, greatest, threads):
+def dense_integer_bins(least, greatest, size):
+    """An integer image of ``size`` pixels between these extremes counts
+    one bin per value between them (else the values it holds)."""
+    return int(greatest) - int(least) + 1 <= max(_DENSE_BINS, size)
+
+
+def _integer_histogram(image, least, greatest, threads, size):
     span = int(greatest) - int(least) + 1
-    if span <= max(_DENSE_BINS, image.size):
+    if dense_integer_bins(least, greatest, size):
         lowest = int(least)
         counts = _core.integer_histogram(image, lowest - (1 << 64) if lowest >= 1 << 63 else lowest,
                                          span, threads)
@@ -64,8 +69,6 @@ def _equal_bin_histogram(image, least, greatest, nbins, threads):
     bin_type = np.result_type(least, greatest, image)
     if np.issubdtype(bin_type, np.integer):
         bin_type = np.result_type(bin_type, float)
-    if bin_type == np.float16:
-        raise NotImplementedError("threshold_otsu of a float16 image is not built here")
     edges = np.linspace(least, greatest, nbins + 1, endpoint=True, dtype=bin_type)
     scale = nbins / np.subtract(greatest, least, dtype=np.result_type(greatest, least))
     counts = _core.uniform_histogram(image, edges.astype(np.float64).tolist(), float(scale),
@@ -73,16 +76,21 @@ def _equal_bin_histogram(image, least, greatest, nbins, threads):
     return counts, (edges[:-1] + edges[1:]) / 2.
 
 
-def _histogram(image, least, greatest, nbins, threads):
+def histogram(image, least, greatest, nbins, threads, size=None):
+    """(counts, bin centres) of image's values between the extremes least
+    and greatest, as threshold_otsu bins them; an integer image binned as
+    one of ``size`` pixels (default its own) would be, so that the parts of
+    a larger image bin alike."""
     least, greatest = image.dtype.type(least), image.dtype.type(greatest)
     if np.issubdtype(image.dtype, np.integer):
-        return _integer_histogram(image, least, greatest, threads)
+        return _integer_histogram(image, least, greatest, threads,
+                                  image.size if size is None else size)
     if image.dtype.kind == "f" and (np.isnan(least) or np.isnan(greatest)):
         least = greatest = np.nan
     return _equal_bin_histogram(image, least, greatest, nbins, threads)
 
 
-def _otsu_bin(counts, centres):
+def otsu_bin(counts, centres):
     """The centre of the bin below which the split has the largest variance
     between classes (the first such bin)."""
     counts = counts.astype(float)
@@ -93,6 +101,25 @@ def _otsu_bin(counts, centres):
     mean_above = (np.cumsum(weighted[::-1]) / above[::-1])[::-1]
     between = below[:-1] * above[1:] * (mean_below[:-1] - mean_above[1:]) ** 2
     return centres[np.argmax(between)]
+
+
+def extremes(image, threads):
+    """The least and greatest value of a non-empty image (both NaN where it
+    holds a NaN), in one pass."""
+    return tuple(_core.image_extremes(native_contiguous(image), threads))
+
+
+def check_image(image, stacklevel):
+    """Warns of an image that looks like colour; refuses the types Otsu's
+    method does not bin (TypeError)."""
+    if image.ndim > 2 and image.shape[-1] in (3, 4):
+        warnings.warn(f"threshold_otsu is expected to work correctly only for grayscale "
+                      f"images; image shape {image.shape} looks like that of an RGB image.",
+                      stacklevel=stacklevel)
+    if image.dtype.kind not in "biuf" or image.dtype.itemsize > 8:
+        raise TypeError(f"threshold_otsu takes bool, integer or real images, not {image.dtype}")
+    if image.dtype == np.float16:
+        raise NotImplementedError("threshold_otsu of a float16 image is not built here")
 
 
 def threshold_otsu(image=None, nbins=256, *, hist=None, threads=1):
@@ -110,15 +137,10 @@ def threshold_otsu(image=None, nbins=256, *, hist=None, threads=1):
     check_threads(threads)
     if image is not None:
         image = np.asarray(image)
-        if image.ndim > 2 and image.shape[-1] in (3, 4):
-            warnings.warn(f"threshold_otsu is expected to work correctly only for grayscale "
-                          f"images; image shape {image.shape} looks like that of an RGB image.",
-                          stacklevel=2)
-        if image.dtype.kind not in "biuf" or image.dtype.itemsize > 8:
-            raise TypeError(f"threshold_otsu takes bool, integer or real images, not {image.dtype}")
+        check_image(image, stacklevel=3)
         first = image.ravel()[0]  # an empty image raises IndexError, as scikit-image does
         image = native_contiguous(image)
-        least, greatest = extrema(image, threads=threads)[:2]
+        least, greatest = extremes(image, threads)
         if least == greatest:
             return first
     if hist is not None:
@@ -126,5 +148,5 @@ def threshold_otsu(image=None, nbins=256, *, hist=None, threads=1):
     elif image is None:
         raise Exception("Either image or hist must be provided.")
     else:
-        counts, centres = _histogram(image, least, greatest, nbins, threads)
-    return _otsu_bin(counts, centres)
+        counts, centres = histogram(image, least, greatest, nbins, threads)
+    return otsu_bin(counts, centres)

@@ -121,6 +121,22 @@ def steps_run(settings):
     return [step for step in STEPS if not skipped.get(step, False)]
 
 
+class StepTimer:
+    """Runs the steps, each timed into timings by name and told to
+    progress (when given) once done."""
+
+    def __init__(self, progress=None):
+        self.timings, self.progress = {}, progress
+
+    def __call__(self, name, work):
+        start = time.perf_counter()
+        result = work()
+        self.timings[name] = time.perf_counter() - start
+        if self.progress is not None:
+            self.progress(name)
+        return result
+
+
 class Toolkit:
     """The functions the steps call, by scipy's and scikit-image's names;
     ours on ``threads`` threads by default."""
@@ -180,16 +196,8 @@ def segment(image, settings=None, *, threads=1, toolkit=None, progress=None):
     image = np.asarray(image)
     settings.check_image(image)
     tools = Toolkit(threads) if toolkit is None else toolkit
-    timings = {}
+    step = StepTimer(progress)
     state = {}
-
-    def step(name, work):
-        start = time.perf_counter()
-        result = work()
-        timings[name] = time.perf_counter() - start
-        if progress is not None:
-            progress(name)
-        return result
 
     structure = tools.generate_binary_structure(image.ndim, settings.connectivity)
     smoothed = step("smooth", lambda: tools.gaussian_filter(image, settings.sigma,
@@ -220,6 +228,6 @@ def segment(image, settings=None, *, threads=1, toolkit=None, progress=None):
         compactness=settings.compactness, watershed_line=settings.watershed_line))
     table = step("measure", lambda: tools.regionprops_table(
         labels, image, properties=settings.properties))
-    return Segmentation(np.asarray(labels, np.int32), table, state["threshold"], timings)
+    return Segmentation(np.asarray(labels, np.int32), table, state["threshold"], step.timings)
 
 

@@ -1,12 +1,14 @@
 // Histograms of a whole image: integer values one bin each, or numpy's
-// equal bins computed in single or double precision; rows walked in the
-// measurements' fixed slabs, one count array per slab, added in order.
+// equal bins computed in single or double precision; and the image's
+// extremes. Rows walked in the measurements' fixed slabs, one accumulator
+// per slab, joined in order.
 
 #include "zvneighborhood/ops/ImageHistogram.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <stdexcept>
 #include <type_traits>
 #include <vector>
@@ -80,7 +82,86 @@ Counts equalBinCounts(const ConstImageView& image, const std::vector<double>& ed
   });
 }
 
+template <class T>
+struct Extremes {
+  T least, greatest;
+  bool any = false, nan = false;
+
+  void join(const Extremes& other) {
+    if (!other.any) return;
+    least = any && least < other.least ? least : other.least;
+    greatest = any && other.greatest < greatest ? greatest : other.greatest;
+    any = true;
+    nan = nan || other.nan;
+  }
+};
+
+// The extremes of one lane of a row; a NaN is noted apart (it compares
+// false either way). Plain values, which the compiler keeps in registers.
+template <class T>
+struct Lane {
+  T least, greatest;
+  bool nan = false;
+
+  void take(T value) {
+    least = value < least ? value : least;
+    greatest = greatest < value ? value : greatest;
+    if constexpr (std::is_floating_point_v<T>) nan |= value != value;
+  }
+};
+
+// A row's extremes over four lanes in turn, so that each comparison need
+// not wait on the one before.
+template <class T>
+void joinRow(Extremes<T>& extremes, const T* values, std::ptrdiff_t stride, std::size_t length) {
+  Lane<T> a{values[0], values[0]}, b = a, c = a, d = a;
+  std::size_t x = 0;
+  for (; x + 4 <= length; x += 4, values += 4 * stride) {
+    a.take(values[0]);
+    b.take(values[stride]);
+    c.take(values[2 * stride]);
+    d.take(values[3 * stride]);
+  }
+  for (; x < length; ++x, values += stride) a.take(*values);
+  for (const Lane<T>& lane : {a, b, c, d})
+    extremes.join(Extremes<T>{lane.least, lane.greatest, true, lane.nan});
+}
+
 }  // namespace
+
+void imageExtremes(const ConstImageView& image, const ImageView& extremes, unsigned threads,
+                   const Cancellation& cancellation) {
+  if (image.numPixels() == 0) throw std::invalid_argument("imageExtremes: the image is empty");
+  if (extremes.type() != image.type() || extremes.numPixels() != 2 || extremes.numDims() != 1)
+    throw std::invalid_argument("imageExtremes: extremes must be two elements of the image's type");
+  dispatchElementType(image.type(), [&](auto element) {
+    using T = decltype(element);
+    const Regions whole = Regions::wholeImage(image.sizes());
+    const RegionGeometry geometry(whole, &image);
+    StopCheck stop(cancellation);
+    const Extremes<T> found = reduceOverSlabs<Extremes<T>>(
+        geometry.numRows, static_cast<double>(geometry.numRows * geometry.rowLength), threads, stop,
+        [] { return Extremes<T>{}; },
+        [&](Extremes<T>& part, std::size_t firstRow, std::size_t endRow) {
+          walkRows<bool, T>(geometry, nullptr, image.data(), firstRow, endRow, stop,
+                            [&](const RegionRow<bool, T>& row) {
+            if (row.valueStride == 1) joinRow(part, row.values, 1, geometry.rowLength);
+            else joinRow(part, row.values, row.valueStride, geometry.rowLength);
+          });
+        },
+        [](Extremes<T>& total, const Extremes<T>& part) { total.join(part); });
+    T* out = static_cast<T*>(extremes.data());
+    const std::ptrdiff_t step = extremes.strides()[0];
+    if constexpr (std::is_floating_point_v<T>) {
+      if (found.nan) {
+        out[0] = out[step] = std::numeric_limits<T>::quiet_NaN();
+        return;
+      }
+    }
+    out[0] = found.least;
+    out[step] = found.greatest;
+  });
+}
 
 Counts integerHistogram(const ConstImageView& image, std::int64_t lowest, std::size_t numBins,
                         unsigned threads, const Cancellation& cancellation) {
