@@ -156,7 +156,7 @@ class Toolkit:
         self.remove_small_objects = on(morphology.remove_small_objects)
         self.distance_transform_edt = on(ndimage.distance_transform_edt)
         self.peak_local_max = on(feature.peak_local_max)
-        self.watershed = watershed
+        self.watershed = on(watershed)
         self.regionprops_table = on(measure.regionprops_table)
         self.generate_binary_structure = ndimage.generate_binary_structure
 
