@@ -276,3 +276,40 @@ def test_edt_of_blobs_with_long_runs_equals_scipys(rng, shape, foreground):
         assert not image[tuple(features)].any()
         steps = features - np.indices(shape)
         np.testing.assert_array_equal(np.sqrt((steps.astype(float) ** 2).sum(axis=0)), ours)
+
+
+def test_distances_alone_equal_those_found_with_indices_bit_for_bit(rng):
+    """Distances alone take row sweeps along the slow axis where the layout
+    allows, distances with indices the line scans: the two agree bit for bit
+    on any sampling, any widths (vector tails, strips of columns), reversed
+    and strided inputs and outputs, and equal scipy's for unit sampling."""
+    for case in range(60):
+        ndim = int(rng.integers(2, 5))
+        sizes = rng.integers(1, [150, 90, 12, 6][:ndim] if case % 2 else [9] * ndim)
+        if case == 0:  # long lines: rows cut into strips of columns
+            ndim, sizes = 2, [700, 131]
+        image = rng.random(tuple(int(s) for s in sizes)) < rng.uniform(0.5, 1)
+        view = image[tuple(slice(None, None, int(rng.choice([1, -1, 2]))) for _ in sizes)]
+        if view.all():
+            continue
+        sampling = None if rng.random() < 0.5 else list(rng.random(ndim) * 3 + 0.2)
+        threads = int(rng.choice([1, 3]))
+        layout = rng.integers(3)
+        out = None
+        if layout == 1:
+            out = np.empty(view.shape, order="F")
+        elif layout == 2:
+            out = np.empty(view.shape[:-1] + (2 * view.shape[-1],))[..., ::-2]
+        call = reproducer("ndimage", "distance_transform_edt", view,
+                          dict(sampling=sampling, threads=threads))
+        if out is None:
+            alone = ndimage.distance_transform_edt(view, sampling, threads=threads)
+        else:
+            ndimage.distance_transform_edt(view, sampling, distances=out, threads=threads)
+            alone = out
+        with_indices, _ = ndimage.distance_transform_edt(view, sampling, return_indices=True,
+                                                         threads=threads)
+        np.testing.assert_array_equal(alone, with_indices, err_msg=call)
+        if sampling is None:
+            np.testing.assert_array_equal(alone, scipy_ndimage.distance_transform_edt(view),
+                                          err_msg=call)

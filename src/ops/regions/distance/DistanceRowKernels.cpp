@@ -48,6 +48,26 @@ void TakeSquareRoots(double* values, std::size_t n) {
   for (; x < n; ++x) values[x] = std::sqrt(values[x]);
 }
 
+void TakeNearerOfNext(double* row, double* next, std::size_t n, double spacing) {
+  const hn::ScalableTag<double> d;
+  const std::size_t lanes = hn::Lanes(d);
+  const auto one = hn::Set(d, 1.0);
+  const auto scale = hn::Set(d, spacing);
+  std::size_t x = 0;
+  for (; x + lanes <= n; x += lanes) {
+    const auto steps = hn::Min(hn::LoadU(d, row + x), hn::Add(hn::LoadU(d, next + x), one));
+    hn::StoreU(steps, d, next + x);
+    const auto length = hn::Mul(steps, scale);
+    hn::StoreU(hn::Mul(length, length), d, row + x);
+  }
+  for (; x < n; ++x) {
+    const double steps = std::min(row[x], next[x] + 1.0);
+    next[x] = steps;
+    const double length = steps * spacing;
+    row[x] = length * length;
+  }
+}
+
 void ReplaceValue(std::int32_t* d, std::size_t n, std::int32_t from, std::int32_t to) {
   const hn::ScalableTag<std::int32_t> tag;
   const std::size_t lanes = hn::Lanes(tag);
@@ -72,8 +92,13 @@ HWY_EXPORT(MinimumOfThreeRows);
 HWY_EXPORT(TakeNearerOfThree);
 HWY_EXPORT(ReplaceValue);
 HWY_EXPORT(TakeSquareRoots);
+HWY_EXPORT(TakeNearerOfNext);
 
 void takeSquareRoots(double* values, std::size_t n) { HWY_DYNAMIC_DISPATCH(TakeSquareRoots)(values, n); }
+
+void takeNearerOfNext(double* row, double* next, std::size_t n, double spacing) {
+  HWY_DYNAMIC_DISPATCH(TakeNearerOfNext)(row, next, n, spacing);
+}
 
 void replaceValue(std::int32_t* d, std::size_t n, std::int32_t from, std::int32_t to) {
   HWY_DYNAMIC_DISPATCH(ReplaceValue)(d, n, from, to);

@@ -22,6 +22,11 @@ void takeNearerOfThree(std::int32_t* row, const std::int32_t* a, const std::int3
 // values[x] = its square root, for x < n.
 void takeSquareRoots(double* values, std::size_t n);
 
+// The backward sweep of a pass along a slow axis, one row: with steps =
+// min(row[x], next[x] + 1), next[x] = steps and row[x] = (steps *
+// spacing)^2, for x < n; row and next must not overlap.
+void takeNearerOfNext(double* row, double* next, std::size_t n, double spacing);
+
 // d[x] = to where d[x] == from, for x < n.
 void replaceValue(std::int32_t* d, std::size_t n, std::int32_t from, std::int32_t to);
 

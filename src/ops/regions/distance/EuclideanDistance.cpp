@@ -23,6 +23,7 @@
 #include "src/ops/regions/distance/DistanceOutputs.h"
 #include "src/ops/regions/distance/DistanceRowKernels.h"
 #include "src/ops/regions/distance/LowerEnvelope.h"
+#include "src/ops/regions/distance/SlowAxisSweep.h"
 #include "zvneighborhood/ops/DistanceTransforms.h"
 
 namespace zvneighborhood::ops {
@@ -178,6 +179,17 @@ void firstPass(const Transform& t, std::size_t axis, bool last) {
            });
 }
 
+// The first pass along axis, by row sweeps where they can make it.
+template <class Metric, class Feature>
+void firstPassOf(const Transform& t, std::size_t axis, bool last) {
+  if (t.features == nullptr && !last && distance::canSweepAlongSlowAxis(t.squares, axis)) {
+    distance::sweepAlongSlowAxis(t.input, axis, t.spacing[axis], t.squares, t.options);
+    return;
+  }
+  dispatchElementType(t.input.type(),
+                      [&](auto tag) { firstPass<Metric, decltype(tag), Feature>(t, axis, last); });
+}
+
 // A later pass, along axis, the dimensions above it done.
 template <class Metric, class Feature>
 void envelopePass(const Transform& t, std::size_t axis, bool last) {
@@ -233,9 +245,7 @@ void envelopePass(const Transform& t, std::size_t axis, bool last) {
 template <class Metric, class Feature>
 void transform(const Transform& t) {
   const std::size_t numDims = t.input.numDims();
-  dispatchElementType(t.input.type(), [&](auto tag) {
-    firstPass<Metric, decltype(tag), Feature>(t, numDims - 1, numDims == 1);
-  });
+  firstPassOf<Metric, Feature>(t, numDims - 1, numDims == 1);
   for (std::size_t axis = numDims - 1; axis-- > 0;)
     envelopePass<Metric, Feature>(t, axis, axis == 0);
 }
@@ -306,9 +316,7 @@ void euclideanDistancePass(const ConstImageView* input, std::size_t dimension, d
       envelopePass<Metric, Feature>(t, dimension, roots);
       return;
     }
-    dispatchElementType(input->type(), [&](auto tag) {
-      firstPass<Metric, decltype(tag), Feature>(t, dimension, roots);
-    });
+    firstPassOf<Metric, Feature>(t, dimension, roots);
   };
   withMetric(unitSpacing, squares.sizes(), [&](auto metric) {
     if (features != nullptr && features->type() == ElementType::int64)
