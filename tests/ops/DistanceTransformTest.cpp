@@ -164,9 +164,9 @@ TEST(EuclideanDistance, EitherOutputAloneAndEveryThreadCountAgree) {
   }
 }
 
-TEST(EuclideanDistance, LongLinesCompareInWideProducts) {
-  // 2^21 pixels along dimension 0: the envelope's cross products exceed
-  // 64 bits' safe range, so they are formed in 128.
+TEST(EuclideanDistance, LongLinesStayExact) {
+  // 2^21 pixels along dimension 0: the envelope's takeover points are
+  // fractions with numerators near 2^43.
   const std::size_t length = std::size_t{1} << 21;
   std::vector<std::uint8_t> image(length, 1);
   image.front() = image.back() = 0;

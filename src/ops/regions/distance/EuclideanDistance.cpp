@@ -30,9 +30,7 @@ namespace zvneighborhood::ops {
 namespace {
 
 using distance::ExactMetric;
-using distance::fitsNarrowProducts;
 using distance::LowerEnvelope;
-using distance::Wide;
 using distance::WeightedMetric;
 
 // What every pass shares.
@@ -250,21 +248,18 @@ void transform(const Transform& t) {
     envelopePass<Metric, Feature>(t, axis, axis == 0);
 }
 
-// Calls run<Metric>() with the metric the spacings and sizes call for.
+// Calls run<Metric>() with the metric the spacings call for.
 template <class Run>
-void withMetric(bool unitSpacing, const std::vector<std::size_t>& sizes, const Run& run) {
+void withMetric(bool unitSpacing, const Run& run) {
   if (!unitSpacing)
     run(WeightedMetric(1.0));
-  else if (fitsNarrowProducts(sizes))
-    run(ExactMetric<std::int64_t>(1.0));
   else
-    run(ExactMetric<Wide>(1.0));
+    run(ExactMetric(1.0));
 }
 
 template <class Feature>
 void transformWithFeatures(const Transform& t, bool unitSpacing) {
-  withMetric(unitSpacing, t.input.sizes(),
-             [&](auto metric) { transform<decltype(metric), Feature>(t); });
+  withMetric(unitSpacing, [&](auto metric) { transform<decltype(metric), Feature>(t); });
 }
 
 }  // namespace
@@ -318,7 +313,7 @@ void euclideanDistancePass(const ConstImageView* input, std::size_t dimension, d
     }
     firstPassOf<Metric, Feature>(t, dimension, roots);
   };
-  withMetric(unitSpacing, squares.sizes(), [&](auto metric) {
+  withMetric(unitSpacing, [&](auto metric) {
     if (features != nullptr && features->type() == ElementType::int64)
       pass(metric, std::int64_t());
     else
