@@ -42,31 +42,45 @@ def test_edt_matches_scipy_and_the_nearest_by_brute_force(rng):
         sampling = None
         if rng.random() < 0.3:
             sampling = list(rng.random(image.ndim) * 3 + 0.2)
-        threads = int(rng.choice([1, 3]))
-        call = reproducer("ndimage", "distance_transform_edt", image,
-                          dict(sampling=sampling, return_indices=True, threads=threads))
-        ours, features = ndimage.distance_transform_edt(image, sampling, return_indices=True,
-                                                        threads=threads)
-        theirs, their_features = scipy_ndimage.distance_transform_edt(image, sampling,
-                                                                      return_indices=True)
-        if sampling is None:
-            np.testing.assert_array_equal(ours, theirs, err_msg=call)
+        check_edt_by_brute_force(image, sampling, int(rng.choice([1, 3])))
+
+
+def test_edt_of_long_runs_without_background_by_brute_force(rng):
+    """Lines whose runs without background are too long to try every site
+    for every pixel take the lower envelope: the same nearest pixels, ties
+    included."""
+    for shape in [(3, 45), (2, 4, 38), (40, 3)]:
+        for foreground in [0.9, 0.97]:
+            image = rng.random(shape) < foreground
+            image.flat[rng.integers(image.size)] = False
+            check_edt_by_brute_force(image, None, 1)
+
+
+def check_edt_by_brute_force(image, sampling, threads):
+    call = reproducer("ndimage", "distance_transform_edt", image,
+                      dict(sampling=sampling, return_indices=True, threads=threads))
+    ours, features = ndimage.distance_transform_edt(image, sampling, return_indices=True,
+                                                    threads=threads)
+    theirs, their_features = scipy_ndimage.distance_transform_edt(image, sampling,
+                                                                  return_indices=True)
+    if sampling is None:
+        np.testing.assert_array_equal(ours, theirs, err_msg=call)
+    else:
+        np.testing.assert_allclose(ours, theirs, rtol=1e-13, err_msg=call)
+    background, squares = nearest_background(image, sampling or [1] * image.ndim)
+    ours_flat = features.reshape(image.ndim, -1).T
+    theirs_flat = their_features.reshape(image.ndim, -1).T
+    for pixel, row in enumerate(squares):
+        tied = background[row <= row.min() * (1 + 1e-12)]
+        if len(tied) == 1:
+            assert (ours_flat[pixel] == tied[0]).all(), call
+            assert (theirs_flat[pixel] == tied[0]).all(), call
+        elif sampling is None:
+            # The smallest index along the last axis, then the one before it...
+            rule = min(tied.tolist(), key=lambda index: index[::-1])
+            assert ours_flat[pixel].tolist() == rule, call
         else:
-            np.testing.assert_allclose(ours, theirs, rtol=1e-13, err_msg=call)
-        background, squares = nearest_background(image, sampling or [1] * image.ndim)
-        ours_flat = features.reshape(image.ndim, -1).T
-        theirs_flat = their_features.reshape(image.ndim, -1).T
-        for pixel, row in enumerate(squares):
-            tied = background[row <= row.min() * (1 + 1e-12)]
-            if len(tied) == 1:
-                assert (ours_flat[pixel] == tied[0]).all(), call
-                assert (theirs_flat[pixel] == tied[0]).all(), call
-            elif sampling is None:
-                # The smallest index along the last axis, then the one before it...
-                rule = min(tied.tolist(), key=lambda index: index[::-1])
-                assert ours_flat[pixel].tolist() == rule, call
-            else:
-                assert any((ours_flat[pixel] == t).all() for t in tied), call
+            assert any((ours_flat[pixel] == t).all() for t in tied), call
 
 
 def random_metric(rng, ndim):

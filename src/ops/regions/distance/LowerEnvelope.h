@@ -90,13 +90,40 @@ class LowerEnvelope {
         }
         std::size_t end = x + 1;
         while (end < length && g[end] != 0) ++end;
-        solveRange(g, x == 0 ? 0 : x - 1, end == length ? length : end + 1, x, end, value, best);
+        const std::size_t lo = x == 0 ? 0 : x - 1;
+        const std::size_t hi = end == length ? length : end + 1;
+        if (hi - lo <= kShortRun)
+          solveByTrying(g, lo, hi, x, end, value, best);
+        else
+          solveRange(g, lo, hi, x, end, value, best);
         x = end;
       }
     }
   }
 
  private:
+  // Sites up to which trying each one for each pixel costs less than
+  // building their envelope, whose branches the processor cannot foresee.
+  static constexpr std::size_t kShortRun = 16;
+
+  // What solveRange finds, by trying every site for every pixel, in
+  // ascending order, so that of equal ones the smallest wins.
+  void solveByTrying(const Value* g, std::size_t lo, std::size_t hi, std::size_t from, std::size_t to,
+                     Value* value, std::int64_t* best) const {
+    for (std::size_t x = from; x < to; ++x) {
+      Value nearest = std::numeric_limits<Value>::max();
+      std::int64_t site = -1;
+      for (std::size_t q = lo; q < hi; ++q) {
+        if (Metric::none(g[q])) continue;
+        const Value candidate = metric_.add(g[q], static_cast<std::int64_t>(x) - static_cast<std::int64_t>(q));
+        site = candidate < nearest ? static_cast<std::int64_t>(q) : site;
+        nearest = candidate < nearest ? candidate : nearest;
+      }
+      value[x] = site < 0 ? Metric::kNone : nearest;
+      best[x] = site;
+    }
+  }
+
   // The envelope of the sites in [lo, hi) with a value, taken at the pixels
   // in [from, to).
   void solveRange(const Value* g, std::size_t lo, std::size_t hi, std::size_t from, std::size_t to,
