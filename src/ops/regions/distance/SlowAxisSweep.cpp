@@ -21,14 +21,21 @@ namespace {
 constexpr std::size_t kStripBytes = std::size_t(1) << 18;
 constexpr std::size_t kFewestColumns = 64;
 
-// out[x] = 0 where in[x * stride] is background, else reach(x).
-template <class In, class Reach>
-void markRow(const In* in, std::ptrdiff_t stride, double* out, std::size_t n, const Reach& reach) {
-  if (stride == 1) {
-    for (std::size_t x = 0; x < n; ++x) out[x] = in[x] == In(0) ? 0.0 : reach(x);
+// The step count a row starts from: 0 on background, else none yet.
+constexpr double kStart[2] = {0.0, std::numeric_limits<double>::infinity()};
+
+// out[x] = 0 where in[x * stride] is background, else behind[x] + 1 (or
+// infinity on the first row, behind null); without branches, since
+// background and objects alternate unforeseeably.
+template <class In>
+void markRow(const In* in, std::ptrdiff_t stride, const double* behind, double* out, std::size_t n) {
+  const auto start = [&](std::size_t x) {
+    return kStart[in[static_cast<std::ptrdiff_t>(x) * stride] != In(0)];
+  };
+  if (behind == nullptr) {
+    for (std::size_t x = 0; x < n; ++x) out[x] = start(x);
   } else {
-    for (std::size_t x = 0; x < n; ++x)
-      out[x] = in[static_cast<std::ptrdiff_t>(x) * stride] == In(0) ? 0.0 : reach(x);
+    for (std::size_t x = 0; x < n; ++x) out[x] = std::min(behind[x] + 1.0, start(x));
   }
 }
 
@@ -69,13 +76,11 @@ void sweepAlongSlowAxis(const ConstImageView& input, std::size_t axis, double sp
                                       static_cast<std::ptrdiff_t>(from) * inStride;
                  double* const out = static_cast<double*>(squares.data()) + row.offset(squares.strides()) +
                                      static_cast<std::ptrdiff_t>(from);
-                 markRow(in, inStride, out, n, [](std::size_t) { return std::numeric_limits<double>::infinity(); });
-                 for (std::size_t i = 1; i < length; ++i) {
-                   const double* const behind = out + static_cast<std::ptrdiff_t>(i - 1) * outStep;
+                 markRow(in, inStride, nullptr, out, n);
+                 for (std::size_t i = 1; i < length; ++i)
                    markRow(in + static_cast<std::ptrdiff_t>(i) * inStep, inStride,
-                           out + static_cast<std::ptrdiff_t>(i) * outStep, n,
-                           [behind](std::size_t x) { return behind[x] + 1.0; });
-                 }
+                           out + static_cast<std::ptrdiff_t>(i - 1) * outStep,
+                           out + static_cast<std::ptrdiff_t>(i) * outStep, n);
                  std::fill(next.data(), next.data() + n, std::numeric_limits<double>::infinity());
                  for (std::size_t i = length; i-- > 0;)
                    takeNearerOfNext(out + static_cast<std::ptrdiff_t>(i) * outStep, next.data(), n, spacing);
