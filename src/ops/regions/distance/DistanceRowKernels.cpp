@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 
 #include "src/ops/regions/distance/DistanceRowKernels.h"
 
@@ -68,6 +69,32 @@ void TakeNearerOfNext(double* row, double* next, std::size_t n, double spacing) 
   }
 }
 
+void NearestOfSites(const std::int64_t* g, std::size_t lo, std::size_t hi, std::size_t from,
+                    std::size_t to, std::int64_t* value, std::int64_t* best) {
+  const hn::ScalableTag<double> d;
+  const hn::RebindToSigned<decltype(d)> di;
+  const std::size_t lanes = hn::Lanes(d);
+  const auto none = hn::Set(d, -1.0);
+  for (std::size_t x = from; x < to; x += lanes) {
+    const auto pixels = hn::Iota(d, static_cast<double>(x));
+    auto nearest = hn::Set(d, std::numeric_limits<double>::infinity());
+    auto site = none;
+    for (std::size_t q = lo; q < hi; ++q) {
+      if (g[q] < 0) continue;
+      const auto at = hn::Set(d, static_cast<double>(q));
+      const auto step = hn::Sub(pixels, at);
+      const auto candidate = hn::MulAdd(step, step, hn::Set(d, static_cast<double>(g[q])));
+      const auto nearer = hn::Lt(candidate, nearest);
+      nearest = hn::IfThenElse(nearer, candidate, nearest);
+      site = hn::IfThenElse(nearer, at, site);
+    }
+    nearest = hn::IfThenElse(hn::Lt(site, hn::Zero(d)), none, nearest);
+    const auto lanesLeft = hn::FirstN(di, std::min(lanes, to - x));
+    hn::BlendedStore(hn::ConvertTo(di, nearest), lanesLeft, di, value + x);
+    hn::BlendedStore(hn::ConvertTo(di, site), lanesLeft, di, best + x);
+  }
+}
+
 void ReplaceValue(std::int32_t* d, std::size_t n, std::int32_t from, std::int32_t to) {
   const hn::ScalableTag<std::int32_t> tag;
   const std::size_t lanes = hn::Lanes(tag);
@@ -93,11 +120,17 @@ HWY_EXPORT(TakeNearerOfThree);
 HWY_EXPORT(ReplaceValue);
 HWY_EXPORT(TakeSquareRoots);
 HWY_EXPORT(TakeNearerOfNext);
+HWY_EXPORT(NearestOfSites);
 
 void takeSquareRoots(double* values, std::size_t n) { HWY_DYNAMIC_DISPATCH(TakeSquareRoots)(values, n); }
 
 void takeNearerOfNext(double* row, double* next, std::size_t n, double spacing) {
   HWY_DYNAMIC_DISPATCH(TakeNearerOfNext)(row, next, n, spacing);
+}
+
+void nearestOfSites(const std::int64_t* g, std::size_t lo, std::size_t hi, std::size_t from,
+                    std::size_t to, std::int64_t* value, std::int64_t* best) {
+  HWY_DYNAMIC_DISPATCH(NearestOfSites)(g, lo, hi, from, to, value, best);
 }
 
 void replaceValue(std::int32_t* d, std::size_t n, std::int32_t from, std::int32_t to) {

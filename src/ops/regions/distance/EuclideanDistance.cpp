@@ -197,10 +197,12 @@ void envelopePass(const Transform& t, std::size_t axis, bool last) {
   const std::size_t length = sizes[axis];
   const std::size_t numLines = t.input.numPixels() / length;
   const Metric metric(t.spacing[axis]);
+  double squaresBound = 0;
+  for (const std::size_t size : sizes) squaresBound += static_cast<double>(size) * static_cast<double>(size);
   StopCheck stop(t.options.cancellation);
   runSlabs(numLines, t.options.threads, static_cast<double>(t.input.numPixels()), stop,
            [&](std::size_t firstLine, std::size_t endLine) {
-             LowerEnvelope<Metric> envelope(metric, length);
+             LowerEnvelope<Metric> envelope(metric, length, squaresBound);
              RowBuffer<Value> g(length * kBlock);
              RowBuffer<Value> value(length * kBlock);
              RowBuffer<std::int64_t> best(length * kBlock);

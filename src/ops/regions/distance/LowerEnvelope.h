@@ -20,6 +20,8 @@
 #include <type_traits>
 #include <vector>
 
+#include "src/ops/regions/distance/DistanceRowKernels.h"
+
 namespace zvneighborhood::ops::distance {
 
 struct ExactMetric {
@@ -66,8 +68,9 @@ class LowerEnvelope {
  public:
   using Value = typename Metric::Value;
 
-  LowerEnvelope(const Metric& metric, std::size_t length)
-      : metric_(metric), sites_(length), starts_(length) {}
+  // squaresBelow bounds every squared distance of the image.
+  LowerEnvelope(const Metric& metric, std::size_t length, double squaresBelow)
+      : metric_(metric), sites_(length), starts_(length), sumsExactInDouble_(squaresBelow < 0x1p53) {}
 
   // best[x] receives the chosen q for every x, or -1 when every g is none;
   // value[x] the minimum. g and value may not alias.
@@ -92,8 +95,8 @@ class LowerEnvelope {
         while (end < length && g[end] != 0) ++end;
         const std::size_t lo = x == 0 ? 0 : x - 1;
         const std::size_t hi = end == length ? length : end + 1;
-        if (hi - lo <= kShortRun)
-          solveByTrying(g, lo, hi, x, end, value, best);
+        if (hi - lo <= kShortRun && sumsExactInDouble_)
+          nearestOfSites(g, lo, hi, x, end, value, best);
         else
           solveRange(g, lo, hi, x, end, value, best);
         x = end;
@@ -102,27 +105,10 @@ class LowerEnvelope {
   }
 
  private:
-  // Sites up to which trying each one for each pixel costs less than
-  // building their envelope, whose branches the processor cannot foresee.
+  // Sites up to which trying each one for each pixel, in vectors of
+  // pixels, costs less than building their envelope, whose branches the
+  // processor cannot foresee.
   static constexpr std::size_t kShortRun = 16;
-
-  // What solveRange finds, by trying every site for every pixel, in
-  // ascending order, so that of equal ones the smallest wins.
-  void solveByTrying(const Value* g, std::size_t lo, std::size_t hi, std::size_t from, std::size_t to,
-                     Value* value, std::int64_t* best) const {
-    for (std::size_t x = from; x < to; ++x) {
-      Value nearest = std::numeric_limits<Value>::max();
-      std::int64_t site = -1;
-      for (std::size_t q = lo; q < hi; ++q) {
-        if (Metric::none(g[q])) continue;
-        const Value candidate = metric_.add(g[q], static_cast<std::int64_t>(x) - static_cast<std::int64_t>(q));
-        site = candidate < nearest ? static_cast<std::int64_t>(q) : site;
-        nearest = candidate < nearest ? candidate : nearest;
-      }
-      value[x] = site < 0 ? Metric::kNone : nearest;
-      best[x] = site;
-    }
-  }
 
   // The envelope of the sites in [lo, hi) with a value, taken at the pixels
   // in [from, to).
@@ -209,6 +195,7 @@ class LowerEnvelope {
   Metric metric_;
   std::vector<std::int64_t> sites_;
   std::vector<Value> starts_;
+  bool sumsExactInDouble_;
 };
 
 }  // namespace zvneighborhood::ops::distance
