@@ -42,31 +42,45 @@ def test_edt_matches_scipy_and_the_nearest_by_brute_force(rng):
         sampling = None
         if rng.random() < 0.3:
             sampling = list(rng.random(image.ndim) * 3 + 0.2)
-        threads = int(rng.choice([1, 3]))
-        call = reproducer("ndimage", "distance_transform_edt", image,
-                          dict(sampling=sampling, return_indices=True, threads=threads))
-        ours, features = ndimage.distance_transform_edt(image, sampling, return_indices=True,
-                                                        threads=threads)
-        theirs, their_features = scipy_ndimage.distance_transform_edt(image, sampling,
-                                                                      return_indices=True)
-        if sampling is None:
-            np.testing.assert_array_equal(ours, theirs, err_msg=call)
+        check_edt_by_brute_force(image, sampling, int(rng.choice([1, 3])))
+
+
+def test_edt_of_long_runs_without_background_by_brute_force(rng):
+    """Lines whose runs without background are too long to try every site
+    for every pixel take the lower envelope: the same nearest pixels, ties
+    included."""
+    for shape in [(3, 45), (2, 4, 38), (40, 3)]:
+        for foreground in [0.9, 0.97]:
+            image = rng.random(shape) < foreground
+            image.flat[rng.integers(image.size)] = False
+            check_edt_by_brute_force(image, None, 1)
+
+
+def check_edt_by_brute_force(image, sampling, threads):
+    call = reproducer("ndimage", "distance_transform_edt", image,
+                      dict(sampling=sampling, return_indices=True, threads=threads))
+    ours, features = ndimage.distance_transform_edt(image, sampling, return_indices=True,
+                                                    threads=threads)
+    theirs, their_features = scipy_ndimage.distance_transform_edt(image, sampling,
+                                                                  return_indices=True)
+    if sampling is None:
+        np.testing.assert_array_equal(ours, theirs, err_msg=call)
+    else:
+        np.testing.assert_allclose(ours, theirs, rtol=1e-13, err_msg=call)
+    background, squares = nearest_background(image, sampling or [1] * image.ndim)
+    ours_flat = features.reshape(image.ndim, -1).T
+    theirs_flat = their_features.reshape(image.ndim, -1).T
+    for pixel, row in enumerate(squares):
+        tied = background[row <= row.min() * (1 + 1e-12)]
+        if len(tied) == 1:
+            assert (ours_flat[pixel] == tied[0]).all(), call
+            assert (theirs_flat[pixel] == tied[0]).all(), call
+        elif sampling is None:
+            # The smallest index along the last axis, then the one before it...
+            rule = min(tied.tolist(), key=lambda index: index[::-1])
+            assert ours_flat[pixel].tolist() == rule, call
         else:
-            np.testing.assert_allclose(ours, theirs, rtol=1e-13, err_msg=call)
-        background, squares = nearest_background(image, sampling or [1] * image.ndim)
-        ours_flat = features.reshape(image.ndim, -1).T
-        theirs_flat = their_features.reshape(image.ndim, -1).T
-        for pixel, row in enumerate(squares):
-            tied = background[row <= row.min() * (1 + 1e-12)]
-            if len(tied) == 1:
-                assert (ours_flat[pixel] == tied[0]).all(), call
-                assert (theirs_flat[pixel] == tied[0]).all(), call
-            elif sampling is None:
-                # The smallest index along the last axis, then the one before it...
-                rule = min(tied.tolist(), key=lambda index: index[::-1])
-                assert ours_flat[pixel].tolist() == rule, call
-            else:
-                assert any((ours_flat[pixel] == t).all() for t in tied), call
+            assert any((ours_flat[pixel] == t).all() for t in tied), call
 
 
 def random_metric(rng, ndim):
@@ -276,3 +290,40 @@ def test_edt_of_blobs_with_long_runs_equals_scipys(rng, shape, foreground):
         assert not image[tuple(features)].any()
         steps = features - np.indices(shape)
         np.testing.assert_array_equal(np.sqrt((steps.astype(float) ** 2).sum(axis=0)), ours)
+
+
+def test_distances_alone_equal_those_found_with_indices_bit_for_bit(rng):
+    """Distances alone take row sweeps along the slow axis where the layout
+    allows, distances with indices the line scans: the two agree bit for bit
+    on any sampling, any widths (vector tails, strips of columns), reversed
+    and strided inputs and outputs, and equal scipy's for unit sampling."""
+    for case in range(60):
+        ndim = int(rng.integers(2, 5))
+        sizes = rng.integers(1, [150, 90, 12, 6][:ndim] if case % 2 else [9] * ndim)
+        if case == 0:  # long lines: rows cut into strips of columns
+            ndim, sizes = 2, [700, 131]
+        image = rng.random(tuple(int(s) for s in sizes)) < rng.uniform(0.5, 1)
+        view = image[tuple(slice(None, None, int(rng.choice([1, -1, 2]))) for _ in sizes)]
+        if view.all():
+            continue
+        sampling = None if rng.random() < 0.5 else list(rng.random(ndim) * 3 + 0.2)
+        threads = int(rng.choice([1, 3]))
+        layout = rng.integers(3)
+        out = None
+        if layout == 1:
+            out = np.empty(view.shape, order="F")
+        elif layout == 2:
+            out = np.empty(view.shape[:-1] + (2 * view.shape[-1],))[..., ::-2]
+        call = reproducer("ndimage", "distance_transform_edt", view,
+                          dict(sampling=sampling, threads=threads))
+        if out is None:
+            alone = ndimage.distance_transform_edt(view, sampling, threads=threads)
+        else:
+            ndimage.distance_transform_edt(view, sampling, distances=out, threads=threads)
+            alone = out
+        with_indices, _ = ndimage.distance_transform_edt(view, sampling, return_indices=True,
+                                                         threads=threads)
+        np.testing.assert_array_equal(alone, with_indices, err_msg=call)
+        if sampling is None:
+            np.testing.assert_array_equal(alone, scipy_ndimage.distance_transform_edt(view),
+                                          err_msg=call)

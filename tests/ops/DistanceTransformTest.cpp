@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include <hwy/targets.h>
+
 #include "zvneighborhood/ops/DistanceTransforms.h"
 
 namespace zvneighborhood::ops {
@@ -164,9 +166,9 @@ TEST(EuclideanDistance, EitherOutputAloneAndEveryThreadCountAgree) {
   }
 }
 
-TEST(EuclideanDistance, LongLinesCompareInWideProducts) {
-  // 2^21 pixels along dimension 0: the envelope's cross products exceed
-  // 64 bits' safe range, so they are formed in 128.
+TEST(EuclideanDistance, LongLinesStayExact) {
+  // 2^21 pixels along dimension 0: the envelope's takeover points are
+  // fractions with numerators near 2^43.
   const std::size_t length = std::size_t{1} << 21;
   std::vector<std::uint8_t> image(length, 1);
   image.front() = image.back() = 0;
@@ -455,6 +457,36 @@ TEST(BruteForceDistance, EveryMetricFindsTheLastOfTheNearestInLinearOrder) {
                   nearest < 0 ? -1 : static_cast<std::int64_t>(subscriptsOf(static_cast<std::size_t>(nearest), c.sizes)[k]));
     }
   }
+}
+
+}  // namespace
+}  // namespace zvneighborhood::ops
+
+namespace zvneighborhood::ops {
+namespace {
+
+TEST(EuclideanDistance, EveryHighwayTargetGivesTheSameDistances) {
+  // Long and short runs without background, lines of odd lengths: the row
+  // sweeps' and the short runs' vector loops, their tails included.
+  const std::vector<std::size_t> sizes = {37, 29, 5};
+  Random random(19);
+  std::vector<std::uint8_t> image(37 * 29 * 5);
+  for (std::uint8_t& pixel : image) pixel = below(random, 8) != 0;
+  const ConstImageView input(image.data(), sizes);
+  std::vector<double> baseline;
+  const std::vector<std::int64_t> targets = hwy::SupportedAndGeneratedTargets();
+  for (auto target = targets.rbegin(); target != targets.rend(); ++target) {
+    SCOPED_TRACE(hwy::TargetName(*target));
+    hwy::SetSupportedTargetsForTest(*target);
+    std::vector<double> distances(image.size());
+    const ImageView distanceView(distances.data(), sizes);
+    euclideanDistanceTransform(input, {}, &distanceView, nullptr);
+    if (baseline.empty())
+      baseline = distances;
+    else
+      EXPECT_EQ(distances, baseline);
+  }
+  hwy::SetSupportedTargetsForTest(0);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 
 #include "src/ops/regions/distance/DistanceRowKernels.h"
 
@@ -48,6 +49,52 @@ void TakeSquareRoots(double* values, std::size_t n) {
   for (; x < n; ++x) values[x] = std::sqrt(values[x]);
 }
 
+void TakeNearerOfNext(double* row, double* next, std::size_t n, double spacing) {
+  const hn::ScalableTag<double> d;
+  const std::size_t lanes = hn::Lanes(d);
+  const auto one = hn::Set(d, 1.0);
+  const auto scale = hn::Set(d, spacing);
+  std::size_t x = 0;
+  for (; x + lanes <= n; x += lanes) {
+    const auto steps = hn::Min(hn::LoadU(d, row + x), hn::Add(hn::LoadU(d, next + x), one));
+    hn::StoreU(steps, d, next + x);
+    const auto length = hn::Mul(steps, scale);
+    hn::StoreU(hn::Mul(length, length), d, row + x);
+  }
+  for (; x < n; ++x) {
+    const double steps = std::min(row[x], next[x] + 1.0);
+    next[x] = steps;
+    const double length = steps * spacing;
+    row[x] = length * length;
+  }
+}
+
+void NearestOfSites(const std::int64_t* g, std::size_t lo, std::size_t hi, std::size_t from,
+                    std::size_t to, std::int64_t* value, std::int64_t* best) {
+  const hn::ScalableTag<double> d;
+  const hn::RebindToSigned<decltype(d)> di;
+  const std::size_t lanes = hn::Lanes(d);
+  const auto none = hn::Set(d, -1.0);
+  for (std::size_t x = from; x < to; x += lanes) {
+    const auto pixels = hn::Iota(d, static_cast<double>(x));
+    auto nearest = hn::Set(d, std::numeric_limits<double>::infinity());
+    auto site = none;
+    for (std::size_t q = lo; q < hi; ++q) {
+      if (g[q] < 0) continue;
+      const auto at = hn::Set(d, static_cast<double>(q));
+      const auto step = hn::Sub(pixels, at);
+      const auto candidate = hn::MulAdd(step, step, hn::Set(d, static_cast<double>(g[q])));
+      const auto nearer = hn::Lt(candidate, nearest);
+      nearest = hn::IfThenElse(nearer, candidate, nearest);
+      site = hn::IfThenElse(nearer, at, site);
+    }
+    nearest = hn::IfThenElse(hn::Lt(site, hn::Zero(d)), none, nearest);
+    const auto lanesLeft = hn::FirstN(di, std::min(lanes, to - x));
+    hn::BlendedStore(hn::ConvertTo(di, nearest), lanesLeft, di, value + x);
+    hn::BlendedStore(hn::ConvertTo(di, site), lanesLeft, di, best + x);
+  }
+}
+
 void ReplaceValue(std::int32_t* d, std::size_t n, std::int32_t from, std::int32_t to) {
   const hn::ScalableTag<std::int32_t> tag;
   const std::size_t lanes = hn::Lanes(tag);
@@ -72,8 +119,19 @@ HWY_EXPORT(MinimumOfThreeRows);
 HWY_EXPORT(TakeNearerOfThree);
 HWY_EXPORT(ReplaceValue);
 HWY_EXPORT(TakeSquareRoots);
+HWY_EXPORT(TakeNearerOfNext);
+HWY_EXPORT(NearestOfSites);
 
 void takeSquareRoots(double* values, std::size_t n) { HWY_DYNAMIC_DISPATCH(TakeSquareRoots)(values, n); }
+
+void takeNearerOfNext(double* row, double* next, std::size_t n, double spacing) {
+  HWY_DYNAMIC_DISPATCH(TakeNearerOfNext)(row, next, n, spacing);
+}
+
+void nearestOfSites(const std::int64_t* g, std::size_t lo, std::size_t hi, std::size_t from,
+                    std::size_t to, std::int64_t* value, std::int64_t* best) {
+  HWY_DYNAMIC_DISPATCH(NearestOfSites)(g, lo, hi, from, to, value, best);
+}
 
 void replaceValue(std::int32_t* d, std::size_t n, std::int32_t from, std::int32_t to) {
   HWY_DYNAMIC_DISPATCH(ReplaceValue)(d, n, from, to);

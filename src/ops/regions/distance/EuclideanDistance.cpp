@@ -23,15 +23,14 @@
 #include "src/ops/regions/distance/DistanceOutputs.h"
 #include "src/ops/regions/distance/DistanceRowKernels.h"
 #include "src/ops/regions/distance/LowerEnvelope.h"
+#include "src/ops/regions/distance/SlowAxisSweep.h"
 #include "zvneighborhood/ops/DistanceTransforms.h"
 
 namespace zvneighborhood::ops {
 namespace {
 
 using distance::ExactMetric;
-using distance::fitsNarrowProducts;
 using distance::LowerEnvelope;
-using distance::Wide;
 using distance::WeightedMetric;
 
 // What every pass shares.
@@ -178,6 +177,17 @@ void firstPass(const Transform& t, std::size_t axis, bool last) {
            });
 }
 
+// The first pass along axis, by row sweeps where they can make it.
+template <class Metric, class Feature>
+void firstPassOf(const Transform& t, std::size_t axis, bool last) {
+  if (t.features == nullptr && !last && distance::canSweepAlongSlowAxis(t.squares, axis)) {
+    distance::sweepAlongSlowAxis(t.input, axis, t.spacing[axis], t.squares, t.options);
+    return;
+  }
+  dispatchElementType(t.input.type(),
+                      [&](auto tag) { firstPass<Metric, decltype(tag), Feature>(t, axis, last); });
+}
+
 // A later pass, along axis, the dimensions above it done.
 template <class Metric, class Feature>
 void envelopePass(const Transform& t, std::size_t axis, bool last) {
@@ -187,10 +197,12 @@ void envelopePass(const Transform& t, std::size_t axis, bool last) {
   const std::size_t length = sizes[axis];
   const std::size_t numLines = t.input.numPixels() / length;
   const Metric metric(t.spacing[axis]);
+  double squaresBound = 0;
+  for (const std::size_t size : sizes) squaresBound += static_cast<double>(size) * static_cast<double>(size);
   StopCheck stop(t.options.cancellation);
   runSlabs(numLines, t.options.threads, static_cast<double>(t.input.numPixels()), stop,
            [&](std::size_t firstLine, std::size_t endLine) {
-             LowerEnvelope<Metric> envelope(metric, length);
+             LowerEnvelope<Metric> envelope(metric, length, squaresBound);
              RowBuffer<Value> g(length * kBlock);
              RowBuffer<Value> value(length * kBlock);
              RowBuffer<std::int64_t> best(length * kBlock);
@@ -233,28 +245,23 @@ void envelopePass(const Transform& t, std::size_t axis, bool last) {
 template <class Metric, class Feature>
 void transform(const Transform& t) {
   const std::size_t numDims = t.input.numDims();
-  dispatchElementType(t.input.type(), [&](auto tag) {
-    firstPass<Metric, decltype(tag), Feature>(t, numDims - 1, numDims == 1);
-  });
+  firstPassOf<Metric, Feature>(t, numDims - 1, numDims == 1);
   for (std::size_t axis = numDims - 1; axis-- > 0;)
     envelopePass<Metric, Feature>(t, axis, axis == 0);
 }
 
-// Calls run<Metric>() with the metric the spacings and sizes call for.
+// Calls run<Metric>() with the metric the spacings call for.
 template <class Run>
-void withMetric(bool unitSpacing, const std::vector<std::size_t>& sizes, const Run& run) {
+void withMetric(bool unitSpacing, const Run& run) {
   if (!unitSpacing)
     run(WeightedMetric(1.0));
-  else if (fitsNarrowProducts(sizes))
-    run(ExactMetric<std::int64_t>(1.0));
   else
-    run(ExactMetric<Wide>(1.0));
+    run(ExactMetric(1.0));
 }
 
 template <class Feature>
 void transformWithFeatures(const Transform& t, bool unitSpacing) {
-  withMetric(unitSpacing, t.input.sizes(),
-             [&](auto metric) { transform<decltype(metric), Feature>(t); });
+  withMetric(unitSpacing, [&](auto metric) { transform<decltype(metric), Feature>(t); });
 }
 
 }  // namespace
@@ -306,11 +313,9 @@ void euclideanDistancePass(const ConstImageView* input, std::size_t dimension, d
       envelopePass<Metric, Feature>(t, dimension, roots);
       return;
     }
-    dispatchElementType(input->type(), [&](auto tag) {
-      firstPass<Metric, decltype(tag), Feature>(t, dimension, roots);
-    });
+    firstPassOf<Metric, Feature>(t, dimension, roots);
   };
-  withMetric(unitSpacing, squares.sizes(), [&](auto metric) {
+  withMetric(unitSpacing, [&](auto metric) {
     if (features != nullptr && features->type() == ElementType::int64)
       pass(metric, std::int64_t());
     else

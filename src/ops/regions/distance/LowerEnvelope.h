@@ -7,29 +7,25 @@
 // dimensions already done (or "none"), find for each pixel x the q that
 // minimises g(q) + (spacing * (x - q))^2, of equal ones the smallest q.
 //
-// Two metrics: exact for unit spacing (integer squared distances, the
-// intersections of parabolas compared as fractions in 128-bit products, so
-// no rounding decides anything), and weighted for other spacings (double,
-// each candidate's sum formed as prev + d * d with d = spacing * (x - q), the
+// Two metrics: exact for unit spacing (integer squared distances; each
+// parabola's first pixel found by an exact floor division, so no rounding
+// decides anything), and weighted for other spacings (double, each
+// candidate's sum formed as prev + d * d with d = spacing * (x - q), the
 // order in which scipy sums its squares).
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <type_traits>
 #include <vector>
 
+#include "src/ops/regions/distance/DistanceRowKernels.h"
+
 namespace zvneighborhood::ops::distance {
 
-__extension__ typedef __int128 Wide;
-
-// Product is the type the fractions' cross products are formed in: int64
-// where the image's sizes bound them below 2^62 (fitsNarrowProducts), else
-// 128 bits.
-template <class ProductType>
 struct ExactMetric {
   using Value = std::int64_t;
-  using Product = ProductType;
   static constexpr Value kNone = -1;
   static bool none(Value v) { return v < 0; }
   explicit ExactMetric(double /*spacing*/) {}
@@ -44,26 +40,11 @@ struct ExactMetric {
   }
 };
 
-// Whether every cross product of an exact envelope over an image of these
-// sizes stays below 2^62: the numerators are below the sum of the squared
-// sizes plus twice the longest squared, the denominators below twice it.
-inline bool fitsNarrowProducts(const std::vector<std::size_t>& sizes) {
-  double squares = 0;
-  double longest = 0;
-  for (const std::size_t size : sizes) {
-    const auto s = static_cast<double>(size);
-    squares += s * s;
-    longest = s > longest ? s : longest;
-  }
-  return (squares + 2 * longest * longest) * 2 * longest < 0x1p62;
-}
-
 template <class Metric>
 constexpr bool kIsExact = !std::is_floating_point_v<typename Metric::Value>;
 
 struct WeightedMetric {
   using Value = double;
-  using Product = double;
   static constexpr Value kNone = std::numeric_limits<double>::infinity();
   static bool none(Value v) { return v == kNone; }
   explicit WeightedMetric(double spacing) : spacing_(spacing), weight_(spacing * spacing) {}
@@ -86,10 +67,10 @@ template <class Metric>
 class LowerEnvelope {
  public:
   using Value = typename Metric::Value;
-  using Product = typename Metric::Product;
 
-  LowerEnvelope(const Metric& metric, std::size_t length)
-      : metric_(metric), sites_(length), startNum_(length), startDen_(length) {}
+  // squaresBelow bounds every squared distance of the image.
+  LowerEnvelope(const Metric& metric, std::size_t length, double squaresBelow)
+      : metric_(metric), sites_(length), starts_(length), sumsExactInDouble_(squaresBelow < 0x1p53) {}
 
   // best[x] receives the chosen q for every x, or -1 when every g is none;
   // value[x] the minimum. g and value may not alias.
@@ -112,13 +93,23 @@ class LowerEnvelope {
         }
         std::size_t end = x + 1;
         while (end < length && g[end] != 0) ++end;
-        solveRange(g, x == 0 ? 0 : x - 1, end == length ? length : end + 1, x, end, value, best);
+        const std::size_t lo = x == 0 ? 0 : x - 1;
+        const std::size_t hi = end == length ? length : end + 1;
+        if (hi - lo <= kShortRun && sumsExactInDouble_)
+          nearestOfSites(g, lo, hi, x, end, value, best);
+        else
+          solveRange(g, lo, hi, x, end, value, best);
         x = end;
       }
     }
   }
 
  private:
+  // Sites up to which trying each one for each pixel, in vectors of
+  // pixels, costs less than building their envelope, whose branches the
+  // processor cannot foresee.
+  static constexpr std::size_t kShortRun = 16;
+
   // The envelope of the sites in [lo, hi) with a value, taken at the pixels
   // in [from, to).
   void solveRange(const Value* g, std::size_t lo, std::size_t hi, std::size_t from, std::size_t to,
@@ -131,76 +122,80 @@ class LowerEnvelope {
       }
       return;
     }
-    std::ptrdiff_t k = 0;
-    for (std::size_t x = from; x < to; ++x) {
-      const auto xs = static_cast<std::int64_t>(x);
-      while (k < top && startsBefore(k + 1, xs)) ++k;
-      const std::int64_t q = sites_[static_cast<std::size_t>(k)];
-      value[x] = metric_.add(g[q], xs - q);
-      best[x] = q;
+    if constexpr (kIsExact<Metric>) {
+      // Parabola k holds the pixels from its first to the next one's.
+      std::size_t x = from;
+      for (std::ptrdiff_t k = 0; k <= top && x < to; ++k) {
+        const std::int64_t q = sites_[static_cast<std::size_t>(k)];
+        const std::size_t end = k == top ? to : pixelBefore(starts_[static_cast<std::size_t>(k + 1)], x, to);
+        for (; x < end; ++x) {
+          value[x] = metric_.add(g[q], static_cast<std::int64_t>(x) - q);
+          best[x] = q;
+        }
+      }
+    } else {
+      std::ptrdiff_t k = 0;
+      for (std::size_t x = from; x < to; ++x) {
+        const auto xs = static_cast<double>(x);
+        while (k < top && starts_[static_cast<std::size_t>(k + 1)] < xs) ++k;
+        const std::int64_t q = sites_[static_cast<std::size_t>(k)];
+        value[x] = metric_.add(g[q], static_cast<std::int64_t>(x) - q);
+        best[x] = q;
+      }
     }
+  }
+
+  // start clamped to [x, to].
+  static std::size_t pixelBefore(std::int64_t start, std::size_t x, std::size_t to) {
+    if (start <= static_cast<std::int64_t>(x)) return x;
+    return std::min(to, static_cast<std::size_t>(start));
   }
 
   // Builds the envelope of the parabolas of the sites in [lo, hi) with a
   // value; returns the index of its last parabola, -1 when there is none.
+  // starts_[k] is where parabola k takes over from parabola k - 1: with
+  // exact squares the first pixel where it is strictly lower (so that of
+  // equal ones the smaller site wins), otherwise the meeting point. A
+  // parabola that a later one takes over from no later than it starts
+  // holds no pixel and leaves the envelope.
   std::ptrdiff_t build(const Value* g, std::size_t lo, std::size_t hi) {
     std::ptrdiff_t k = -1;
     for (std::size_t qs = lo; qs < hi; ++qs) {
       if (Metric::none(g[qs])) continue;
       const auto q = static_cast<std::int64_t>(qs);
-      while (k > 0 && !beginsAfter(q, g, k)) --k;
+      Value start = 0;
+      while (k >= 0) {
+        start = takeover(sites_[static_cast<std::size_t>(k)], q, g);
+        if (k == 0 || start > starts_[static_cast<std::size_t>(k)]) break;
+        --k;
+      }
       ++k;
       sites_[static_cast<std::size_t>(k)] = q;
-      if (k > 0) setStart(k, q, g);
+      starts_[static_cast<std::size_t>(k)] = start;
     }
     return k;
   }
 
-  // The parabola of site q meets that of site p at (num / den).
-  void meeting(std::int64_t p, std::int64_t q, const Value* g, Value& num, Value& den) const {
+  // Where the parabola of site q takes over from that of site p < q.
+  Value takeover(std::int64_t p, std::int64_t q, const Value* g) const {
     if constexpr (kIsExact<Metric>) {
-      num = (g[q] + q * q) - (g[p] + p * p);
-      den = 2 * (q - p);
+      // The first x with num < x * den, den > 0: floor(num / den) + 1.
+      const Value num = (g[q] + q * q) - (g[p] + p * p);
+      const Value den = 2 * (q - p);
+      const Value quotient = num / den;
+      return quotient + 1 - (num % den != 0 && num < 0 ? 1 : 0);
     } else {
       const double w = metric_.weight();
       const auto pd = static_cast<double>(p);
       const auto qd = static_cast<double>(q);
-      num = ((g[q] + w * qd * qd) - (g[p] + w * pd * pd)) / (2 * w * (qd - pd));
-      den = 1;
+      return ((g[q] + w * qd * qd) - (g[p] + w * pd * pd)) / (2 * w * (qd - pd));
     }
-  }
-
-  void setStart(std::ptrdiff_t k, std::int64_t q, const Value* g) {
-    const auto at = static_cast<std::size_t>(k);
-    meeting(sites_[at - 1], q, g, startNum_[at], startDen_[at]);
-  }
-
-  // Whether q's parabola meets the top one after the top one starts, so
-  // that the top one keeps a part of the envelope.
-  bool beginsAfter(std::int64_t q, const Value* g, std::ptrdiff_t k) const {
-    const auto at = static_cast<std::size_t>(k);
-    Value num;
-    Value den;
-    meeting(sites_[at], q, g, num, den);
-    if constexpr (kIsExact<Metric>)
-      return Product(num) * startDen_[at] > Product(startNum_[at]) * den;
-    else
-      return num > startNum_[at];
-  }
-
-  // Whether parabola k starts strictly before x.
-  bool startsBefore(std::ptrdiff_t k, std::int64_t x) const {
-    const auto at = static_cast<std::size_t>(k);
-    if constexpr (kIsExact<Metric>)
-      return Product(startNum_[at]) < Product(x) * startDen_[at];
-    else
-      return startNum_[at] < static_cast<double>(x);
   }
 
   Metric metric_;
   std::vector<std::int64_t> sites_;
-  std::vector<Value> startNum_;
-  std::vector<Value> startDen_;
+  std::vector<Value> starts_;
+  bool sumsExactInDouble_;
 };
 
 }  // namespace zvneighborhood::ops::distance
