@@ -68,23 +68,31 @@ def distance_transform_edt(input, sampling=None, return_distances=True, return_i
         array = array.reshape(1)
     spacing = _spacing(sampling, array.ndim, array.shape) or [1.0] * array.ndim
     last = array.ndim - 1
+    chunks = array.chunks
     if not return_indices:
         for axis in range(array.ndim):
             work = _first_pass if axis == 0 else _later_pass
-            array = array.rechunk({axis: -1}).map_blocks(
+            array = array.rechunk(_whole_along(chunks, axis)).map_blocks(
                 work, axis, spacing[axis], axis == last, threads, dtype=np.float64)
         return array
-    both = array.rechunk({0: -1}).map_blocks(
+    first = array.rechunk(_whole_along(chunks, 0))
+    both = first.map_blocks(
         _first_pass_with_indices, 0, spacing[0], last == 0, threads, dtype=np.int64,
-        new_axis=0, chunks=((array.ndim + 1,),) + array.rechunk({0: -1}).chunks)
+        new_axis=0, chunks=((array.ndim + 1,),) + first.chunks)
     for axis in range(1, array.ndim):
-        both = both.rechunk({0: -1, axis + 1: -1}).map_blocks(
+        both = both.rechunk((-1,) + _whole_along(chunks, axis)).map_blocks(
             _later_pass_with_indices, axis, spacing[axis], axis == last, threads,
             dtype=np.int64)
     found = both[1:].astype(np.int32)
     if not return_distances:
         return found
     return both[0].map_blocks(_squares_plane, dtype=np.float64), found
+
+
+def _whole_along(chunks, axis):
+    """The input's chunking with one axis whole: each pass holds whole lines
+    of its axis and no more, so the chunks never grow into the whole volume."""
+    return tuple(-1 if other == axis else sizes for other, sizes in enumerate(chunks))
 
 
 def _first_chamfer_pass(block, axis, metric, threads):
@@ -125,7 +133,9 @@ def distance_transform_cdt(input, metric="chessboard", return_distances=True,
         raise NotImplementedError("the chunked chamfer transform takes the taxicab and chessboard "
                                   "metrics only")
     shape = footprint(mask, [0] * mask.ndim)
+    chunks = array.chunks
     for axis in range(array.ndim):
         work = _first_chamfer_pass if axis == 0 else _later_chamfer_pass
-        array = array.rechunk({axis: -1}).map_blocks(work, axis, shape, threads, dtype=np.int32)
+        array = array.rechunk(_whole_along(chunks, axis)).map_blocks(
+            work, axis, shape, threads, dtype=np.int32)
     return array
