@@ -10,28 +10,13 @@ machine's load. Not a test.
 
 import argparse
 import os
-import time
 
 import numpy as np
 import scipy.ndimage as scipy_ndimage
 import skimage.morphology as skimage_morphology
 
 import zvneighborhood.ndimage as ndimage
-
-try:
-    import cv2
-    cv2.setNumThreads(1)
-except ImportError:
-    cv2 = None
-
-
-def median_time(call, rounds):
-    times = []
-    for _ in range(rounds):
-        start = time.perf_counter()
-        call()
-        times.append(time.perf_counter() - start)
-    return float(np.median(times))
+from bench_separable import cv2, median_time
 
 
 def cases(rng):

@@ -71,9 +71,11 @@ class GroupedExtreme {
         window *= 2;
         ++rungs;
       }
-      // A rung reads two pixels and writes one, about three terms' cost.
-      const std::size_t ladderCost = 3 * rungs + 2;
-      const bool chord = static_cast<std::size_t>(shifts.back() - shifts.front()) + 1 == shifts.size();
+      // A rung, one pass over the row, costs about two terms (disks of radius
+      // 2 to 15, uint8 and float32, timed with costs of one to three).
+      const std::size_t ladderCost = 2 * rungs + 2;
+      const bool chord =
+          static_cast<std::size_t>(shifts.back() - shifts.front()) + 1 == shifts.size();
       if (chord && ladderCost < shifts.size()) ladderWindow_[g] = window;
       cost += (ladderWindow_[g] != 0 ? ladderCost : shifts.size()) + rowsInGroup[g] + 1;
       largestGroup = std::max(largestGroup, rowsInGroup[g]);
