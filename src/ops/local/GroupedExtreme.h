@@ -62,6 +62,8 @@ class GroupedExtreme {
     }
     std::size_t cost = 0;
     std::size_t largestGroup = 0;
+    const std::size_t rowVectors =
+        ((rowLength + layout.before[0] + layout.after[0]) * sizeof(T) + 63) / 64;
     ladderWindow_.assign(groupShifts_.size(), 0);
     for (std::size_t g = 0; g < groupShifts_.size(); ++g) {
       const std::vector<std::ptrdiff_t>& shifts = groupShifts_[g];
@@ -72,8 +74,9 @@ class GroupedExtreme {
         ++rungs;
       }
       // A rung, one pass over the row, costs about two terms (disks of radius
-      // 2 to 15, uint8 and float32, timed with costs of one to three).
-      const std::size_t ladderCost = 2 * rungs + 2;
+      // 2 to 15, uint8 and float32, timed with costs of one to three) and a
+      // call, which weighs on short rows (balls over 128-pixel rows lost 12%).
+      const std::size_t ladderCost = (2 + kCallInVectors / rowVectors) * rungs + 2;
       const bool chord =
           static_cast<std::size_t>(shifts.back() - shifts.front()) + 1 == shifts.size();
       if (chord && ladderCost < shifts.size()) ladderWindow_[g] = window;
@@ -159,6 +162,9 @@ class GroupedExtreme {
     const std::ptrdiff_t mapped = (*rows.dim0Map)[p];
     reduced[p + before_] = mapped >= 0 ? reduced[mapped + before_] : outside;
   }
+
+  // What a call of the vector loops costs beyond its 64-byte vectors.
+  static constexpr std::size_t kCallInVectors = 8;
 
   Extreme extreme_;
   T neutral_;
