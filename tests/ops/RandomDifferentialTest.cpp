@@ -1,9 +1,12 @@
 // Every operation against the brute-force model on random cases: 1 to 5
 // dimensions, sizes 0 to 7, random footprints of even and odd extents with
 // every origin, every boundary mode, every element type, strided and
-// in-place views, and every thread count giving the same image.
+// in-place views, and every thread count giving the same image; and flat
+// footprints whose rows along dimension 0 are each one run, as disks and
+// balls are, wide enough for the chords' ladders.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <random>
@@ -85,11 +88,17 @@ struct CaseShape {
   std::string description;
 };
 
+enum class CaseKind { small, longRows, chords };
+
 // Small cases: 1 to 5 dimensions of sizes 0 to 7. Long rows: 1 to 3
 // dimensions, dimension 0 of 50 to 299 pixels and footprints up to 9 wide
 // along it, so that the vector loops run, their remainders included.
-CaseShape randomShape(Random& random, bool nonFlatAllowed, bool longRows) {
-  const std::size_t rank = 1 + below(random, longRows ? 3 : 5);
+// Chords: 1 to 3 dimensions, footprints 9 to 40 wide along dimension 0 (as
+// wide as the image or wider at times), each row one run or empty.
+CaseShape randomShape(Random& random, bool nonFlatAllowed, CaseKind kind) {
+  const bool longRows = kind == CaseKind::longRows;
+  const bool chords = kind == CaseKind::chords;
+  const std::size_t rank = 1 + below(random, longRows || chords ? 3 : 5);
   std::vector<std::size_t> sizes;
   std::vector<std::size_t> extents;
   std::vector<std::int64_t> origin;
@@ -98,6 +107,9 @@ CaseShape randomShape(Random& random, bool nonFlatAllowed, bool longRows) {
     if (longRows) {
       sizes.push_back(k == 0 ? 50 + below(random, 250) : 1 + below(random, 5));
       extents.push_back(1 + below(random, k == 0 ? 9 : 3));
+    } else if (chords) {
+      sizes.push_back(k == 0 ? 1 + below(random, 90) : 1 + below(random, 6));
+      extents.push_back(k == 0 ? 9 + below(random, 32) : 1 + below(random, 4));
     } else {
       sizes.push_back(below(random, rank <= 3 ? 8 : 5));
       extents.push_back(1 + below(random, rank <= 3 ? 4 : 2));
@@ -114,10 +126,23 @@ CaseShape randomShape(Random& random, bool nonFlatAllowed, bool longRows) {
     mask[i] = below(random, 3) != 0;
     values[i] = static_cast<double>(static_cast<int>(below(random, 1201)) - 600) / 4;
   }
+  if (chords) {
+    const std::size_t width = extents[0];
+    for (std::size_t row = 0; row < cells; row += width) {
+      std::fill(mask.begin() + static_cast<std::ptrdiff_t>(row),
+                mask.begin() + static_cast<std::ptrdiff_t>(row + width), 0);
+      if (below(random, 8) == 0) continue;
+      const std::size_t length = below(random, 3) == 0 ? 1 + below(random, width)
+                                                       : width - below(random, 4);
+      const std::size_t start = row + below(random, width - length + 1);
+      std::fill(mask.begin() + static_cast<std::ptrdiff_t>(start),
+                mask.begin() + static_cast<std::ptrdiff_t>(start + length), 1);
+    }
+  }
   mask[below(random, cells)] = 1;
   const ConstImageView maskView(mask.data(), extents);
-  const bool withValues = nonFlatAllowed && below(random, 2) == 0;
-  const GreyOperation operation = static_cast<GreyOperation>(below(random, 9));
+  const bool withValues = nonFlatAllowed && !chords && below(random, 2) == 0;
+  const GreyOperation operation = static_cast<GreyOperation>(below(random, chords ? 7 : 9));
   Footprint footprint =
       isWeightedSum(operation)
           ? Footprint::fromWeights(ConstImageView(values.data(), extents), origin)
@@ -173,11 +198,11 @@ void checkCase(Random& random, const CaseShape& c) {
   }
 }
 
-void checkRandomCases(std::uint64_t seed, int rounds, bool longRows) {
+void checkRandomCases(std::uint64_t seed, int rounds, CaseKind kind) {
   Random random(seed);
   for (int round = 0; round < rounds; ++round) {
     const ElementType type = kTypes[below(random, 11)];
-    CaseShape c = randomShape(random, type != ElementType::boolean, longRows);
+    CaseShape c = randomShape(random, type != ElementType::boolean, kind);
     if (type == ElementType::boolean && c.operation == GreyOperation::gradient)
       c.operation = GreyOperation::erosion;
     const ElementType outType = isWeightedSum(c.operation)
@@ -197,11 +222,15 @@ void checkRandomCases(std::uint64_t seed, int rounds, bool longRows) {
 }
 
 TEST(RandomDifferential, EveryOperationMatchesTheModelForEveryTypeModeAndThreadCount) {
-  checkRandomCases(20261224, 1500, false);
+  checkRandomCases(20261224, 1500, CaseKind::small);
 }
 
 TEST(RandomDifferential, LongRowsRunTheVectorLoopsToTheSameImages) {
-  checkRandomCases(1224, 150, true);
+  checkRandomCases(1224, 150, CaseKind::longRows);
+}
+
+TEST(RandomDifferential, ChordFootprintsGiveTheModelsExtremes) {
+  checkRandomCases(1826, 200, CaseKind::chords);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <map>
+#include <utility>
 #include <vector>
 
 #include "src/ops/engine/FootprintLayout.h"
@@ -22,6 +23,15 @@ namespace zvneighborhood::ops {
 // instead of 9, a disk of radius 3 7 + 13 instead of 29, a ball of radius 3
 // 37 + 16 instead of 123, and no pixel takes the one-at-a-time path. Exact,
 // since the minimum and maximum do not depend on the order of the terms.
+//
+// A group whose shifts are one run (a chord: every row of a disk, a ball or
+// an ellipse) long enough to pay is not shifted once per pixel of the chord:
+// its reduced row goes through a ladder of running extremes over 2, 4, ...,
+// m pixels (m the largest power of two within the chord's length L), each
+// rung the extreme of two pixels of the one before, and the chord is then the
+// extreme of two windows of m pixels, at its start and at its end, which
+// overlap and cover it. log2(m) vector passes and two terms instead of L
+// terms, so a disk costs about its height times the logarithm of its width.
 template <class T>
 class GroupedExtreme {
  public:
@@ -52,16 +62,35 @@ class GroupedExtreme {
     }
     std::size_t cost = 0;
     std::size_t largestGroup = 0;
+    const std::size_t rowVectors =
+        ((rowLength + layout.before[0] + layout.after[0]) * sizeof(T) + 63) / 64;
+    ladderWindow_.assign(groupShifts_.size(), 0);
     for (std::size_t g = 0; g < groupShifts_.size(); ++g) {
-      cost += groupShifts_[g].size() + rowsInGroup[g] + 1;
+      const std::vector<std::ptrdiff_t>& shifts = groupShifts_[g];
+      std::size_t rungs = 0;
+      std::size_t window = 1;
+      while (2 * window <= shifts.size()) {
+        window *= 2;
+        ++rungs;
+      }
+      // A rung, one pass over the row, costs about two terms (disks of radius
+      // 2 to 15, uint8 and float32, timed with costs of one to three) and a
+      // call, which weighs on short rows (balls over 128-pixel rows lost 12%).
+      const std::size_t ladderCost = (2 + kCallInVectors / rowVectors) * rungs + 2;
+      const bool chord =
+          static_cast<std::size_t>(shifts.back() - shifts.front()) + 1 == shifts.size();
+      if (chord && ladderCost < shifts.size()) ladderWindow_[g] = window;
+      cost += (ladderWindow_[g] != 0 ? ladderCost : shifts.size()) + rowsInGroup[g] + 1;
       largestGroup = std::max(largestGroup, rowsInGroup[g]);
     }
     pays_ = cost < layout.neighborRow.size();
     if (!pays_) return;
     groupRows_.resize(groupShifts_.size());
+    const std::size_t extendedLength = rowLength + layout.before[0] + layout.after[0];
     for (std::size_t g = 0; g < groupShifts_.size(); ++g) {
       groupRows_[g].reserve(rowsInGroup[g]);
-      groupValues_.emplace_back(rowLength + layout.before[0] + layout.after[0]);
+      groupValues_.emplace_back(extendedLength);
+      groupRungs_.emplace_back(ladderWindow_[g] > 1 ? extendedLength : 0);
     }
     // The reduced rows hold pixel p at p + before_.
     frameShifts_.assign(largestGroup, -before_);
@@ -91,7 +120,17 @@ class GroupedExtreme {
                        static_cast<std::size_t>(before_ + rowLength_));
       for (std::ptrdiff_t p = -before_; p < 0; ++p) extend(reduced, p, rows, outside);
       for (std::ptrdiff_t p = rowLength_; p < rowLength_ + after_; ++p) extend(reduced, p, rows, outside);
-      for (std::ptrdiff_t shift : groupShifts_[g]) {
+      const std::vector<std::ptrdiff_t>& shifts = groupShifts_[g];
+      if (ladderWindow_[g] != 0) {
+        const T* const windows = climbLadder(g);
+        const std::ptrdiff_t window = static_cast<std::ptrdiff_t>(ladderWindow_[g]);
+        terms_.push_back(windows);
+        termShifts_.push_back(shifts.front() + before_);
+        terms_.push_back(windows);
+        termShifts_.push_back(shifts.back() + 1 - window + before_);
+        continue;
+      }
+      for (std::ptrdiff_t shift : shifts) {
         terms_.push_back(reduced);
         termShifts_.push_back(shift + before_);
       }
@@ -101,12 +140,31 @@ class GroupedExtreme {
   }
 
  private:
+  // The extremes over ladderWindow_[g] pixels of group g's reduced row from
+  // each pixel on (as far as the row reaches), rung by rung between the
+  // reduced row and the group's second buffer.
+  const T* climbLadder(std::size_t g) {
+    const std::size_t length = groupValues_[g].size();
+    T* from = groupValues_[g].data();
+    T* to = groupRungs_[g].data();
+    for (std::size_t width = 1; width < ladderWindow_[g]; width *= 2) {
+      const T* const pair[2] = {from, from};
+      const std::ptrdiff_t offsets[2] = {0, static_cast<std::ptrdiff_t>(width)};
+      extremeOfRows<T>(extreme_, pair, offsets, nullptr, 2, to, 0, length + 1 - 2 * width);
+      std::swap(from, to);
+    }
+    return from;
+  }
+
   // Pixel p of the reduced row beyond an end: the pixel the mode maps it
   // to, or outside.
   void extend(T* reduced, std::ptrdiff_t p, const NeighborRows<T>& rows, T outside) const {
     const std::ptrdiff_t mapped = (*rows.dim0Map)[p];
     reduced[p + before_] = mapped >= 0 ? reduced[mapped + before_] : outside;
   }
+
+  // What a call of the vector loops costs beyond its 64-byte vectors.
+  static constexpr std::size_t kCallInVectors = 8;
 
   Extreme extreme_;
   T neutral_;
@@ -118,6 +176,9 @@ class GroupedExtreme {
   std::vector<std::vector<std::ptrdiff_t>> groupShifts_;
   std::vector<std::vector<const T*>> groupRows_;
   std::vector<RowBuffer<T>> groupValues_;
+  // The window of a chord's ladder, 0 for a group shifted pixel by pixel.
+  std::vector<std::size_t> ladderWindow_;
+  std::vector<RowBuffer<T>> groupRungs_;
   std::vector<std::ptrdiff_t> frameShifts_;
   std::vector<const T*> terms_;
   std::vector<std::ptrdiff_t> termShifts_;
