@@ -101,7 +101,9 @@ void checkEqualBins(std::uint64_t seed, BinPrecision precision) {
       // Edges inside the values' range, some values on an edge, one NaN.
       const std::vector<B> edges = linspace<B>(B(-1.5), B(77.25), numBins);
       const std::size_t count = kSizes[0] * kSizes[1] * kSizes[2];
-      for (std::size_t k = 0; k < edges.size() && k < count; ++k) image.at(k * 3) = static_cast<T>(edges[k]);
+      // (Only the edges the element type holds: -1.5 is no uint8.)
+      for (std::size_t k = 0; k < edges.size() && k < count; ++k)
+        if (edges[k] >= static_cast<B>(std::numeric_limits<T>::lowest())) image.at(k * 3) = static_cast<T>(edges[k]);
       if constexpr (std::is_floating_point_v<T>) image.at(count - 1) = std::numeric_limits<T>::quiet_NaN();
       std::vector<std::int64_t> expected(numBins, 0);
       for (std::size_t p = 0; p < count; ++p) {

@@ -66,7 +66,7 @@ void gatherRows(const ConstImageView& labels, const ConstImageView& features, co
         std::size_t k = 0;
         for (; k < numDims; ++k) {
           // As unsigned, a negative subscript is past the size too.
-          const auto s = static_cast<std::uint64_t>(static_cast<std::int64_t>(subscripts[k * featureStep]));
+          const auto s = static_cast<std::uint64_t>(static_cast<std::int64_t>(subscripts[static_cast<std::ptrdiff_t>(k) * featureStep]));
           if (s >= sizes[k]) break;
           labelAt += static_cast<std::ptrdiff_t>(s) * labels.strides()[k];
         }
