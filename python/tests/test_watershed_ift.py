@@ -117,7 +117,8 @@ def test_outputs_dtypes_and_layouts_as_scipy():
     dict(input=np.zeros(3, np.uint8), markers=np.zeros(3, np.longlong)),
     dict(input=np.zeros(3, np.uint8), markers=np.zeros(3, bool)),
     dict(input=np.zeros(3, np.uint8), markers=np.zeros(3, np.float64)),
-    dict(input=np.zeros(3, np.uint8), markers=np.zeros(3, np.int32), output=np.zeros(3, np.uint16)),
+    dict(input=np.zeros(3, np.uint8), markers=np.zeros(3, np.int32),
+         output=np.zeros(3, np.uint16)),
     dict(input=np.zeros(3, np.uint8), markers=np.zeros(3, np.int32), output=np.zeros(3, float)),
     dict(input=np.zeros(3, np.uint8), markers=np.zeros(3, np.int32), output=np.zeros(4, np.int32)),
 ])

@@ -71,12 +71,13 @@ void watershedIft(const ConstImageView& image, const ImageView& labels, const Fo
   StopCheck stop(cancellation);
   const std::vector<Neighborhood::Offsets> offsets = nonzeroOffsets(footprint);
   auto* const out = static_cast<std::int64_t*>(labels.data());
+  const std::vector<std::size_t>& sizes = image.sizes();
   switch (image.type()) {
     case ElementType::uint8:
-      forestTransform(static_cast<const std::uint8_t*>(image.data()), out, image.sizes(), offsets, stop);
+      forestTransform(static_cast<const std::uint8_t*>(image.data()), out, sizes, offsets, stop);
       break;
     case ElementType::uint16:
-      forestTransform(static_cast<const std::uint16_t*>(image.data()), out, image.sizes(), offsets, stop);
+      forestTransform(static_cast<const std::uint16_t*>(image.data()), out, sizes, offsets, stop);
       break;
     default:
       throw std::invalid_argument(std::string(kOperation) + ": the image is not uint8 or uint16");
