@@ -26,9 +26,10 @@ namespace zvneighborhood::ops {
 /// footprint's offsets in its order (zero ones ignored), inside the image
 /// only; a pixel reachable at the largest step of its type is labelled.
 ///
-/// Memory beyond the labels: 20 bytes per pixel. Bad sizes, types or
-/// layouts throw std::invalid_argument; cancellation, when it asks for a
-/// stop, throws OperationCancelled with the labels partly written.
+/// Memory beyond the labels: 12 bytes per pixel (20 from 2^32 pixels on).
+/// Bad sizes, types or layouts throw std::invalid_argument; cancellation,
+/// when it asks for a stop, throws OperationCancelled with the labels partly
+/// written.
 ZVNEIGHBORHOOD_OPS_EXPORT void watershedIft(const ConstImageView& image, const ImageView& labels,
                                             const Footprint& footprint,
                                             const Cancellation& cancellation = {});

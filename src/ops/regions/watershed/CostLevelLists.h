@@ -6,7 +6,8 @@
 // pixel moves to a lower level in constant time wherever it sits in its
 // list. Pixels enter at a list's head or tail and leave from the head of the
 // lowest list that holds any; the transform's costs never fall below the
-// level being served, so the search for that list only moves up.
+// level being served, so the search for that list only moves up. Index is
+// the pixels' index type: 32 bits halve the links' memory traffic.
 
 #include <cstddef>
 #include <cstdint>
@@ -15,15 +16,16 @@
 
 namespace zvneighborhood::ops {
 
+template <class Index>
 class CostLevelLists {
  public:
-  static constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
+  static constexpr Index kNone = std::numeric_limits<Index>::max();
 
   CostLevelLists(std::size_t numPixels, std::size_t numLevels)
       : next_(numPixels, kNone), prev_(numPixels, kNone), heads_(numLevels, kNone),
         tails_(numLevels, kNone) {}
 
-  void pushHead(std::size_t level, std::size_t p) {
+  void pushHead(std::size_t level, Index p) {
     prev_[p] = kNone;
     next_[p] = heads_[level];
     if (heads_[level] == kNone)
@@ -33,7 +35,7 @@ class CostLevelLists {
     heads_[level] = p;
   }
 
-  void pushTail(std::size_t level, std::size_t p) {
+  void pushTail(std::size_t level, Index p) {
     next_[p] = kNone;
     prev_[p] = tails_[level];
     if (tails_[level] == kNone)
@@ -44,7 +46,7 @@ class CostLevelLists {
   }
 
   // Takes p out of the list of the given level, p alone in it included.
-  void unlink(std::size_t level, std::size_t p) {
+  void unlink(std::size_t level, Index p) {
     if (prev_[p] == kNone)
       heads_[level] = next_[p];
     else
@@ -57,20 +59,20 @@ class CostLevelLists {
 
   // The head of the lowest list that holds a pixel, taken out of it, with
   // its level; kNone once every list is empty.
-  std::size_t popLowest(std::size_t& level) {
+  Index popLowest(std::size_t& level) {
     while (level_ < heads_.size() && heads_[level_] == kNone) ++level_;
     if (level_ == heads_.size()) return kNone;
     level = level_;
-    const std::size_t p = heads_[level_];
+    const Index p = heads_[level_];
     unlink(level_, p);
     return p;
   }
 
  private:
-  std::vector<std::size_t> next_;
-  std::vector<std::size_t> prev_;
-  std::vector<std::size_t> heads_;
-  std::vector<std::size_t> tails_;
+  std::vector<Index> next_;
+  std::vector<Index> prev_;
+  std::vector<Index> heads_;
+  std::vector<Index> tails_;
   std::size_t level_ = 0;
 };
 

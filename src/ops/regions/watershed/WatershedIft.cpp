@@ -21,14 +21,14 @@ const char* const kOperation = "watershed_ift";
 // largest step of its type still gets a label.
 constexpr std::uint32_t kUnreached = std::numeric_limits<std::uint32_t>::max();
 
-template <class T>
+template <class Index, class T>
 void forestTransform(const T* image, std::int64_t* labels, const std::vector<std::size_t>& sizes,
-             const std::vector<Neighborhood::Offsets>& offsets, StopCheck& stop) {
+                     const std::vector<Neighborhood::Offsets>& offsets, StopCheck& stop) {
   std::size_t total = 1;
   for (std::size_t size : sizes) total *= size;
-  CostLevelLists lists(total, std::size_t{std::numeric_limits<T>::max()} + 1);
+  CostLevelLists<Index> lists(total, std::size_t{std::numeric_limits<T>::max()} + 1);
   std::vector<std::uint32_t> costs(total, kUnreached);
-  for (std::size_t p = 0; p < total; ++p) {
+  for (Index p = 0; p < total; ++p) {
     if (labels[p] == 0) continue;
     costs[p] = 0;
     if (labels[p] > 0)
@@ -38,7 +38,7 @@ void forestTransform(const T* image, std::int64_t* labels, const std::vector<std
   }
   NeighborWalker walker(offsets, sizes);
   std::size_t level = 0;
-  for (std::size_t p = lists.popLowest(level); p != CostLevelLists::kNone;
+  for (Index p = lists.popLowest(level); p != CostLevelLists<Index>::kNone;
        p = lists.popLowest(level)) {
     stop.checkpoint(walker.numOffsets() + 1);
     const std::int64_t label = labels[p];
@@ -53,11 +53,24 @@ void forestTransform(const T* image, std::int64_t* labels, const std::vector<std
       costs[q] = cost;
       labels[q] = label;
       if (label > 0)
-        lists.pushHead(cost, q);
+        lists.pushHead(cost, static_cast<Index>(q));
       else
-        lists.pushTail(cost, q);
+        lists.pushTail(cost, static_cast<Index>(q));
     });
   }
+}
+
+// 32-bit pixel indices where they reach (one value kept for the lists' end).
+template <class T>
+void forestTransformAnySize(const T* image, std::int64_t* labels,
+                            const std::vector<std::size_t>& sizes,
+                            const std::vector<Neighborhood::Offsets>& offsets, StopCheck& stop) {
+  std::size_t total = 1;
+  for (std::size_t size : sizes) total *= size;
+  if (total < std::numeric_limits<std::uint32_t>::max())
+    forestTransform<std::uint32_t>(image, labels, sizes, offsets, stop);
+  else
+    forestTransform<std::size_t>(image, labels, sizes, offsets, stop);
 }
 
 }  // namespace
@@ -74,10 +87,12 @@ void watershedIft(const ConstImageView& image, const ImageView& labels, const Fo
   const std::vector<std::size_t>& sizes = image.sizes();
   switch (image.type()) {
     case ElementType::uint8:
-      forestTransform(static_cast<const std::uint8_t*>(image.data()), out, sizes, offsets, stop);
+      forestTransformAnySize(static_cast<const std::uint8_t*>(image.data()), out, sizes, offsets,
+                             stop);
       break;
     case ElementType::uint16:
-      forestTransform(static_cast<const std::uint16_t*>(image.data()), out, sizes, offsets, stop);
+      forestTransformAnySize(static_cast<const std::uint16_t*>(image.data()), out, sizes, offsets,
+                             stop);
       break;
     default:
       throw std::invalid_argument(std::string(kOperation) + ": the image is not uint8 or uint16");
