@@ -102,6 +102,9 @@ def test_outputs_dtypes_and_layouts_as_scipy():
         got = ndimage.watershed_ift(np.zeros(shape, np.uint8), np.full(shape, 4, np.intc))
         np.testing.assert_array_equal(got, np.full(shape, 4))
         assert got.dtype == np.intc
+    fortran = np.asfortranarray(markers)
+    np.testing.assert_array_equal(ndimage.watershed_ift(np.asfortranarray(image), fortran),
+                                  expected)
     swapped = np.array([0, 300, 2], np.dtype(">u2"))
     np.testing.assert_array_equal(ndimage.watershed_ift(swapped, np.array([1, 0, 2], np.int8)),
                                   scipy.ndimage.watershed_ift(swapped, np.array([1, 0, 2], np.int8)))
@@ -121,6 +124,8 @@ def test_outputs_dtypes_and_layouts_as_scipy():
          output=np.zeros(3, np.uint16)),
     dict(input=np.zeros(3, np.uint8), markers=np.zeros(3, np.int32), output=np.zeros(3, float)),
     dict(input=np.zeros(3, np.uint8), markers=np.zeros(3, np.int32), output=np.zeros(4, np.int32)),
+    dict(input=np.zeros(3, np.uint8), markers=np.zeros(3, np.int32),
+         output=np.broadcast_to(np.int32(0), 3)),  # read-only
 ])
 def test_bad_arguments_raise_as_scipy(kwargs):
     with pytest.raises(Exception) as theirs:

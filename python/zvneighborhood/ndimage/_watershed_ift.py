@@ -56,7 +56,9 @@ def watershed_ift(input, markers, structure=None, output=None):
     else:
         output = markers.dtype
     output = _support.get_output(output, input)
-    labels = markers.astype(np.int64)
+    if not output.flags.writeable:
+        raise ValueError("output array is read-only.")
+    labels = np.array(markers, dtype=np.int64, order="C")
     if input.ndim and input.size:
         offsets = np.ascontiguousarray(np.argwhere(structure) - 1, dtype=np.int64)
         _core.watershed_ift(native_contiguous(input), labels, offsets)
