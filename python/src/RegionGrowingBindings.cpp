@@ -17,6 +17,7 @@
 #include "zvneighborhood/ops/Extrema.h"
 #include "zvneighborhood/ops/PeakSpacing.h"
 #include "zvneighborhood/ops/Watershed.h"
+#include "zvneighborhood/ops/WatershedIft.h"
 
 namespace py = pybind11;
 
@@ -53,6 +54,15 @@ void watershed(const py::array& image, py::array& labels,
   const ops::Footprint footprint = footprintOfOffsets(offsets, source.numDims());
   py::gil_scoped_release released;
   ops::watershed(source, labelView, footprint, options, pythonSignals());
+}
+
+void watershedIft(const py::array& image, py::array& labels,
+                  const py::array_t<std::int64_t, py::array::c_style>& offsets) {
+  const ops::ConstImageView source = constImageView(image);
+  const ops::ImageView labelView = imageView(labels);
+  const ops::Footprint footprint = footprintOfOffsets(offsets, source.numDims());
+  py::gil_scoped_release released;
+  ops::watershedIft(source, labelView, footprint, pythonSignals());
 }
 
 void regionalExtrema(const py::array& image, py::array& flags,
@@ -106,6 +116,10 @@ void registerRegionGrowing(py::module_& module) {
              py::arg("mask"), py::arg("compactness"), py::arg("watershed_line"),
              py::arg("raster_ties"), py::arg("threads"),
              "Floods image from the markers in labels (int32), writing the labels there.");
+  module.def("watershed_ift", &watershedIft, py::arg("image"), py::arg("labels"),
+             py::arg("offsets"),
+             "Labels image (uint8 or uint16) from the markers in labels (int64) by least "
+             "largest step, writing the labels there.");
   module.def("regional_extrema", &regionalExtrema, py::arg("image"), py::arg("flags"),
              py::arg("offsets"), py::arg("maxima"), py::arg("allow_borders"),
              "Writes 1 into flags (uint8) at the regional maxima or minima of image.");

@@ -20,6 +20,7 @@
 #include "zvneighborhood/ops/Morphology.h"
 #include "zvneighborhood/ops/RankFilters.h"
 #include "zvneighborhood/ops/Reconstruction.h"
+#include "zvneighborhood/ops/WatershedIft.h"
 
 namespace zvneighborhood::ops {
 namespace {
@@ -141,6 +142,18 @@ plus(), passages.view(), false, threads, c);
                         ReconstructionMethod::dilation, c);
        },
        ElementType::float64},
+      {"watershed by the image foresting transform",
+       [](Image& out, unsigned, const Cancellation& c) {
+         Image grey(ElementType::uint8, {kSide, kSide});
+         for (std::size_t i = 0; i < kSide * kSide; ++i)
+           grey.data<std::uint8_t>()[i] =
+               static_cast<std::uint8_t>(values.data<double>()[i] * 100 + 100);
+         std::memset(out.data<std::int64_t>(), 0, kSide * kSide * sizeof(std::int64_t));
+         out.data<std::int64_t>()[0] = 1;
+         out.data<std::int64_t>()[kSide * kSide - 1] = -2;
+         watershedIft(grey.view(), out.view(), box3x3(), c);
+       },
+       ElementType::int64},
   };
 }
 

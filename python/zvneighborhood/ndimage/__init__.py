@@ -71,6 +71,7 @@ from ._morphology import (
     white_tophat,
 )
 from ._rank import median_filter, percentile_filter, rank_filter
+from ._watershed_ift import watershed_ift
 
 __all__ = [
     "generate_binary_structure",
@@ -128,4 +129,5 @@ __all__ = [
     "sobel",
     "prewitt",
     "laplace",
+    "watershed_ift",
 ]
