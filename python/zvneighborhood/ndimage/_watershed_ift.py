@@ -15,7 +15,7 @@ _INTEGRAL_TYPES = [np.int8, np.int16, np.int32, np.int_, np.int64, np.intc, np.i
 def watershed_ift(input, markers, structure=None, output=None):
     """Labels input (uint8 or uint16) from markers by the image foresting
     transform, as scipy.ndimage.watershed_ift: each pixel takes the label of
-    the marker whose path to it has the least largest step |a - b| between
+    the marker whose path to it has the least largest step ``|a - b|`` between
     neighbours (structure's elements, default
     generate_binary_structure(ndim, 1)); ties go as in scipy (positive
     markers leave last first, negative ones in their order and after them).
