@@ -439,6 +439,8 @@ PEER_CRASHES = frozenset([
       for case in ["as_strided shape past memory", "broadcast shape past memory"]),
     # scikit-image corrupts the heap on NaN (h-extrema reconstruct, and make
     # NaN of infinities)
+    # scipy's value_indices of uint64 values past int64 ends in SIGSEGV
+    ("ndimage.value_indices", "uint64 extremes"),
     *((name, case)
       for name in ["morphology.reconstruction", "morphology.h_maxima", "morphology.h_minima"]
       for case in ["NaN", "NaN and infinities", "all NaN", "float32 NaN", "infinities"]
@@ -544,6 +546,13 @@ DEPARTURES = {
        for case in ["Python float input", "list input"]},
     ("ndimage.value_indices", "big-endian int32"):
         "scipy reads big-endian values as native ones: its keys come back byte-swapped",
+    **{("measure.regionprops_table", case): "scikit-image reads label_image.ndim before making "
+       "an array (AttributeError); ours makes it and refuses what it cannot measure (TypeError)"
+       for case in ["Python float input", "list input"]},
+    ("measure.regionprops_table", "size-0 axes of huge extents"):
+        "scikit-image takes the maximum of an empty image and fails; ours gives the empty table",
+    ("measure.regionprops_table", "uint64 extremes"):
+        "scikit-image cannot index a label past int64 (OverflowError); ours measures it",
     ("segmentation.watershed", "size-0 axes of huge extents"):
         "scikit-image pads an empty image into memory it cannot have; ours returns it",
     **{(f"morphology.{name}", case): "scikit-image's Cython fails on 0-d and big-endian "
