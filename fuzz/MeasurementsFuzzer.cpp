@@ -19,7 +19,10 @@
 #include "OperationCase.h"
 #include "ops/BruteForceModel.h"
 #include "src/ops/engine/ElementDispatch.h"
+#include "zvneighborhood/ops/FeatureLabels.h"
+#include "zvneighborhood/ops/ImageHistogram.h"
 #include "zvneighborhood/ops/Measurements.h"
+#include "zvneighborhood/ops/WindowConfigurations.h"
 
 namespace zvneighborhood::ops {
 namespace {
@@ -55,6 +58,113 @@ bool before(T a, T b) {
   return a < b;
 }
 
+// imageExtremes against a plain loop: least and greatest, both NaN where
+// any value is NaN; an empty image refused.
+template <class T>
+void checkExtremes(StoredImage<T>& values, const std::vector<T>& pixels, unsigned threads) {
+  Image extremes(ElementTypeOf<T>::value, {2});
+  if (pixels.empty()) {
+    expectThrows<std::invalid_argument>([&] { imageExtremes(values.view(), extremes.view(), threads); });
+    return;
+  }
+  imageExtremes(values.view(), extremes.view(), threads);
+  T least = pixels[0], greatest = pixels[0];
+  bool nan = false;
+  for (const T value : pixels) {
+    if constexpr (std::is_floating_point_v<T>) {
+      if (std::isnan(value)) {
+        nan = true;
+        continue;
+      }
+      if (std::isnan(least)) least = greatest = value;
+    }
+    least = std::min(least, value);
+    greatest = std::max(greatest, value);
+  }
+  const T* found = extremes.data<T>();
+  if constexpr (std::is_floating_point_v<T>) {
+    if (nan) {
+      FUZZ_CHECK(std::isnan(found[0]) && std::isnan(found[1]));
+      return;
+    }
+  }
+  FUZZ_CHECK(found[0] == least && found[1] == greatest);
+}
+
+// windowConfigurations against each window's code read pixel by pixel,
+// the image padded with unset pixels; ranks past 3 refused.
+template <class T>
+void checkWindowConfigurations(StoredImage<T>& values, const std::vector<T>& pixels,
+                               const std::vector<std::size_t>& sizes, unsigned threads) {
+  const std::size_t rank = sizes.size();
+  if (rank > 3) {
+    expectThrows<std::invalid_argument>([&] { windowConfigurations(values.view(), threads); });
+    return;
+  }
+  const std::vector<std::int64_t> counts = windowConfigurations(values.view(), threads);
+  std::vector<std::int64_t> expected(std::size_t{1} << (std::size_t{1} << rank), 0);
+  std::vector<std::size_t> windows;
+  for (std::size_t size : sizes) windows.push_back(size + 1);
+  model::forEveryPixel(windows, [&](std::size_t, const std::vector<std::int64_t>& window) {
+    std::size_t code = 0;
+    for (std::size_t corner = 0; corner < (std::size_t{1} << rank); ++corner) {
+      std::size_t index = 0, stride = 1;
+      bool inside = true;
+      for (std::size_t k = 0; k < rank; ++k) {
+        const std::int64_t c = window[k] - 1 + static_cast<std::int64_t>(corner >> k & 1);
+        inside = inside && c >= 0 && c < static_cast<std::int64_t>(sizes[k]);
+        index += static_cast<std::size_t>(c) * stride;
+        stride *= sizes[k];
+      }
+      if (inside && pixels[index] > T(0)) code |= std::size_t{1} << corner;
+    }
+    ++expected[code];
+  });
+  FUZZ_CHECK(counts == expected);
+}
+
+// labelsAtFeatures against a model: subscripts mostly inside, some one
+// before or past an end; distances and the limit NaN now and then.
+template <class L>
+void checkLabelsAtFeatures(FuzzInput& in, StoredImage<L>& labels, const std::vector<L>& labelPixels,
+                           const std::vector<std::size_t>& sizes, unsigned threads) {
+  const std::size_t count = labelPixels.size(), rank = sizes.size();
+  std::vector<std::int64_t> features64;
+  std::vector<std::int32_t> features32;
+  std::vector<double> distances;
+  for (std::size_t k = 0; k < rank; ++k)
+    for (std::size_t p = 0; p < count; ++p) {
+      const auto subscript = static_cast<std::int64_t>(in.below(static_cast<unsigned>(sizes[k]) + 2)) - 1;
+      features64.push_back(subscript);
+      features32.push_back(static_cast<std::int32_t>(subscript));
+    }
+  for (std::size_t p = 0; p < count; ++p)
+    distances.push_back(in.below(8) == 0 ? std::nan("") : static_cast<double>(in.below(12)) / 4);
+  constexpr double kLimits[] = {0.0, 1.0, 2.5, std::numeric_limits<double>::infinity()};
+  const double maxDistance = in.below(8) == 0 ? std::nan("") : kLimits[in.below(4)];
+  std::vector<std::size_t> featureSizes = sizes;
+  featureSizes.push_back(rank);
+  const bool wide = in.below(2) == 0;
+  const ConstImageView features = wide ? ConstImageView(features64.data(), featureSizes)
+                                       : ConstImageView(features32.data(), featureSizes);
+  Image output(ElementTypeOf<L>::value, sizes);
+  labelsAtFeatures(labels.view(), features, ConstImageView(distances.data(), sizes), maxDistance,
+                   output.view(), threads);
+  for (std::size_t p = 0; p < count; ++p) {
+    L expected = L(0);
+    std::size_t index = 0, stride = 1;
+    bool inside = distances[p] <= maxDistance;
+    for (std::size_t k = 0; k < rank && inside; ++k) {
+      const std::int64_t c = features64[k * count + p];
+      inside = c >= 0 && c < static_cast<std::int64_t>(sizes[k]);
+      index += static_cast<std::size_t>(c) * stride;
+      stride *= sizes[k];
+    }
+    if (inside) expected = labelPixels[index];
+    FUZZ_CHECK(model::sameValue(output.data<L>()[p], expected));
+  }
+}
+
 template <class L, class T>
 void check(FuzzInput& in, const std::vector<std::size_t>& sizes, unsigned threads) {
   const std::size_t count = numPixelsOf(sizes);
@@ -82,6 +192,9 @@ void check(FuzzInput& in, const std::vector<std::size_t>& sizes, unsigned thread
     });
     return;
   }
+  checkExtremes(values, valuePixels, threads);
+  checkWindowConfigurations(values, valuePixels, sizes, threads);
+  checkLabelsAtFeatures(in, labels, labelPixels, sizes, threads);
   const Regions regions = kind == 0   ? Regions::wholeImage(sizes)
                           : kind == 1 ? Regions::positiveLabels(labels.view())
                                       : Regions::listedLabels(labels.view(), listedView);

@@ -1,10 +1,15 @@
 // The region-growing operations decoded from the fuzzer's bytes: watershed
 // (any rank, sizes, footprint, element type with NaN and plateaus, markers
 // of any sign, a mask or none, compactness, watershed line), regional
-// extrema and flood fill. Each must keep its invariants: watershed labels
-// are the markers' labels or 0, markers inside the mask keep theirs and
-// nothing outside it is labelled; extrema and flood flags are 0 or 1, the
-// flood holds its seed and only pixels within its bounds; bad arguments
+// extrema, flood fill and the foresting transform. Each must keep its
+// invariants: watershed labels are the markers' labels or 0, markers inside
+// the mask keep theirs and nothing outside it is labelled; extrema and
+// flood flags are 0 or 1, the flood holds its seed and only pixels within
+// its bounds; the foresting transform labels exactly the pixels a marker
+// reaches through the footprint's offsets (a breadth-first model), each
+// with one of the markers' labels, markers keeping theirs; the peak
+// candidates are the pixels inside the borders equal to the given maximum
+// and not below the floor, none where every pixel equals it; bad arguments
 // throw std::invalid_argument.
 
 #include <cstddef>
@@ -18,12 +23,109 @@
 #include "OperationCase.h"
 #include "src/ops/engine/ElementDispatch.h"
 #include "zvneighborhood/ops/Extrema.h"
+#include "zvneighborhood/ops/PeakCandidates.h"
 #include "zvneighborhood/ops/Watershed.h"
+#include "zvneighborhood/ops/WatershedIft.h"
 
 namespace zvneighborhood::ops {
 namespace {
 
 using namespace fuzzing;
+
+// Whether each pixel is reached from a marker (nonzero) through the
+// footprint's offsets, inside the image.
+std::vector<bool> reachedFromMarkers(const std::vector<std::size_t>& sizes,
+                                     const std::vector<std::int64_t>& markers,
+                                     const Footprint& footprint) {
+  std::vector<bool> reached(markers.size());
+  std::vector<std::size_t> queue;
+  for (std::size_t p = 0; p < markers.size(); ++p)
+    if (markers[p] != 0) {
+      reached[p] = true;
+      queue.push_back(p);
+    }
+  std::vector<std::int64_t> subscripts(sizes.size());
+  for (std::size_t next = 0; next < queue.size(); ++next) {
+    std::size_t rest = queue[next];
+    for (std::size_t k = 0; k < sizes.size(); ++k) {
+      subscripts[k] = static_cast<std::int64_t>(rest % sizes[k]);
+      rest /= sizes[k];
+    }
+    for (const Neighborhood::Offsets& offset : footprint.offsets()) {
+      std::int64_t index = 0;
+      std::int64_t stride = 1;
+      for (std::size_t k = 0; k < sizes.size() && index >= 0; ++k) {
+        const auto n = static_cast<std::int64_t>(sizes[k]);
+        const std::int64_t c = subscripts[k] + offset[k];
+        index = c < 0 || c >= n ? -1 : index + c * stride;
+        stride *= n;
+      }
+      if (index < 0 || reached[static_cast<std::size_t>(index)]) continue;
+      reached[static_cast<std::size_t>(index)] = true;
+      queue.push_back(static_cast<std::size_t>(index));
+    }
+  }
+  return reached;
+}
+
+template <class T, class Stored>
+void checkForestingTransform(FuzzInput& in, const std::vector<std::size_t>& sizes,
+                             const Footprint& footprint, const std::vector<Stored>& pixels,
+                             bool wellFormed) {
+  const std::size_t total = pixels.size();
+  std::vector<std::int64_t> labels(total);
+  std::set<std::int64_t> markerLabels = {0};
+  for (std::size_t p = 0; p < total; ++p) {
+    labels[p] = in.below(6) == 0 ? static_cast<std::int64_t>(in.integer<std::int8_t>()) : 0;
+    markerLabels.insert(labels[p]);
+  }
+  const ConstImageView image(pixels.data(), ElementTypeOf<T>::value, sizes);
+  const ImageView output(labels.data(), sizes);
+  if (!wellFormed || !(std::is_same_v<T, std::uint8_t> || std::is_same_v<T, std::uint16_t>)) {
+    expectRefused([&] { watershedIft(image, output, footprint); });
+    return;
+  }
+  const std::vector<std::int64_t> markers = labels;
+  watershedIft(image, output, footprint);
+  const std::vector<bool> reached = reachedFromMarkers(sizes, markers, footprint);
+  for (std::size_t p = 0; p < total; ++p) {
+    FUZZ_CHECK(markerLabels.count(labels[p]) == 1);
+    FUZZ_CHECK((labels[p] != 0) == reached[p]);
+    if (markers[p] != 0) FUZZ_CHECK(labels[p] == markers[p]);
+  }
+}
+
+// peakCandidates against a model over the pixels, the maximum being the
+// image with a few pixels changed.
+template <class T, class Stored>
+void checkPeakCandidates(FuzzInput& in, const std::vector<std::size_t>& sizes,
+                         const std::vector<Stored>& pixels, bool wide, bool withNaN) {
+  std::vector<Stored> maximum = pixels;
+  for (Stored& value : maximum)
+    if (in.below(3) == 0) value = anyPixel<T>(in, wide, withNaN);
+  PeakWindow window;
+  for (std::size_t k = 0; k < sizes.size(); ++k) window.borderWidths.push_back(in.below(3));
+  if (in.below(2) == 0) window.floor = static_cast<double>(in.integer<std::int8_t>()) / 2;
+  window.threads = anyThreadCount(in);
+  const std::vector<std::size_t> found =
+      peakCandidates(ConstImageView(pixels.data(), ElementTypeOf<T>::value, sizes),
+                     ConstImageView(maximum.data(), ElementTypeOf<T>::value, sizes), window);
+  std::vector<std::size_t> expected;
+  bool flat = true;
+  model::forEveryPixel(sizes, [&](std::size_t pixel, const std::vector<std::int64_t>& subscripts) {
+    const bool equal = pixels[pixel] == maximum[pixel];
+    flat = flat && equal;
+    bool inside = true;
+    for (std::size_t k = 0; k < sizes.size(); ++k)
+      inside = inside && subscripts[k] >= static_cast<std::int64_t>(window.borderWidths[k]) &&
+               subscripts[k] + static_cast<std::int64_t>(window.borderWidths[k]) <
+                   static_cast<std::int64_t>(sizes[k]);
+    if (equal && inside && static_cast<double>(pixels[pixel]) >= window.floor)
+      expected.push_back(pixel);
+  });
+  if (flat) expected.clear();
+  FUZZ_CHECK(found == expected);
+}
 
 template <class T>
 void check(FuzzInput& in, const std::vector<std::size_t>& sizes, const Footprint& footprint) {
@@ -50,6 +152,8 @@ void check(FuzzInput& in, const std::vector<std::size_t>& sizes, const Footprint
   options.watershedLine = in.below(3) == 0;
   const std::vector<std::int32_t> markers = labels;
   const bool wellFormed = !sizes.empty() && footprint.numDims() == sizes.size();
+  checkForestingTransform<T>(in, sizes, footprint, pixels, wellFormed);
+  if (!sizes.empty()) checkPeakCandidates<T>(in, sizes, pixels, wide, withNaN);
   if (!wellFormed) {
     expectRefused([&] { watershed(image, ImageView(labels.data(), sizes), footprint, options); });
     return;

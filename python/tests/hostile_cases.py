@@ -54,6 +54,11 @@ def _label_image(image):
     return (np.abs(image).astype(np.int64) % 5).astype(np.int32)
 
 
+def _grey_levels(image):
+    """The table's image as the uint8 levels that watershed_ift takes."""
+    return (np.asarray(image).astype(np.int64) % 256).astype(np.uint8)
+
+
 def _ndimage(name, arguments, rounded=False):
     return f"ndimage.{name}", Row("ndimage", name, "scipy.ndimage", arguments, rounded=rounded)
 
@@ -107,6 +112,15 @@ FUNCTIONS = dict([
     _ndimage("labeled_comprehension", {"labels": _labels_of, "index": [1, 2, 3], "func": lambda image: np.ptp,
                                        "out_dtype": "float64", "default": -1.0}),
     _ndimage("histogram", {"min": -20, "max": 20, "bins": 4, "labels": _labels_of, "index": [1, 2, 3]}),
+    ("ndimage.watershed_ift",
+     Row("ndimage", "watershed_ift", "scipy.ndimage", {"markers": lambda image: _markers(image)},
+         own_image=_grey_levels)),
+    ("ndimage.value_indices", Row("ndimage", "value_indices", "scipy.ndimage", {}, image="arr",
+                                  own_image=_label_image)),
+    ("measure.regionprops_table",
+     Row("measure", "regionprops_table", "skimage.measure",
+         {"properties": ("label", "area", "centroid", "bbox")}, image="label_image",
+         own_image=_label_image)),
 ])
 
 
@@ -116,12 +130,6 @@ FUNCTIONS = dict([
 # would read every one).
 LABEL_FUNCTIONS = dict([
     ("ndimage.find_objects", Row("ndimage", "find_objects", "scipy.ndimage", {}, own_image=_label_image)),
-    ("ndimage.value_indices", Row("ndimage", "value_indices", "scipy.ndimage", {}, image="arr",
-                                  own_image=_label_image)),
-    ("measure.regionprops_table",
-     Row("measure", "regionprops_table", "skimage.measure",
-         {"properties": ("label", "area", "centroid", "bbox")}, image="label_image",
-         own_image=_label_image)),
 ])
 ALL_ROWS = {**FUNCTIONS, **LABEL_FUNCTIONS}
 
@@ -431,11 +439,19 @@ PEER_CRASHES = frozenset([
       for case in ["as_strided shape past memory", "broadcast shape past memory"]),
     # scikit-image corrupts the heap on NaN (h-extrema reconstruct, and make
     # NaN of infinities)
+    # scipy's value_indices of uint64 values past int64 ends in SIGSEGV
+    ("ndimage.value_indices", "uint64 extremes"),
     *((name, case)
       for name in ["morphology.reconstruction", "morphology.h_maxima", "morphology.h_minima"]
       for case in ["NaN", "NaN and infinities", "all NaN", "float32 NaN", "infinities"]
       if name != "morphology.reconstruction" or case != "infinities"),
 ])
+
+# (function, case) that no implementation can finish: the answer takes
+# every one of 2**62 pixels through zero strides, so neither side is run.
+NEITHER_FINISHES = frozenset(
+    (name, case) for name in ["ndimage.value_indices", "measure.regionprops_table"]
+    for case in ["as_strided shape past memory", "broadcast shape past memory"])
 
 POSITIONS = ["ndimage.minimum_position", "ndimage.maximum_position", "ndimage.extrema"]
 # (function, case) -> why our answer departs from the peer's.
@@ -520,6 +536,23 @@ DEPARTURES = {
        for name in ["ndimage.correlate1d", "ndimage.convolve1d"]},
     **{("morphology.reconstruction", case): "scikit-image fails on empty images; ours returns them"
        for case in ["empty input", "a size-0 axis", "size-0 axes of huge extents"]},
+    ("ndimage.watershed_ift", "negative markers"):
+        "scipy's neighbours wrap from a row's end to the next row's start: a column closed in "
+        "by markers -1 takes -2 from the row above; ours keeps neighbours inside the image",
+    ("ndimage.watershed_ift", "markers past int32"):
+        "scipy takes markers through int32: every pixel comes back -2**31; ours keeps them",
+    **{("ndimage.value_indices", case): "scipy reads arr.dtype before making an array of it "
+       "(AttributeError); ours makes it and refuses values other than integers (ValueError)"
+       for case in ["Python float input", "list input"]},
+    ("ndimage.value_indices", "big-endian int32"):
+        "scipy reads big-endian values as native ones: its keys come back byte-swapped",
+    **{("measure.regionprops_table", case): "scikit-image reads label_image.ndim before making "
+       "an array (AttributeError); ours makes it and refuses what it cannot measure (TypeError)"
+       for case in ["Python float input", "list input"]},
+    ("measure.regionprops_table", "size-0 axes of huge extents"):
+        "scikit-image takes the maximum of an empty image and fails; ours gives the empty table",
+    ("measure.regionprops_table", "uint64 extremes"):
+        "scikit-image cannot index a label past int64 (OverflowError); ours measures it",
     ("segmentation.watershed", "size-0 axes of huge extents"):
         "scikit-image pads an empty image into memory it cannot have; ours returns it",
     **{(f"morphology.{name}", case): "scikit-image's Cython fails on 0-d and big-endian "

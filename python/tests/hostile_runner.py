@@ -11,7 +11,7 @@ import warnings
 import numpy as np
 
 from zvneighborhood import _core
-from hostile_cases import FUNCTIONS, PEER_CRASHES, THREAD_ERRORS, all_calls
+from hostile_cases import FUNCTIONS, NEITHER_FINISHES, PEER_CRASHES, THREAD_ERRORS, all_calls
 
 
 def report(**fields):
@@ -46,6 +46,13 @@ def differences(expected, actual, rounded):
             return f"returned {actual!r} where the peer returns {expected!r}"
         found = [differences(e, a, rounded) for e, a in zip(expected, actual)]
         return next((problem for problem in found if problem), None)
+    if isinstance(expected, dict):
+        # value_indices' dict of index tuples: the same keys, each compared.
+        if not isinstance(actual, dict) or sorted(actual) != sorted(expected):
+            return f"returned keys {sorted(actual) if isinstance(actual, dict) else actual!r} " \
+                   f"where the peer returns {sorted(expected)!r}"
+        found = [differences(expected[key], actual[key], rounded) for key in expected]
+        return next((problem for problem in found if problem), None)
     if isinstance(expected, np.ndarray) and expected.dtype == object:
         # An array of arrays (or None), as histogram gives: each compared.
         if not isinstance(actual, np.ndarray) or actual.shape != expected.shape:
@@ -70,7 +77,7 @@ def differences(expected, actual, rounded):
 def verdict(index, name, case, build, threads):
     row = FUNCTIONS[name]
     takes_threads = "threads" in inspect.signature(row.ours).parameters
-    if threads != 1 and not takes_threads:
+    if threads != 1 and not takes_threads or (name, case) in NEITHER_FINISHES:
         return None
     extra = {"threads": threads} if takes_threads else {}
     expected_error = THREAD_ERRORS.get(threads)

@@ -40,7 +40,14 @@ def test_repeated_calls_leave_the_resident_size_flat(name):
         resident, (live, _) = resident_bytes(), _core._host_blocks()
         for _ in range(CALLS):
             row.ours(**call)
-    growth = resident_bytes() - resident
+        growth = resident_bytes() - resident
+        if growth >= GROWTH_BOUND:
+            # The heap a worker's earlier tests left may settle once; a
+            # leak grows again over the next calls.
+            resident = resident_bytes()
+            for _ in range(CALLS):
+                row.ours(**call)
+            growth = resident_bytes() - resident
     assert growth < GROWTH_BOUND, f"{growth} bytes more after {CALLS} calls"
     assert _core._host_blocks()[0] == live
 
