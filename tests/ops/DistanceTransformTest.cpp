@@ -141,6 +141,43 @@ TEST(EuclideanDistance, MatchesBruteForceWithItsTieRule) {
   }
 }
 
+TEST(EuclideanDistance, LinesLongerThanVectorsMatchBruteForce) {
+  // Background from dense to all but absent: few and many sites within
+  // reach of each vector of pixels, and runs long enough for the envelope.
+  const struct {
+    std::vector<std::size_t> sizes;
+    double background;
+  } cases[] = {{{150, 9}, 0.5}, {{150, 9}, 0.1}, {{150, 9}, 0.01}, {{150, 9}, 0.002},
+               {{70, 6, 4}, 0.05}, {{130, 1, 3}, 0.004}, {{9, 150}, 0.02}};
+  Random random(23);
+  for (const auto& c : cases) {
+    std::size_t numPixels = 1;
+    for (const std::size_t size : c.sizes) numPixels *= size;
+    std::vector<std::uint8_t> image(numPixels);
+    for (std::uint8_t& pixel : image) pixel = !std::bernoulli_distribution(c.background)(random);
+    image[below(random, numPixels)] = 0;
+    const std::size_t numDims = c.sizes.size();
+    std::vector<std::size_t> featureSizes = c.sizes;
+    featureSizes.push_back(numDims);
+    std::vector<double> distances(numPixels);
+    std::vector<std::int64_t> features(numPixels * numDims);
+    const ImageView distanceView(distances.data(), c.sizes);
+    const ImageView featureView(features.data(), featureSizes);
+    euclideanDistanceTransform(ConstImageView(image.data(), c.sizes), {}, &distanceView, &featureView);
+    std::vector<double> alone(numPixels);
+    const ImageView aloneView(alone.data(), c.sizes);
+    euclideanDistanceTransform(ConstImageView(image.data(), c.sizes), {}, &aloneView, nullptr);
+    for (std::size_t p = 0; p < numPixels; ++p) {
+      const Nearest expected = bruteForce(image, c.sizes, {}, p);
+      SCOPED_TRACE("background " + std::to_string(c.background) + ", pixel " + std::to_string(p));
+      ASSERT_EQ(distances[p], expected.distance);
+      ASSERT_EQ(alone[p], expected.distance);
+      for (std::size_t k = 0; k < numDims; ++k)
+        ASSERT_EQ(features[p + k * numPixels], expected.feature[k]) << "dimension " << k;
+    }
+  }
+}
+
 TEST(EuclideanDistance, EitherOutputAloneAndEveryThreadCountAgree) {
   Random random(7);
   std::vector<std::size_t> sizes = {37, 21, 9};
@@ -466,25 +503,38 @@ namespace zvneighborhood::ops {
 namespace {
 
 TEST(EuclideanDistance, EveryHighwayTargetGivesTheSameDistances) {
-  // Long and short runs without background, lines of odd lengths: the row
-  // sweeps' and the short runs' vector loops, their tails included.
-  const std::vector<std::size_t> sizes = {37, 29, 5};
+  // Long and short runs without background, lines of odd lengths, and
+  // slices where background is rare (the vectors of pixels handing over
+  // to the envelope): the row sweeps' and the pixel vectors' loops, their
+  // tails included, with features and without.
+  const std::vector<std::size_t> sizes = {157, 29, 5};
   Random random(19);
-  std::vector<std::uint8_t> image(37 * 29 * 5);
-  for (std::uint8_t& pixel : image) pixel = below(random, 8) != 0;
+  std::vector<std::uint8_t> image(157 * 29 * 5);
+  for (std::size_t p = 0; p < image.size(); ++p)
+    image[p] = below(random, p / (157 * 29) < 2 ? 8 : 400) != 0;
   const ConstImageView input(image.data(), sizes);
   std::vector<double> baseline;
+  std::vector<std::int32_t> baselineFeatures;
   const std::vector<std::int64_t> targets = hwy::SupportedAndGeneratedTargets();
   for (auto target = targets.rbegin(); target != targets.rend(); ++target) {
     SCOPED_TRACE(hwy::TargetName(*target));
     hwy::SetSupportedTargetsForTest(*target);
     std::vector<double> distances(image.size());
+    std::vector<std::int32_t> features(image.size() * 3);
     const ImageView distanceView(distances.data(), sizes);
+    const ImageView featureView(features.data(), {157, 29, 5, 3});
     euclideanDistanceTransform(input, {}, &distanceView, nullptr);
-    if (baseline.empty())
+    std::vector<double> withFeatures(image.size());
+    const ImageView withFeaturesView(withFeatures.data(), sizes);
+    euclideanDistanceTransform(input, {}, &withFeaturesView, &featureView);
+    EXPECT_EQ(withFeatures, distances);
+    if (baseline.empty()) {
       baseline = distances;
-    else
+      baselineFeatures = features;
+    } else {
       EXPECT_EQ(distances, baseline);
+      EXPECT_EQ(features, baselineFeatures);
+    }
   }
   hwy::SetSupportedTargetsForTest(0);
 }

@@ -41,12 +41,12 @@ void TakeNearerOfThree(std::int32_t* row, const std::int32_t* a, const std::int3
   for (; x < width; ++x) row[x] = std::min(row[x], std::min(std::min(a[x], b[x]), c[x]) + 1);
 }
 
-void TakeSquareRoots(double* values, std::size_t n) {
+void SquareRootsOf(const double* values, double* roots, std::size_t n) {
   const hn::ScalableTag<double> d;
   const std::size_t lanes = hn::Lanes(d);
   std::size_t x = 0;
-  for (; x + lanes <= n; x += lanes) hn::StoreU(hn::Sqrt(hn::LoadU(d, values + x)), d, values + x);
-  for (; x < n; ++x) values[x] = std::sqrt(values[x]);
+  for (; x + lanes <= n; x += lanes) hn::StoreU(hn::Sqrt(hn::LoadU(d, values + x)), d, roots + x);
+  for (; x < n; ++x) roots[x] = std::sqrt(values[x]);
 }
 
 void TakeNearerOfNext(double* row, double* next, std::size_t n, double spacing) {
@@ -69,30 +69,58 @@ void TakeNearerOfNext(double* row, double* next, std::size_t n, double spacing) 
   }
 }
 
-void NearestOfSites(const std::int64_t* g, std::size_t lo, std::size_t hi, std::size_t from,
-                    std::size_t to, std::int64_t* value, std::int64_t* best) {
+std::size_t NearestWithinReach(const double* g, std::size_t length, std::size_t from,
+                               std::size_t widest, double* value, std::int64_t* best) {
   const hn::ScalableTag<double> d;
   const hn::RebindToSigned<decltype(d)> di;
   const std::size_t lanes = hn::Lanes(d);
+  if (length < lanes) return from;
   const auto none = hn::Set(d, -1.0);
-  for (std::size_t x = from; x < to; x += lanes) {
-    const auto pixels = hn::Iota(d, static_cast<double>(x));
+  const auto one = hn::Set(d, 1.0);
+  // The last background pixel before the vector (-1: none yet), and the
+  // first at or after its last pixel (length: none), sought again once the
+  // vectors pass it.
+  double backgroundBefore = -1;
+  std::size_t backgroundAfter = from;
+  while (backgroundAfter < length && g[backgroundAfter] != 0) ++backgroundAfter;
+  for (std::size_t x = from; x < length; x += lanes) {
+    // The last vector ends with the line, over pixels done before.
+    const std::size_t first = std::min(x, length - lanes);
+    const std::size_t last = first + lanes - 1;
+    const auto here = hn::LoadU(d, g + first);
+    const auto pixels = hn::Iota(d, static_cast<double>(first));
+    // Sites farther than sqrt(g[x]) from x are farther than x's own; the
+    // + 1 keeps a rounded root from cutting one off.
+    const auto reach = hn::Add(hn::Floor(hn::Sqrt(here)), one);
+    if (backgroundAfter < last) {
+      backgroundAfter = last;
+      while (backgroundAfter < length && g[backgroundAfter] != 0) ++backgroundAfter;
+    }
+    // (The last vector may start before the background seen last.)
+    const double below = backgroundBefore <= static_cast<double>(first) ? std::max(backgroundBefore, 0.0) : 0.0;
+    const double lowest = std::max(hn::GetLane(hn::MinOfLanes(d, hn::Sub(pixels, reach))), below);
+    const double highest = std::min({hn::GetLane(hn::MaxOfLanes(d, hn::Add(pixels, reach))),
+                                     static_cast<double>(backgroundAfter), static_cast<double>(length - 1)});
+    if (highest - lowest >= static_cast<double>(widest)) return first;
     auto nearest = hn::Set(d, std::numeric_limits<double>::infinity());
     auto site = none;
-    for (std::size_t q = lo; q < hi; ++q) {
-      if (g[q] < 0) continue;
+    const auto lo = static_cast<std::size_t>(lowest);
+    const auto hi = static_cast<std::size_t>(highest);
+    for (std::size_t q = lo; q <= hi; ++q) {
       const auto at = hn::Set(d, static_cast<double>(q));
       const auto step = hn::Sub(pixels, at);
-      const auto candidate = hn::MulAdd(step, step, hn::Set(d, static_cast<double>(g[q])));
+      const auto candidate = hn::MulAdd(step, step, hn::Set(d, g[q]));
       const auto nearer = hn::Lt(candidate, nearest);
       nearest = hn::IfThenElse(nearer, candidate, nearest);
       site = hn::IfThenElse(nearer, at, site);
     }
-    nearest = hn::IfThenElse(hn::Lt(site, hn::Zero(d)), none, nearest);
-    const auto lanesLeft = hn::FirstN(di, std::min(lanes, to - x));
-    hn::BlendedStore(hn::ConvertTo(di, nearest), lanesLeft, di, value + x);
-    hn::BlendedStore(hn::ConvertTo(di, site), lanesLeft, di, best + x);
+    hn::StoreU(nearest, d, value + first);
+    hn::StoreU(hn::ConvertTo(di, site), di, best + first);
+    const double background =
+        hn::GetLane(hn::MaxOfLanes(d, hn::IfThenElse(hn::Eq(here, hn::Zero(d)), pixels, none)));
+    backgroundBefore = std::max(backgroundBefore, background);
   }
+  return length;
 }
 
 void ReplaceValue(std::int32_t* d, std::size_t n, std::int32_t from, std::int32_t to) {
@@ -118,19 +146,21 @@ namespace zvneighborhood::ops::distance {
 HWY_EXPORT(MinimumOfThreeRows);
 HWY_EXPORT(TakeNearerOfThree);
 HWY_EXPORT(ReplaceValue);
-HWY_EXPORT(TakeSquareRoots);
+HWY_EXPORT(SquareRootsOf);
 HWY_EXPORT(TakeNearerOfNext);
-HWY_EXPORT(NearestOfSites);
+HWY_EXPORT(NearestWithinReach);
 
-void takeSquareRoots(double* values, std::size_t n) { HWY_DYNAMIC_DISPATCH(TakeSquareRoots)(values, n); }
+void squareRootsOf(const double* values, double* roots, std::size_t n) {
+  HWY_DYNAMIC_DISPATCH(SquareRootsOf)(values, roots, n);
+}
 
 void takeNearerOfNext(double* row, double* next, std::size_t n, double spacing) {
   HWY_DYNAMIC_DISPATCH(TakeNearerOfNext)(row, next, n, spacing);
 }
 
-void nearestOfSites(const std::int64_t* g, std::size_t lo, std::size_t hi, std::size_t from,
-                    std::size_t to, std::int64_t* value, std::int64_t* best) {
-  HWY_DYNAMIC_DISPATCH(NearestOfSites)(g, lo, hi, from, to, value, best);
+std::size_t nearestWithinReach(const double* g, std::size_t length, std::size_t from, std::size_t widest,
+                               double* value, std::int64_t* best) {
+  return HWY_DYNAMIC_DISPATCH(NearestWithinReach)(g, length, from, widest, value, best);
 }
 
 void replaceValue(std::int32_t* d, std::size_t n, std::int32_t from, std::int32_t to) {

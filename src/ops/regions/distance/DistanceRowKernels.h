@@ -19,20 +19,25 @@ void minimumOfThreeRows(const std::int32_t* a, const std::int32_t* b, const std:
 void takeNearerOfThree(std::int32_t* row, const std::int32_t* a, const std::int32_t* b,
                        const std::int32_t* c, std::size_t width);
 
-// values[x] = its square root, for x < n.
-void takeSquareRoots(double* values, std::size_t n);
+// roots[x] = the square root of values[x], for x < n; roots may be values.
+void squareRootsOf(const double* values, double* roots, std::size_t n);
 
 // The backward sweep of a pass along a slow axis, one row: with steps =
 // min(row[x], next[x] + 1), next[x] = steps and row[x] = (steps *
 // spacing)^2, for x < n; row and next must not overlap.
 void takeNearerOfNext(double* row, double* next, std::size_t n, double spacing);
 
-// For each pixel x in [from, to), of the sites q in [lo, hi) with g[q] >= 0
-// the one with the least g[q] + (x - q)^2, of equal ones the smallest, in
-// best[x] and that sum in value[x] (-1 in both without a site). Exact where
-// every sum is below 2^53.
-void nearestOfSites(const std::int64_t* g, std::size_t lo, std::size_t hi, std::size_t from,
-                    std::size_t to, std::int64_t* value, std::int64_t* best);
+// For the pixels x from from on, a vector of them at a time, of the sites q
+// of the line's length with a square g[q] (infinity for none) the one with
+// the least g[q] + (x - q)^2, of equal ones the smallest, in best[x] and that
+// sum in value[x] (-1 and infinity without a site), looking only at the
+// sites that can win (within sqrt(g[x]) of x, and no farther than the
+// background pixels, g == 0, nearest x on either side). Stops at the first
+// vector whose pixels see more than widest sites and returns its first
+// pixel, else returns length (also, at once, for lines shorter than a
+// vector). Exact where every sum is below 2^53.
+std::size_t nearestWithinReach(const double* g, std::size_t length, std::size_t from, std::size_t widest,
+                               double* value, std::int64_t* best);
 
 // d[x] = to where d[x] == from, for x < n.
 void replaceValue(std::int32_t* d, std::size_t n, std::int32_t from, std::int32_t to);

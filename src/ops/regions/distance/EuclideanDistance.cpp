@@ -96,25 +96,24 @@ void withLineCount(std::size_t count, const Body& body) {
     body(count);
 }
 
-// value holds count lines of length values one after the other.
-template <class Metric, class Count>
-void writeValues(const Transform& t, const LineWalk& walk, std::size_t axis, bool last,
-                 const typename Metric::Value* value, std::size_t length, Count count) {
+// value holds count lines of length squares one after the other.
+template <class Count>
+void writeValues(const Transform& t, const LineWalk& walk, std::size_t axis, bool last, const double* value,
+                 std::size_t length, Count count) {
   if (last) {
     if (t.distances == nullptr) return;
     const Lines<double> out = linesOf<double>(t.distances->data(), t.distances->strides(), walk, axis);
     if (out.stride == 1 && count == 1) {
-      for (std::size_t x = 0; x < length; ++x) out.first[x] = Metric::toStored(value[x]);
-      distance::takeSquareRoots(out.first, length);
+      distance::squareRootsOf(value, out.first, length);
       return;
     }
     for (std::size_t x = 0; x < length; ++x)
-      for (std::size_t b = 0; b < count; ++b) out(b, x) = std::sqrt(Metric::toStored(value[b * length + x]));
+      for (std::size_t b = 0; b < count; ++b) out(b, x) = std::sqrt(value[b * length + x]);
     return;
   }
   const Lines<double> out = linesOf<double>(t.squares.data(), t.squares.strides(), walk, axis);
   for (std::size_t x = 0; x < length; ++x)
-    for (std::size_t b = 0; b < count; ++b) out(b, x) = Metric::toStored(value[b * length + x]);
+    for (std::size_t b = 0; b < count; ++b) out(b, x) = value[b * length + x];
 }
 
 // Writes the subscripts along axis, best (count lines), into the features.
@@ -130,7 +129,6 @@ void writeOwnSubscripts(const Transform& t, const LineWalk& walk, std::size_t ax
 // two equally near the earlier.
 template <class Metric, class In, class Feature>
 void firstPass(const Transform& t, std::size_t axis, bool last) {
-  using Value = typename Metric::Value;
   const std::vector<std::size_t>& sizes = t.input.sizes();
   const std::size_t length = sizes[axis];
   const std::size_t numLines = t.input.numPixels() / length;
@@ -138,7 +136,7 @@ void firstPass(const Transform& t, std::size_t axis, bool last) {
   StopCheck stop(t.options.cancellation);
   runSlabs(numLines, t.options.threads, static_cast<double>(t.input.numPixels()) / 4, stop,
            [&](std::size_t firstLine, std::size_t endLine) {
-             RowBuffer<Value> value(length * kBlock);
+             RowBuffer<double> value(length * kBlock);
              RowBuffer<std::int64_t> nearest(length * kBlock);
              const bool ownerThread = stop.inOwnerThread();
              LineWalk walk(sizes, axis, firstLine);
@@ -158,16 +156,16 @@ void firstPass(const Transform& t, std::size_t axis, bool last) {
                    }
                  for (std::size_t b = 0; b < lines; ++b) {
                    std::int64_t* const line = nearest.data() + b * length;
-                   Value* const values = value.data() + b * length;
+                   double* const values = value.data() + b * length;
                    std::int64_t after = -1;
                    for (std::size_t x = length; x-- > 0;) {
                      const auto xs = static_cast<std::int64_t>(x);
                      if (line[x] == xs) after = xs;
                      if (after >= 0 && (line[x] < 0 || after - xs < xs - line[x])) line[x] = after;
-                     values[x] = line[x] < 0 ? Metric::kNone : metric.square(xs - line[x]);
+                     values[x] = line[x] < 0 ? distance::kNoSquare : metric.square(xs - line[x]);
                    }
                  }
-                 writeValues<Metric>(t, walk, axis, last, value.data(), length, lines);
+                 writeValues(t, walk, axis, last, value.data(), length, lines);
                  if (t.features != nullptr)
                    writeOwnSubscripts<Feature>(t, walk, axis, nearest.data(), length, lines);
                });
@@ -191,7 +189,6 @@ void firstPassOf(const Transform& t, std::size_t axis, bool last) {
 // A later pass, along axis, the dimensions above it done.
 template <class Metric, class Feature>
 void envelopePass(const Transform& t, std::size_t axis, bool last) {
-  using Value = typename Metric::Value;
   const std::vector<std::size_t>& sizes = t.input.sizes();
   const std::size_t numDims = sizes.size();
   const std::size_t length = sizes[axis];
@@ -203,8 +200,8 @@ void envelopePass(const Transform& t, std::size_t axis, bool last) {
   runSlabs(numLines, t.options.threads, static_cast<double>(t.input.numPixels()), stop,
            [&](std::size_t firstLine, std::size_t endLine) {
              LowerEnvelope<Metric> envelope(metric, length, squaresBound);
-             RowBuffer<Value> g(length * kBlock);
-             RowBuffer<Value> value(length * kBlock);
+             RowBuffer<double> g(length * kBlock);
+             RowBuffer<double> value(length * kBlock);
              RowBuffer<std::int64_t> best(length * kBlock);
              RowBuffer<Feature> held(length * kBlock);
              const bool ownerThread = stop.inOwnerThread();
@@ -215,12 +212,18 @@ void envelopePass(const Transform& t, std::size_t axis, bool last) {
                  stop.checkpoint(ownerThread, 4 * length * lines);
                  const Lines<double> stored =
                      linesOf<double>(t.squares.data(), t.squares.strides(), walk, axis);
-                 for (std::size_t x = 0; x < length; ++x)
-                   for (std::size_t b = 0; b < lines; ++b) g[b * length + x] = Metric::fromStored(stored(b, x));
+                 // A contiguous line is read where it lies; the others are
+                 // gathered a block at a time.
+                 const double* squares = stored.first;
+                 if (stored.stride != 1 || lines != 1) {
+                   for (std::size_t x = 0; x < length; ++x)
+                     for (std::size_t b = 0; b < lines; ++b) g[b * length + x] = stored(b, x);
+                   squares = g.data();
+                 }
                  for (std::size_t b = 0; b < lines; ++b)
-                   envelope.solve(g.data() + b * length, length, value.data() + b * length,
+                   envelope.solve(squares + b * length, length, value.data() + b * length,
                                   best.data() + b * length);
-                 writeValues<Metric>(t, walk, axis, last, value.data(), length, lines);
+                 writeValues(t, walk, axis, last, value.data(), length, lines);
                  if (t.features != nullptr) {
                    for (std::size_t plane = axis + 1; plane < numDims; ++plane) {
                      const Lines<Feature> subscripts = featureLines<Feature>(*t.features, walk, plane, axis);

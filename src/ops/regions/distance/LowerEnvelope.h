@@ -4,13 +4,13 @@
 // One line of the separable Euclidean distance transform (Felzenszwalb and
 // Huttenlocher's lower envelope of parabolas): given g(q), the squared
 // distance of line pixel q to the nearest background pixel over the
-// dimensions already done (or "none"), find for each pixel x the q that
-// minimises g(q) + (spacing * (x - q))^2, of equal ones the smallest q.
+// dimensions already done (infinity for none), find for each pixel x the q
+// that minimises g(q) + (spacing * (x - q))^2, of equal ones the smallest q.
 //
-// Two metrics: exact for unit spacing (integer squared distances; each
-// parabola's first pixel found by an exact floor division, so no rounding
-// decides anything), and weighted for other spacings (double, each
-// candidate's sum formed as prev + d * d with d = spacing * (x - q), the
+// Two metrics: exact for unit spacing (integer squared distances, held in
+// double; each parabola's first pixel found by an exact floor division, so
+// no rounding decides anything), and weighted for other spacings (double,
+// each candidate's sum formed as prev + d * d with d = spacing * (x - q), the
 // order in which scipy sums its squares).
 
 #include <algorithm>
@@ -24,37 +24,25 @@
 
 namespace zvneighborhood::ops::distance {
 
+constexpr double kNoSquare = std::numeric_limits<double>::infinity();
+
 struct ExactMetric {
-  using Value = std::int64_t;
-  static constexpr Value kNone = -1;
-  static bool none(Value v) { return v < 0; }
+  // The type of the takeover points.
+  using Start = std::int64_t;
   explicit ExactMetric(double /*spacing*/) {}
-  Value square(std::int64_t step) const { return step * step; }
-  Value add(Value prev, std::int64_t step) const { return prev + step * step; }
-  static Value fromStored(double stored) {
-    return stored == std::numeric_limits<double>::infinity() ? kNone
-                                                             : static_cast<Value>(stored);
-  }
-  static double toStored(Value v) {
-    return none(v) ? std::numeric_limits<double>::infinity() : static_cast<double>(v);
-  }
+  double square(std::int64_t step) const { return static_cast<double>(step * step); }
 };
 
 template <class Metric>
-constexpr bool kIsExact = !std::is_floating_point_v<typename Metric::Value>;
+constexpr bool kIsExact = std::is_same_v<Metric, ExactMetric>;
 
 struct WeightedMetric {
-  using Value = double;
-  static constexpr Value kNone = std::numeric_limits<double>::infinity();
-  static bool none(Value v) { return v == kNone; }
+  using Start = double;
   explicit WeightedMetric(double spacing) : spacing_(spacing), weight_(spacing * spacing) {}
-  Value square(std::int64_t step) const {
+  double square(std::int64_t step) const {
     const double d = static_cast<double>(step) * spacing_;
     return d * d;
   }
-  Value add(Value prev, std::int64_t step) const { return prev + square(step); }
-  static Value fromStored(double stored) { return stored; }
-  static double toStored(Value v) { return v; }
   double weight() const { return weight_; }
 
  private:
@@ -66,7 +54,7 @@ struct WeightedMetric {
 template <class Metric>
 class LowerEnvelope {
  public:
-  using Value = typename Metric::Value;
+  using Start = typename Metric::Start;
 
   // squaresBelow bounds every squared distance of the image.
   LowerEnvelope(const Metric& metric, std::size_t length, double squaresBelow)
@@ -76,60 +64,58 @@ class LowerEnvelope {
   // value[x] the minimum. g and value may not alias.
   //
   // With exact squares a background pixel b (g[b] == 0) parts the line: a
-  // site beyond it, seen from x, is strictly farther than b itself. So each
-  // run of pixels without background takes the envelope of its own sites
-  // and of the background pixels bounding it, and a background pixel is its
-  // own answer: the envelopes are short where background is common.
-  void solve(const Value* g, std::size_t length, Value* value, std::int64_t* best) {
-    if constexpr (!kIsExact<Metric>) {
+  // site beyond it, seen from x, is strictly farther than b itself; and a
+  // site q with (x - q)^2 > g[x] is farther than x's own. Pixels are taken
+  // a vector at a time against every site within both bounds of any of
+  // them (nearestWithinReach), which costs less than building an envelope
+  // whose branches the processor cannot foresee, except where the sites
+  // within reach are many: there the run up to the next background pixel
+  // takes the envelope of its own sites and of the background bounding it.
+  void solve(const double* g, std::size_t length, double* value, std::int64_t* best) {
+    if (!kIsExact<Metric> || !sumsExactInDouble_) {
       solveRange(g, 0, length, 0, length, value, best);
-    } else {
-      for (std::size_t x = 0; x < length;) {
-        if (g[x] == 0) {
-          value[x] = 0;
-          best[x] = static_cast<std::int64_t>(x);
-          ++x;
-          continue;
-        }
-        std::size_t end = x + 1;
-        while (end < length && g[end] != 0) ++end;
-        const std::size_t lo = x == 0 ? 0 : x - 1;
-        const std::size_t hi = end == length ? length : end + 1;
-        if (hi - lo <= kShortRun && sumsExactInDouble_)
-          nearestOfSites(g, lo, hi, x, end, value, best);
-        else
-          solveRange(g, lo, hi, x, end, value, best);
-        x = end;
-      }
+      return;
+    }
+    for (std::size_t x = nearestWithinReach(g, length, 0, kWidestReach, value, best); x < length;
+         x = nearestWithinReach(g, length, x, kWidestReach, value, best)) {
+      std::size_t lo = x;
+      while (lo > 0 && g[lo] != 0) --lo;
+      std::size_t end = std::min(length, x + kRunPastVector);
+      while (end < length && g[end] != 0) ++end;
+      solveRange(g, lo, std::min(length, end + 1), x, end, value, best);
+      x = end;
     }
   }
 
  private:
-  // Sites up to which trying each one for each pixel, in vectors of
-  // pixels, costs less than building their envelope, whose branches the
-  // processor cannot foresee.
-  static constexpr std::size_t kShortRun = 16;
+  // Sites up to which trying each one for a vector of pixels costs less
+  // than an envelope of them.
+  static constexpr std::size_t kWidestReach = 64;
+  // Where the vectors stop, the envelope takes at least this many pixels
+  // (the most lanes of any target) and up to the next background pixel.
+  static constexpr std::size_t kRunPastVector = 32;
 
   // The envelope of the sites in [lo, hi) with a value, taken at the pixels
   // in [from, to).
-  void solveRange(const Value* g, std::size_t lo, std::size_t hi, std::size_t from, std::size_t to,
-                  Value* value, std::int64_t* best) {
+  void solveRange(const double* g, std::size_t lo, std::size_t hi, std::size_t from, std::size_t to,
+                  double* value, std::int64_t* best) {
     const std::ptrdiff_t top = build(g, lo, hi);
     if (top < 0) {
-      for (std::size_t x = from; x < to; ++x) {
-        value[x] = Metric::kNone;
-        best[x] = -1;
-      }
+      std::fill(value + from, value + to, kNoSquare);
+      std::fill(best + from, best + to, -1);
       return;
     }
     if constexpr (kIsExact<Metric>) {
-      // Parabola k holds the pixels from its first to the next one's.
+      // Parabola k holds the pixels from its first to the next one's; its
+      // sums in integers, exact up to 2^63.
       std::size_t x = from;
       for (std::ptrdiff_t k = 0; k <= top && x < to; ++k) {
         const std::int64_t q = sites_[static_cast<std::size_t>(k)];
+        const auto gq = static_cast<std::int64_t>(g[q]);
         const std::size_t end = k == top ? to : pixelBefore(starts_[static_cast<std::size_t>(k + 1)], x, to);
         for (; x < end; ++x) {
-          value[x] = metric_.add(g[q], static_cast<std::int64_t>(x) - q);
+          const std::int64_t step = static_cast<std::int64_t>(x) - q;
+          value[x] = static_cast<double>(gq + step * step);
           best[x] = q;
         }
       }
@@ -139,7 +125,7 @@ class LowerEnvelope {
         const auto xs = static_cast<double>(x);
         while (k < top && starts_[static_cast<std::size_t>(k + 1)] < xs) ++k;
         const std::int64_t q = sites_[static_cast<std::size_t>(k)];
-        value[x] = metric_.add(g[q], static_cast<std::int64_t>(x) - q);
+        value[x] = g[q] + metric_.square(static_cast<std::int64_t>(x) - q);
         best[x] = q;
       }
     }
@@ -158,12 +144,12 @@ class LowerEnvelope {
   // equal ones the smaller site wins), otherwise the meeting point. A
   // parabola that a later one takes over from no later than it starts
   // holds no pixel and leaves the envelope.
-  std::ptrdiff_t build(const Value* g, std::size_t lo, std::size_t hi) {
+  std::ptrdiff_t build(const double* g, std::size_t lo, std::size_t hi) {
     std::ptrdiff_t k = -1;
     for (std::size_t qs = lo; qs < hi; ++qs) {
-      if (Metric::none(g[qs])) continue;
+      if (g[qs] == kNoSquare) continue;
       const auto q = static_cast<std::int64_t>(qs);
-      Value start = 0;
+      Start start = 0;
       while (k >= 0) {
         start = takeover(sites_[static_cast<std::size_t>(k)], q, g);
         if (k == 0 || start > starts_[static_cast<std::size_t>(k)]) break;
@@ -177,12 +163,13 @@ class LowerEnvelope {
   }
 
   // Where the parabola of site q takes over from that of site p < q.
-  Value takeover(std::int64_t p, std::int64_t q, const Value* g) const {
+  Start takeover(std::int64_t p, std::int64_t q, const double* g) const {
     if constexpr (kIsExact<Metric>) {
       // The first x with num < x * den, den > 0: floor(num / den) + 1.
-      const Value num = (g[q] + q * q) - (g[p] + p * p);
-      const Value den = 2 * (q - p);
-      const Value quotient = num / den;
+      const std::int64_t num =
+          (static_cast<std::int64_t>(g[q]) + q * q) - (static_cast<std::int64_t>(g[p]) + p * p);
+      const std::int64_t den = 2 * (q - p);
+      const std::int64_t quotient = num / den;
       return quotient + 1 - (num % den != 0 && num < 0 ? 1 : 0);
     } else {
       const double w = metric_.weight();
@@ -194,7 +181,7 @@ class LowerEnvelope {
 
   Metric metric_;
   std::vector<std::int64_t> sites_;
-  std::vector<Value> starts_;
+  std::vector<Start> starts_;
   bool sumsExactInDouble_;
 };
 
