@@ -69,8 +69,74 @@ void TakeNearerOfNext(double* row, double* next, std::size_t n, double spacing) 
   }
 }
 
-std::size_t NearestWithinReach(const double* g, std::size_t length, std::size_t from,
-                               std::size_t widest, double* value, std::int64_t* best) {
+// One chain of sites for a vector of pixels: the least sum so far and its
+// step (pixel - site; a larger step is a smaller site). With kSites false,
+// only the sums.
+template <bool kSites, class V>
+struct Chain {
+  V sum;
+  V step;
+
+  template <class D>
+  void take(D d, V candidateStep, double square) {
+    const V candidate = hn::MulAdd(candidateStep, candidateStep, hn::Set(d, square));
+    if constexpr (kSites) {
+      const auto nearer = hn::Lt(candidate, sum);
+      sum = hn::IfThenElse(nearer, candidate, sum);
+      step = hn::IfThenElse(nearer, candidateStep, step);
+    } else {
+      sum = hn::Min(sum, candidate);
+    }
+  }
+
+  // Takes the other chain's nearest where it is nearer, or as near and a
+  // smaller site.
+  void merge(const Chain& other) {
+    if constexpr (kSites) {
+      const auto take = hn::Or(hn::Lt(other.sum, sum), hn::And(hn::Eq(other.sum, sum), hn::Gt(other.step, step)));
+      sum = hn::IfThenElse(take, other.sum, sum);
+      step = hn::IfThenElse(take, other.step, step);
+    } else {
+      sum = hn::Min(sum, other.sum);
+    }
+  }
+};
+
+// The nearest of the sites lo..hi to each of a vector of pixels, in four
+// chains of sites (every fourth one) so that no comparison waits on the one
+// before; of equal sums the smallest site, -1 where none has a square.
+template <bool kSites, class D, class V = hn::Vec<D>>
+void NearestOfSites(D d, V pixels, const double* g, std::size_t lo, std::size_t hi, V& nearest, V& site) {
+  const V inf = hn::Set(d, std::numeric_limits<double>::infinity());
+  Chain<kSites, V> a{inf, hn::Zero(d)}, b = a, c = a, e = a;
+  const V one = hn::Set(d, 1.0);
+  const V two = hn::Set(d, 2.0);
+  const V three = hn::Set(d, 3.0);
+  const V four = hn::Set(d, 4.0);
+  V step = hn::Sub(pixels, hn::Set(d, static_cast<double>(lo)));
+  std::size_t q = lo;
+  for (; q + 3 <= hi; q += 4) {
+    a.take(d, step, g[q]);
+    b.take(d, hn::Sub(step, one), g[q + 1]);
+    c.take(d, hn::Sub(step, two), g[q + 2]);
+    e.take(d, hn::Sub(step, three), g[q + 3]);
+    step = hn::Sub(step, four);
+  }
+  for (; q <= hi; ++q) {
+    a.take(d, step, g[q]);
+    step = hn::Sub(step, one);
+  }
+  a.merge(b);
+  c.merge(e);
+  a.merge(c);
+  nearest = a.sum;
+  if constexpr (kSites)
+    site = hn::IfThenElse(hn::Eq(nearest, inf), hn::Set(d, -1.0), hn::Sub(pixels, a.step));
+}
+
+template <bool kSites>
+std::size_t NearestWithinReachOf(const double* g, std::size_t length, std::size_t from, std::size_t widest,
+                                 double* value, std::int64_t* best) {
   const hn::ScalableTag<double> d;
   const hn::RebindToSigned<decltype(d)> di;
   const std::size_t lanes = hn::Lanes(d);
@@ -102,25 +168,22 @@ std::size_t NearestWithinReach(const double* g, std::size_t length, std::size_t 
     const double highest = std::min({hn::GetLane(hn::MaxOfLanes(d, hn::Add(pixels, reach))),
                                      static_cast<double>(backgroundAfter), static_cast<double>(length - 1)});
     if (highest - lowest >= static_cast<double>(widest)) return first;
-    auto nearest = hn::Set(d, std::numeric_limits<double>::infinity());
-    auto site = none;
-    const auto lo = static_cast<std::size_t>(lowest);
-    const auto hi = static_cast<std::size_t>(highest);
-    for (std::size_t q = lo; q <= hi; ++q) {
-      const auto at = hn::Set(d, static_cast<double>(q));
-      const auto step = hn::Sub(pixels, at);
-      const auto candidate = hn::MulAdd(step, step, hn::Set(d, g[q]));
-      const auto nearer = hn::Lt(candidate, nearest);
-      nearest = hn::IfThenElse(nearer, candidate, nearest);
-      site = hn::IfThenElse(nearer, at, site);
-    }
+    hn::Vec<decltype(d)> nearest, site;
+    NearestOfSites<kSites>(d, pixels, g, static_cast<std::size_t>(lowest), static_cast<std::size_t>(highest),
+                           nearest, site);
     hn::StoreU(nearest, d, value + first);
-    hn::StoreU(hn::ConvertTo(di, site), di, best + first);
+    if constexpr (kSites) hn::StoreU(hn::ConvertTo(di, site), di, best + first);
     const double background =
         hn::GetLane(hn::MaxOfLanes(d, hn::IfThenElse(hn::Eq(here, hn::Zero(d)), pixels, none)));
     backgroundBefore = std::max(backgroundBefore, background);
   }
   return length;
+}
+
+std::size_t NearestWithinReach(const double* g, std::size_t length, std::size_t from, std::size_t widest,
+                               double* value, std::int64_t* best) {
+  if (best == nullptr) return NearestWithinReachOf<false>(g, length, from, widest, value, best);
+  return NearestWithinReachOf<true>(g, length, from, widest, value, best);
 }
 
 void ReplaceValue(std::int32_t* d, std::size_t n, std::int32_t from, std::int32_t to) {

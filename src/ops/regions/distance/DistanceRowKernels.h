@@ -35,7 +35,8 @@ void takeNearerOfNext(double* row, double* next, std::size_t n, double spacing);
 // background pixels, g == 0, nearest x on either side). Stops at the first
 // vector whose pixels see more than widest sites and returns its first
 // pixel, else returns length (also, at once, for lines shorter than a
-// vector). Exact where every sum is below 2^53.
+// vector). best may be null where only the sums are wanted. Exact where
+// every sum is below 2^53.
 std::size_t nearestWithinReach(const double* g, std::size_t length, std::size_t from, std::size_t widest,
                                double* value, std::int64_t* best);
 

@@ -222,7 +222,7 @@ void envelopePass(const Transform& t, std::size_t axis, bool last) {
                  }
                  for (std::size_t b = 0; b < lines; ++b)
                    envelope.solve(squares + b * length, length, value.data() + b * length,
-                                  best.data() + b * length);
+                                  t.features != nullptr ? best.data() + b * length : nullptr);
                  writeValues(t, walk, axis, last, value.data(), length, lines);
                  if (t.features != nullptr) {
                    for (std::size_t plane = axis + 1; plane < numDims; ++plane) {

@@ -60,8 +60,9 @@ class LowerEnvelope {
   LowerEnvelope(const Metric& metric, std::size_t length, double squaresBelow)
       : metric_(metric), sites_(length), starts_(length), sumsExactInDouble_(squaresBelow < 0x1p53) {}
 
-  // best[x] receives the chosen q for every x, or -1 when every g is none;
-  // value[x] the minimum. g and value may not alias.
+  // best[x] receives the chosen q for every x, or -1 when every g is none
+  // (best may be null where only the sums are wanted); value[x] the
+  // minimum. g and value may not alias.
   //
   // With exact squares a background pixel b (g[b] == 0) parts the line: a
   // site beyond it, seen from x, is strictly farther than b itself; and a
@@ -102,7 +103,7 @@ class LowerEnvelope {
     const std::ptrdiff_t top = build(g, lo, hi);
     if (top < 0) {
       std::fill(value + from, value + to, kNoSquare);
-      std::fill(best + from, best + to, -1);
+      if (best != nullptr) std::fill(best + from, best + to, -1);
       return;
     }
     if constexpr (kIsExact<Metric>) {
@@ -116,7 +117,7 @@ class LowerEnvelope {
         for (; x < end; ++x) {
           const std::int64_t step = static_cast<std::int64_t>(x) - q;
           value[x] = static_cast<double>(gq + step * step);
-          best[x] = q;
+          if (best != nullptr) best[x] = q;
         }
       }
     } else {
@@ -126,7 +127,7 @@ class LowerEnvelope {
         while (k < top && starts_[static_cast<std::size_t>(k + 1)] < xs) ++k;
         const std::int64_t q = sites_[static_cast<std::size_t>(k)];
         value[x] = g[q] + metric_.square(static_cast<std::int64_t>(x) - q);
-        best[x] = q;
+        if (best != nullptr) best[x] = q;
       }
     }
   }
