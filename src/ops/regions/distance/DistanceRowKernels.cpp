@@ -49,6 +49,24 @@ void SquareRootsOf(const double* values, double* roots, std::size_t n) {
   for (; x < n; ++x) roots[x] = std::sqrt(values[x]);
 }
 
+void MarkBackground(const std::uint8_t* in, const double* behind, double* out, std::size_t n) {
+  const hn::ScalableTag<double> d;
+  const hn::Rebind<std::int32_t, decltype(d)> d32;
+  const hn::Rebind<std::uint8_t, decltype(d)> d8;
+  const std::size_t lanes = hn::Lanes(d);
+  const auto zero = hn::Zero(d);
+  const auto one = hn::Set(d, 1.0);
+  const auto none = hn::Set(d, std::numeric_limits<double>::infinity());
+  std::size_t x = 0;
+  for (; x + lanes <= n; x += lanes) {
+    const auto background = hn::Eq(hn::PromoteTo(d, hn::PromoteTo(d32, hn::LoadU(d8, in + x))), zero);
+    const auto reached = behind == nullptr ? none : hn::Add(hn::LoadU(d, behind + x), one);
+    hn::StoreU(hn::IfThenZeroElse(background, reached), d, out + x);
+  }
+  for (; x < n; ++x)
+    out[x] = in[x] == 0 ? 0.0 : behind == nullptr ? std::numeric_limits<double>::infinity() : behind[x] + 1.0;
+}
+
 void TakeNearerOfNext(double* row, double* next, std::size_t n, double spacing) {
   const hn::ScalableTag<double> d;
   const std::size_t lanes = hn::Lanes(d);
@@ -134,6 +152,18 @@ void NearestOfSites(D d, V pixels, const double* g, std::size_t lo, std::size_t 
     site = hn::IfThenElse(hn::Eq(nearest, inf), hn::Set(d, -1.0), hn::Sub(pixels, a.step));
 }
 
+// The first background pixel (g == 0) at or after p, or length.
+template <class D>
+std::size_t NextBackground(D d, const double* g, std::size_t p, std::size_t length) {
+  const std::size_t lanes = hn::Lanes(d);
+  for (; p + lanes <= length; p += lanes) {
+    const std::intptr_t found = hn::FindFirstTrue(d, hn::Eq(hn::LoadU(d, g + p), hn::Zero(d)));
+    if (found >= 0) return p + static_cast<std::size_t>(found);
+  }
+  while (p < length && g[p] != 0) ++p;
+  return p;
+}
+
 template <bool kSites>
 std::size_t NearestWithinReachOf(const double* g, std::size_t length, std::size_t from, std::size_t widest,
                                  double* value, std::int64_t* best) {
@@ -147,8 +177,7 @@ std::size_t NearestWithinReachOf(const double* g, std::size_t length, std::size_
   // first at or after its last pixel (length: none), sought again once the
   // vectors pass it.
   double backgroundBefore = -1;
-  std::size_t backgroundAfter = from;
-  while (backgroundAfter < length && g[backgroundAfter] != 0) ++backgroundAfter;
+  std::size_t backgroundAfter = NextBackground(d, g, from, length);
   for (std::size_t x = from; x < length; x += lanes) {
     // The last vector ends with the line, over pixels done before.
     const std::size_t first = std::min(x, length - lanes);
@@ -158,10 +187,7 @@ std::size_t NearestWithinReachOf(const double* g, std::size_t length, std::size_
     // Sites farther than sqrt(g[x]) from x are farther than x's own; the
     // + 1 keeps a rounded root from cutting one off.
     const auto reach = hn::Add(hn::Floor(hn::Sqrt(here)), one);
-    if (backgroundAfter < last) {
-      backgroundAfter = last;
-      while (backgroundAfter < length && g[backgroundAfter] != 0) ++backgroundAfter;
-    }
+    if (backgroundAfter < last) backgroundAfter = NextBackground(d, g, last, length);
     // (The last vector may start before the background seen last.)
     const double below = backgroundBefore <= static_cast<double>(first) ? std::max(backgroundBefore, 0.0) : 0.0;
     const double lowest = std::max(hn::GetLane(hn::MinOfLanes(d, hn::Sub(pixels, reach))), below);
@@ -211,10 +237,15 @@ HWY_EXPORT(TakeNearerOfThree);
 HWY_EXPORT(ReplaceValue);
 HWY_EXPORT(SquareRootsOf);
 HWY_EXPORT(TakeNearerOfNext);
+HWY_EXPORT(MarkBackground);
 HWY_EXPORT(NearestWithinReach);
 
 void squareRootsOf(const double* values, double* roots, std::size_t n) {
   HWY_DYNAMIC_DISPATCH(SquareRootsOf)(values, roots, n);
+}
+
+void markBackground(const std::uint8_t* in, const double* behind, double* out, std::size_t n) {
+  HWY_DYNAMIC_DISPATCH(MarkBackground)(in, behind, out, n);
 }
 
 void takeNearerOfNext(double* row, double* next, std::size_t n, double spacing) {

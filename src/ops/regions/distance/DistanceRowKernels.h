@@ -22,6 +22,11 @@ void takeNearerOfThree(std::int32_t* row, const std::int32_t* a, const std::int3
 // roots[x] = the square root of values[x], for x < n; roots may be values.
 void squareRootsOf(const double* values, double* roots, std::size_t n);
 
+// The forward sweep of a pass along a slow axis, one row of bytes: out[x] =
+// 0 where in[x] is 0 (background), else behind[x] + 1, or infinity on the
+// first row (behind null), for x < n.
+void markBackground(const std::uint8_t* in, const double* behind, double* out, std::size_t n);
+
 // The backward sweep of a pass along a slow axis, one row: with steps =
 // min(row[x], next[x] + 1), next[x] = steps and row[x] = (steps *
 // spacing)^2, for x < n; row and next must not overlap.

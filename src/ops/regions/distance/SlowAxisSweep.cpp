@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <limits>
+#include <type_traits>
 #include <vector>
 
 #include "src/ops/engine/ElementDispatch.h"
@@ -29,6 +31,13 @@ constexpr double kStart[2] = {0.0, std::numeric_limits<double>::infinity()};
 // background and objects alternate unforeseeably.
 template <class In>
 void markRow(const In* in, std::ptrdiff_t stride, const double* behind, double* out, std::size_t n) {
+  if constexpr (std::is_integral_v<In> && sizeof(In) == 1) {
+    // A byte is nonzero where its element is.
+    if (stride == 1) {
+      markBackground(reinterpret_cast<const std::uint8_t*>(in), behind, out, n);
+      return;
+    }
+  }
   const auto start = [&](std::size_t x) {
     return kStart[in[static_cast<std::ptrdiff_t>(x) * stride] != In(0)];
   };
