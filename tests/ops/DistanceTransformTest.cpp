@@ -143,12 +143,16 @@ TEST(EuclideanDistance, MatchesBruteForceWithItsTieRule) {
 
 TEST(EuclideanDistance, LinesLongerThanVectorsMatchBruteForce) {
   // Background from dense to all but absent: few and many sites within
-  // reach of each vector of pixels, and runs long enough for the envelope.
+  // reach of each vector of pixels, and runs long enough for the envelope;
+  // slices across the last dimension enough for each of the workers to
+  // carry some through the later passes, and too few.
   const struct {
     std::vector<std::size_t> sizes;
     double background;
-  } cases[] = {{{150, 9}, 0.5}, {{150, 9}, 0.1}, {{150, 9}, 0.01}, {{150, 9}, 0.002},
-               {{70, 6, 4}, 0.05}, {{130, 1, 3}, 0.004}, {{9, 150}, 0.02}};
+    unsigned threads;
+  } cases[] = {{{150, 9}, 0.5, 1},   {{150, 9}, 0.1, 2},     {{150, 9}, 0.01, 1},
+               {{150, 9}, 0.002, 3}, {{70, 6, 4}, 0.05, 1},  {{130, 1, 3}, 0.004, 2},
+               {{9, 150}, 0.02, 2},  {{40, 7, 24}, 0.03, 3}, {{12, 5, 9, 17}, 0.01, 2}};
   Random random(23);
   for (const auto& c : cases) {
     std::size_t numPixels = 1;
@@ -163,10 +167,12 @@ TEST(EuclideanDistance, LinesLongerThanVectorsMatchBruteForce) {
     std::vector<std::int64_t> features(numPixels * numDims);
     const ImageView distanceView(distances.data(), c.sizes);
     const ImageView featureView(features.data(), featureSizes);
-    euclideanDistanceTransform(ConstImageView(image.data(), c.sizes), {}, &distanceView, &featureView);
+    DistanceOptions options;
+    options.threads = c.threads;
+    euclideanDistanceTransform(ConstImageView(image.data(), c.sizes), {}, &distanceView, &featureView, options);
     std::vector<double> alone(numPixels);
     const ImageView aloneView(alone.data(), c.sizes);
-    euclideanDistanceTransform(ConstImageView(image.data(), c.sizes), {}, &aloneView, nullptr);
+    euclideanDistanceTransform(ConstImageView(image.data(), c.sizes), {}, &aloneView, nullptr, options);
     for (std::size_t p = 0; p < numPixels; ++p) {
       const Nearest expected = bruteForce(image, c.sizes, {}, p);
       SCOPED_TRACE("background " + std::to_string(c.background) + ", pixel " + std::to_string(p));

@@ -186,62 +186,124 @@ void firstPassOf(const Transform& t, std::size_t axis, bool last) {
                       [&](auto tag) { firstPass<Metric, decltype(tag), Feature>(t, axis, last); });
 }
 
-// A later pass, along axis, the dimensions above it done.
+// A bound on every squared distance of the image.
+double squaresBoundOf(const std::vector<std::size_t>& sizes) {
+  double bound = 0;
+  for (const std::size_t size : sizes) bound += static_cast<double>(size) * static_cast<double>(size);
+  return bound;
+}
+
+// What a worker needs for the lines along one axis: their envelope and a
+// block of lines' buffers, made once.
 template <class Metric, class Feature>
-void envelopePass(const Transform& t, std::size_t axis, bool last) {
+struct AxisScratch {
+  AxisScratch(const Transform& t, std::size_t axis)
+      : length(t.input.sizes()[axis]),
+        envelope(Metric(t.spacing[axis]), length, squaresBoundOf(t.input.sizes())),
+        g(length * kBlock),
+        value(length * kBlock),
+        best(length * kBlock),
+        held(length * kBlock) {}
+  std::size_t length;
+  LowerEnvelope<Metric> envelope;
+  RowBuffer<double> g;
+  RowBuffer<double> value;
+  RowBuffer<std::int64_t> best;
+  RowBuffer<Feature> held;
+};
+
+// Lines firstLine to endLine - 1 along axis of a later pass, the dimensions
+// above it done.
+template <class Metric, class Feature>
+void envelopeLines(const Transform& t, std::size_t axis, bool last, std::size_t firstLine, std::size_t endLine,
+                   AxisScratch<Metric, Feature>& scratch, StopCheck& stop, bool ownerThread) {
   const std::vector<std::size_t>& sizes = t.input.sizes();
   const std::size_t numDims = sizes.size();
   const std::size_t length = sizes[axis];
-  const std::size_t numLines = t.input.numPixels() / length;
-  const Metric metric(t.spacing[axis]);
-  double squaresBound = 0;
-  for (const std::size_t size : sizes) squaresBound += static_cast<double>(size) * static_cast<double>(size);
+  LineWalk walk(sizes, axis, firstLine);
+  for (std::size_t n = firstLine; n < endLine;) {
+    const std::size_t count = blockAt(n, endLine, axis, sizes);
+    withLineCount(count, [&](auto lines) {
+      stop.checkpoint(ownerThread, 4 * length * lines);
+      const Lines<double> stored = linesOf<double>(t.squares.data(), t.squares.strides(), walk, axis);
+      // A contiguous line is read where it lies; the others are gathered a
+      // block at a time.
+      const double* squares = stored.first;
+      if (stored.stride != 1 || lines != 1) {
+        for (std::size_t x = 0; x < length; ++x)
+          for (std::size_t b = 0; b < lines; ++b) scratch.g[b * length + x] = stored(b, x);
+        squares = scratch.g.data();
+      }
+      for (std::size_t b = 0; b < lines; ++b)
+        scratch.envelope.solve(squares + b * length, length, scratch.value.data() + b * length,
+                               t.features != nullptr ? scratch.best.data() + b * length : nullptr);
+      writeValues(t, walk, axis, last, scratch.value.data(), length, lines);
+      if (t.features != nullptr) {
+        const std::int64_t* const best = scratch.best.data();
+        for (std::size_t plane = axis + 1; plane < numDims; ++plane) {
+          const Lines<Feature> subscripts = featureLines<Feature>(*t.features, walk, plane, axis);
+          for (std::size_t x = 0; x < length; ++x)
+            for (std::size_t b = 0; b < lines; ++b) scratch.held[b * length + x] = subscripts(b, x);
+          for (std::size_t x = 0; x < length; ++x)
+            for (std::size_t b = 0; b < lines; ++b) {
+              const std::int64_t from = best[b * length + x];
+              subscripts(b, x) = from < 0 ? Feature(-1) : scratch.held[b * length + static_cast<std::size_t>(from)];
+            }
+        }
+        writeOwnSubscripts<Feature>(t, walk, axis, best, length, lines);
+      }
+    });
+    for (std::size_t b = 0; b < count; ++b) walk.next();
+    n += count;
+  }
+}
+
+// A later pass, along axis, the dimensions above it done.
+template <class Metric, class Feature>
+void envelopePass(const Transform& t, std::size_t axis, bool last) {
+  const std::size_t numLines = t.input.numPixels() / t.input.sizes()[axis];
   StopCheck stop(t.options.cancellation);
   runSlabs(numLines, t.options.threads, static_cast<double>(t.input.numPixels()), stop,
            [&](std::size_t firstLine, std::size_t endLine) {
-             LowerEnvelope<Metric> envelope(metric, length, squaresBound);
-             RowBuffer<double> g(length * kBlock);
-             RowBuffer<double> value(length * kBlock);
-             RowBuffer<std::int64_t> best(length * kBlock);
-             RowBuffer<Feature> held(length * kBlock);
+             AxisScratch<Metric, Feature> scratch(t, axis);
+             envelopeLines(t, axis, last, firstLine, endLine, scratch, stop, stop.inOwnerThread());
+           });
+}
+
+// Slices across the last dimension a worker takes at the least for the
+// passes to run slice by slice.
+constexpr std::size_t kSlicesPerWorker = 2 * kSlabsPerWorker;
+
+// The passes along every dimension but the last, down to dimension 0, a
+// slice across the last at a time: they mix pixels only within a slice, so
+// a worker carries its slice through all of them while it lies in its
+// cache, instead of each pass reading and writing the whole image from
+// memory, which the workers then share. Where the slices are too few to
+// spread over the workers, pass after pass.
+template <class Metric, class Feature>
+void laterPasses(const Transform& t) {
+  const std::vector<std::size_t>& sizes = t.input.sizes();
+  const std::size_t numDims = sizes.size();
+  const std::size_t numSlices = sizes.back();
+  const unsigned workers = resolveThreadCount(t.options.threads);
+  if (numDims < 3 || numSlices < kSlicesPerWorker * workers) {
+    for (std::size_t axis = numDims - 1; axis-- > 0;) envelopePass<Metric, Feature>(t, axis, axis == 0);
+    return;
+  }
+  const std::size_t slicePixels = t.input.numPixels() / numSlices;
+  StopCheck stop(t.options.cancellation);
+  runSlabs(numSlices, t.options.threads, static_cast<double>(t.input.numPixels() * (numDims - 1)), stop,
+           [&](std::size_t firstSlice, std::size_t endSlice) {
+             std::vector<AxisScratch<Metric, Feature>> scratch;
+             scratch.reserve(numDims - 1);
+             for (std::size_t axis = 0; axis + 1 < numDims; ++axis) scratch.emplace_back(t, axis);
              const bool ownerThread = stop.inOwnerThread();
-             LineWalk walk(sizes, axis, firstLine);
-             for (std::size_t n = firstLine; n < endLine;) {
-               const std::size_t count = blockAt(n, endLine, axis, sizes);
-               withLineCount(count, [&](auto lines) {
-                 stop.checkpoint(ownerThread, 4 * length * lines);
-                 const Lines<double> stored =
-                     linesOf<double>(t.squares.data(), t.squares.strides(), walk, axis);
-                 // A contiguous line is read where it lies; the others are
-                 // gathered a block at a time.
-                 const double* squares = stored.first;
-                 if (stored.stride != 1 || lines != 1) {
-                   for (std::size_t x = 0; x < length; ++x)
-                     for (std::size_t b = 0; b < lines; ++b) g[b * length + x] = stored(b, x);
-                   squares = g.data();
-                 }
-                 for (std::size_t b = 0; b < lines; ++b)
-                   envelope.solve(squares + b * length, length, value.data() + b * length,
-                                  t.features != nullptr ? best.data() + b * length : nullptr);
-                 writeValues(t, walk, axis, last, value.data(), length, lines);
-                 if (t.features != nullptr) {
-                   for (std::size_t plane = axis + 1; plane < numDims; ++plane) {
-                     const Lines<Feature> subscripts = featureLines<Feature>(*t.features, walk, plane, axis);
-                     for (std::size_t x = 0; x < length; ++x)
-                       for (std::size_t b = 0; b < lines; ++b) held[b * length + x] = subscripts(b, x);
-                     for (std::size_t x = 0; x < length; ++x)
-                       for (std::size_t b = 0; b < lines; ++b) {
-                         const std::int64_t from = best[b * length + x];
-                         subscripts(b, x) =
-                             from < 0 ? Feature(-1) : held[b * length + static_cast<std::size_t>(from)];
-                       }
-                   }
-                   writeOwnSubscripts<Feature>(t, walk, axis, best.data(), length, lines);
-                 }
-               });
-               for (std::size_t b = 0; b < count; ++b) walk.next();
-               n += count;
-             }
+             for (std::size_t slice = firstSlice; slice < endSlice; ++slice)
+               for (std::size_t axis = numDims - 1; axis-- > 0;) {
+                 const std::size_t sliceLines = slicePixels / sizes[axis];
+                 envelopeLines(t, axis, axis == 0, slice * sliceLines, (slice + 1) * sliceLines, scratch[axis],
+                               stop, ownerThread);
+               }
            });
 }
 
@@ -249,8 +311,7 @@ template <class Metric, class Feature>
 void transform(const Transform& t) {
   const std::size_t numDims = t.input.numDims();
   firstPassOf<Metric, Feature>(t, numDims - 1, numDims == 1);
-  for (std::size_t axis = numDims - 1; axis-- > 0;)
-    envelopePass<Metric, Feature>(t, axis, axis == 0);
+  if (numDims > 1) laterPasses<Metric, Feature>(t);
 }
 
 // Calls run<Metric>() with the metric the spacings call for.
