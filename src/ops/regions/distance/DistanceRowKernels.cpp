@@ -87,23 +87,29 @@ void TakeNearerOfNext(double* row, double* next, std::size_t n, double spacing) 
   }
 }
 
-// One chain of sites for a vector of pixels: the least sum so far and its
-// step (pixel - site; a larger step is a smaller site). With kSites false,
-// only the sums.
+// One chain of sites for two vectors of pixels: the least sums so far and
+// their steps (pixel - site; a larger step is a smaller site). With kSites
+// false, only the sums.
 template <bool kSites, class V>
 struct Chain {
-  V sum;
-  V step;
+  V sum0, sum1;
+  V step0, step1;
 
   template <class D>
-  void take(D d, V candidateStep, double square) {
-    const V candidate = hn::MulAdd(candidateStep, candidateStep, hn::Set(d, square));
+  void take(D d, V candidateStep0, V candidateStep1, const double* square) {
+    const V g = hn::Set(d, *square);
+    const V candidate0 = hn::MulAdd(candidateStep0, candidateStep0, g);
+    const V candidate1 = hn::MulAdd(candidateStep1, candidateStep1, g);
     if constexpr (kSites) {
-      const auto nearer = hn::Lt(candidate, sum);
-      sum = hn::IfThenElse(nearer, candidate, sum);
-      step = hn::IfThenElse(nearer, candidateStep, step);
+      const auto nearer0 = hn::Lt(candidate0, sum0);
+      const auto nearer1 = hn::Lt(candidate1, sum1);
+      sum0 = hn::IfThenElse(nearer0, candidate0, sum0);
+      sum1 = hn::IfThenElse(nearer1, candidate1, sum1);
+      step0 = hn::IfThenElse(nearer0, candidateStep0, step0);
+      step1 = hn::IfThenElse(nearer1, candidateStep1, step1);
     } else {
-      sum = hn::Min(sum, candidate);
+      sum0 = hn::Min(sum0, candidate0);
+      sum1 = hn::Min(sum1, candidate1);
     }
   }
 
@@ -111,45 +117,54 @@ struct Chain {
   // smaller site.
   void merge(const Chain& other) {
     if constexpr (kSites) {
-      const auto take = hn::Or(hn::Lt(other.sum, sum), hn::And(hn::Eq(other.sum, sum), hn::Gt(other.step, step)));
-      sum = hn::IfThenElse(take, other.sum, sum);
-      step = hn::IfThenElse(take, other.step, step);
+      const auto take0 =
+          hn::Or(hn::Lt(other.sum0, sum0), hn::And(hn::Eq(other.sum0, sum0), hn::Gt(other.step0, step0)));
+      const auto take1 =
+          hn::Or(hn::Lt(other.sum1, sum1), hn::And(hn::Eq(other.sum1, sum1), hn::Gt(other.step1, step1)));
+      sum0 = hn::IfThenElse(take0, other.sum0, sum0);
+      sum1 = hn::IfThenElse(take1, other.sum1, sum1);
+      step0 = hn::IfThenElse(take0, other.step0, step0);
+      step1 = hn::IfThenElse(take1, other.step1, step1);
     } else {
-      sum = hn::Min(sum, other.sum);
+      sum0 = hn::Min(sum0, other.sum0);
+      sum1 = hn::Min(sum1, other.sum1);
     }
   }
 };
 
-// The nearest of the sites lo..hi to each of a vector of pixels, in four
-// chains of sites (every fourth one) so that no comparison waits on the one
-// before; of equal sums the smallest site, -1 where none has a square.
+// The nearest of the sites lo..hi to each of two vectors of pixels
+// (pixels1 the lanes after pixels0), in four chains of sites (every fourth
+// one) so that no comparison waits on the one before; of equal sums the
+// smallest site.
 template <bool kSites, class D, class V = hn::Vec<D>>
-void NearestOfSites(D d, V pixels, const double* g, std::size_t lo, std::size_t hi, V& nearest, V& site) {
+Chain<kSites, V> NearestOfSites(D d, V pixels0, V pixels1, const double* g, std::size_t lo, std::size_t hi) {
   const V inf = hn::Set(d, std::numeric_limits<double>::infinity());
-  Chain<kSites, V> a{inf, hn::Zero(d)}, b = a, c = a, e = a;
+  Chain<kSites, V> a{inf, inf, hn::Zero(d), hn::Zero(d)}, b = a, c = a, e = a;
   const V one = hn::Set(d, 1.0);
   const V two = hn::Set(d, 2.0);
   const V three = hn::Set(d, 3.0);
   const V four = hn::Set(d, 4.0);
-  V step = hn::Sub(pixels, hn::Set(d, static_cast<double>(lo)));
+  const V at = hn::Set(d, static_cast<double>(lo));
+  V step0 = hn::Sub(pixels0, at);
+  V step1 = hn::Sub(pixels1, at);
   std::size_t q = lo;
   for (; q + 3 <= hi; q += 4) {
-    a.take(d, step, g[q]);
-    b.take(d, hn::Sub(step, one), g[q + 1]);
-    c.take(d, hn::Sub(step, two), g[q + 2]);
-    e.take(d, hn::Sub(step, three), g[q + 3]);
-    step = hn::Sub(step, four);
+    a.take(d, step0, step1, g + q);
+    b.take(d, hn::Sub(step0, one), hn::Sub(step1, one), g + q + 1);
+    c.take(d, hn::Sub(step0, two), hn::Sub(step1, two), g + q + 2);
+    e.take(d, hn::Sub(step0, three), hn::Sub(step1, three), g + q + 3);
+    step0 = hn::Sub(step0, four);
+    step1 = hn::Sub(step1, four);
   }
   for (; q <= hi; ++q) {
-    a.take(d, step, g[q]);
-    step = hn::Sub(step, one);
+    a.take(d, step0, step1, g + q);
+    step0 = hn::Sub(step0, one);
+    step1 = hn::Sub(step1, one);
   }
   a.merge(b);
   c.merge(e);
   a.merge(c);
-  nearest = a.sum;
-  if constexpr (kSites)
-    site = hn::IfThenElse(hn::Eq(nearest, inf), hn::Set(d, -1.0), hn::Sub(pixels, a.step));
+  return a;
 }
 
 // The first background pixel (g == 0) at or after p, or length.
@@ -164,44 +179,69 @@ std::size_t NextBackground(D d, const double* g, std::size_t p, std::size_t leng
   return p;
 }
 
+template <bool kSites, class D, class V = hn::Vec<D>>
+void StoreNearest(D d, const V& sum, const V& step, V pixels, double* value, std::int64_t* best) {
+  hn::StoreU(sum, d, value);
+  if constexpr (kSites) {
+    const hn::RebindToSigned<D> di;
+    const V site = hn::IfThenElse(hn::Eq(sum, hn::Set(d, std::numeric_limits<double>::infinity())),
+                                  hn::Set(d, -1.0), hn::Sub(pixels, step));
+    hn::StoreU(hn::ConvertTo(di, site), di, best);
+  }
+}
+
+// Two vectors of pixels at a time: a vector's pixels see all but as many
+// sites as the pair's, at half the cost of fixing the sites per pixel.
 template <bool kSites>
 std::size_t NearestWithinReachOf(const double* g, std::size_t length, std::size_t from, std::size_t widest,
                                  double* value, std::int64_t* best) {
   const hn::ScalableTag<double> d;
-  const hn::RebindToSigned<decltype(d)> di;
   const std::size_t lanes = hn::Lanes(d);
-  if (length < lanes) return from;
+  const std::size_t span = 2 * lanes;
+  if (length < span) return from;
   const auto none = hn::Set(d, -1.0);
   const auto one = hn::Set(d, 1.0);
-  // The last background pixel before the vector (-1: none yet), and the
-  // first at or after its last pixel (length: none), sought again once the
-  // vectors pass it.
+  const auto laneCount = hn::Set(d, static_cast<double>(lanes));
+  // The last background pixel before the pixels (-1: none yet), and the
+  // first at or after their last (length: none), sought again once the
+  // pixels pass it.
   double backgroundBefore = -1;
   std::size_t backgroundAfter = NextBackground(d, g, from, length);
-  for (std::size_t x = from; x < length; x += lanes) {
-    // The last vector ends with the line, over pixels done before.
-    const std::size_t first = std::min(x, length - lanes);
-    const std::size_t last = first + lanes - 1;
-    const auto here = hn::LoadU(d, g + first);
-    const auto pixels = hn::Iota(d, static_cast<double>(first));
+  for (std::size_t x = from; x < length; x += span) {
+    // The last pair ends with the line, over pixels done before.
+    const std::size_t first = std::min(x, length - span);
+    const std::size_t last = first + span - 1;
+    const auto here0 = hn::LoadU(d, g + first);
+    const auto here1 = hn::LoadU(d, g + first + lanes);
+    const auto pixels0 = hn::Iota(d, static_cast<double>(first));
+    const auto pixels1 = hn::Add(pixels0, laneCount);
     // Sites farther than sqrt(g[x]) from x are farther than x's own; the
     // + 1 keeps a rounded root from cutting one off.
-    const auto reach = hn::Add(hn::Floor(hn::Sqrt(here)), one);
+    const auto reach0 = hn::Add(hn::Floor(hn::Sqrt(here0)), one);
+    const auto reach1 = hn::Add(hn::Floor(hn::Sqrt(here1)), one);
     if (backgroundAfter < last) backgroundAfter = NextBackground(d, g, last, length);
-    // (The last vector may start before the background seen last.)
+    // (The last pair may start before the background seen last.)
     const double below = backgroundBefore <= static_cast<double>(first) ? std::max(backgroundBefore, 0.0) : 0.0;
-    const double lowest = std::max(hn::GetLane(hn::MinOfLanes(d, hn::Sub(pixels, reach))), below);
-    const double highest = std::min({hn::GetLane(hn::MaxOfLanes(d, hn::Add(pixels, reach))),
-                                     static_cast<double>(backgroundAfter), static_cast<double>(length - 1)});
+    const double lowest = std::max(
+        hn::GetLane(hn::MinOfLanes(d, hn::Min(hn::Sub(pixels0, reach0), hn::Sub(pixels1, reach1)))), below);
+    const double highest =
+        std::min({hn::GetLane(hn::MaxOfLanes(d, hn::Max(hn::Add(pixels0, reach0), hn::Add(pixels1, reach1)))),
+                  static_cast<double>(backgroundAfter), static_cast<double>(length - 1)});
     if (highest - lowest >= static_cast<double>(widest)) return first;
-    hn::Vec<decltype(d)> nearest, site;
-    NearestOfSites<kSites>(d, pixels, g, static_cast<std::size_t>(lowest), static_cast<std::size_t>(highest),
-                           nearest, site);
-    hn::StoreU(nearest, d, value + first);
-    if constexpr (kSites) hn::StoreU(hn::ConvertTo(di, site), di, best + first);
-    const double background =
-        hn::GetLane(hn::MaxOfLanes(d, hn::IfThenElse(hn::Eq(here, hn::Zero(d)), pixels, none)));
-    backgroundBefore = std::max(backgroundBefore, background);
+    // The window widened to whole chains where the line holds them, so
+    // that the loop's count of rounds alone varies.
+    auto lo = static_cast<std::size_t>(lowest);
+    auto hi = static_cast<std::size_t>(highest);
+    const std::size_t missing = 3 - (hi - lo) % 4;
+    const std::size_t after = std::min(missing, length - 1 - hi);
+    hi += after;
+    lo -= std::min(missing - after, lo);
+    const Chain<kSites, hn::Vec<decltype(d)>> nearest = NearestOfSites<kSites>(d, pixels0, pixels1, g, lo, hi);
+    StoreNearest<kSites>(d, nearest.sum0, nearest.step0, pixels0, value + first, best + first);
+    StoreNearest<kSites>(d, nearest.sum1, nearest.step1, pixels1, value + first + lanes, best + first + lanes);
+    const auto background = hn::Max(hn::IfThenElse(hn::Eq(here0, hn::Zero(d)), pixels0, none),
+                                     hn::IfThenElse(hn::Eq(here1, hn::Zero(d)), pixels1, none));
+    backgroundBefore = std::max(backgroundBefore, hn::GetLane(hn::MaxOfLanes(d, background)));
   }
   return length;
 }
