@@ -93,7 +93,7 @@ class LowerEnvelope {
   // than an envelope of them.
   static constexpr std::size_t kWidestReach = 64;
   // Where the vectors stop, the envelope takes at least this many pixels
-  // (the most lanes of any target) and up to the next background pixel.
+  // (a pair of vectors of most targets) and up to the next background pixel.
   static constexpr std::size_t kRunPastVector = 32;
 
   // The envelope of the sites in [lo, hi) with a value, taken at the pixels
