@@ -48,6 +48,27 @@ void markRow(const In* in, std::ptrdiff_t stride, const double* behind, double* 
   }
 }
 
+// Each strip crosses every row of the image, so workers starting together
+// would all wait on the same fresh pages of the squares (numpy's large
+// arrays come as 2 MiB pages, which the kernel zeroes at their first
+// write). A write to each 4 KiB of the rows first, a slab of rows per
+// worker, spreads the zeroing over the workers; the sweeps then overwrite
+// every pixel.
+constexpr std::size_t kPageDoubles = 4096 / sizeof(double);
+
+void touchPages(const ImageView& squares, const DistanceOptions& options, StopCheck& stop) {
+  const std::size_t width = squares.sizes()[0];
+  const std::size_t numRows = squares.numPixels() / width;
+  runSlabs(numRows, options.threads, static_cast<double>(squares.numPixels()), stop,
+           [&](std::size_t firstRow, std::size_t endRow) {
+             LineWalk row(squares.sizes(), 0, firstRow);
+             for (std::size_t r = firstRow; r < endRow; ++r, row.next()) {
+               double* const out = static_cast<double*>(squares.data()) + row.offset(squares.strides());
+               for (std::size_t x = 0; x < width; x += kPageDoubles) out[x] = 0;
+             }
+           });
+}
+
 }  // namespace
 
 bool canSweepAlongSlowAxis(const ImageView& squares, std::size_t axis) {
@@ -70,6 +91,7 @@ void sweepAlongSlowAxis(const ConstImageView& input, std::size_t axis, double sp
   const std::ptrdiff_t inStride = input.strides()[0];
   const std::ptrdiff_t outStep = squares.strides()[axis];
   StopCheck stop(options.cancellation);
+  if (resolveThreadCount(options.threads) > 1) touchPages(squares, options, stop);
   dispatchElementType(input.type(), [&](auto tag) {
     using In = decltype(tag);
     runSlabs(numRows * stripsPerRow, options.threads, static_cast<double>(input.numPixels()) / 2, stop,
