@@ -7,6 +7,7 @@
 // lines per worker.
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -291,14 +292,17 @@ void laterPasses(const Transform& t) {
     return;
   }
   const std::size_t slicePixels = t.input.numPixels() / numSlices;
+  // Each worker takes the next slice free until none is left: a worker
+  // that other jobs slow down holds up the pass by one slice at most.
+  std::atomic<std::size_t> nextSlice{0};
   StopCheck stop(t.options.cancellation);
-  runSlabs(numSlices, t.options.threads, static_cast<double>(t.input.numPixels() * (numDims - 1)), stop,
-           [&](std::size_t firstSlice, std::size_t endSlice) {
+  runSlabs(workers, t.options.threads, static_cast<double>(t.input.numPixels() * (numDims - 1)), stop,
+           [&](std::size_t, std::size_t) {
              std::vector<AxisScratch<Metric, Feature>> scratch;
              scratch.reserve(numDims - 1);
              for (std::size_t axis = 0; axis + 1 < numDims; ++axis) scratch.emplace_back(t, axis);
              const bool ownerThread = stop.inOwnerThread();
-             for (std::size_t slice = firstSlice; slice < endSlice; ++slice)
+             for (std::size_t slice = nextSlice++; slice < numSlices; slice = nextSlice++)
                for (std::size_t axis = numDims - 1; axis-- > 0;) {
                  const std::size_t sliceLines = slicePixels / sizes[axis];
                  envelopeLines(t, axis, axis == 0, slice * sliceLines, (slice + 1) * sliceLines, scratch[axis],
