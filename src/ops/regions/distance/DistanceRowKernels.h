@@ -32,16 +32,16 @@ void markBackground(const std::uint8_t* in, const double* behind, double* out, s
 // spacing)^2, for x < n; row and next must not overlap.
 void takeNearerOfNext(double* row, double* next, std::size_t n, double spacing);
 
-// For the pixels x from from on, a vector of them at a time, of the sites q
+// For the pixels x from from on, two vectors of them at a time, of the sites q
 // of the line's length with a square g[q] (infinity for none) the one with
 // the least g[q] + (x - q)^2, of equal ones the smallest, in best[x] and that
 // sum in value[x] (-1 and infinity without a site), looking only at the
 // sites that can win (within sqrt(g[x]) of x, and no farther than the
 // background pixels, g == 0, nearest x on either side). Stops at the first
-// vector whose pixels see more than widest sites and returns its first
-// pixel, else returns length (also, at once, for lines shorter than a
-// vector). best may be null where only the sums are wanted. Exact where
-// every sum is below 2^53.
+// pair of vectors whose pixels see more than widest sites and returns its
+// first pixel, else returns length (returns from at once on lines shorter
+// than the pair). best may be null where only the sums are wanted. Exact
+// where every sum is below 2^53.
 std::size_t nearestWithinReach(const double* g, std::size_t length, std::size_t from, std::size_t widest,
                                double* value, std::int64_t* best);
 
