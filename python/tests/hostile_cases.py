@@ -34,19 +34,26 @@ BINARY = ["binary_erosion", "binary_dilation", "binary_opening", "binary_closing
 
 
 class Row:
-    """A drop-in: ours and the peer by module and name, the arguments of an
-    ordinary call besides the image, the image's keyword, whether float
-    results are compared within rounding (sums) rather than exactly, and
-    what it makes of the table's float64 image (own_image; None: takes it as
+    """A drop-in: ours and the peer by module and name (peer_module None:
+    ours alone, asked only to answer or raise), the arguments of an ordinary
+    call besides the image, the image's keyword, whether float results are
+    compared within rounding (sums) rather than exactly, what it makes of
+    the table's float64 image (own_image; None: takes it as it is), and
+    what makes either side's result comparable (result; None: compared as
     it is)."""
 
-    def __init__(self, module, name, peer_module, arguments, image="input", rounded=False, own_image=None):
+    def __init__(self, module, name, peer_module, arguments, image="input", rounded=False,
+                 own_image=None, result=None):
         self.ours = getattr(importlib.import_module(f"zvneighborhood.{module}"), name)
-        self.peer = getattr(importlib.import_module(peer_module), name)
+        self.peer = getattr(importlib.import_module(peer_module), name) if peer_module else None
         self.arguments = arguments
         self.image = image
         self.rounded = rounded
         self.own_image = own_image
+        self.result = result
+
+    def comparable(self, result):
+        return self.result(result) if self.result else result
 
 
 def _label_image(image):
@@ -57,6 +64,37 @@ def _label_image(image):
 def _grey_levels(image):
     """The table's image as the uint8 levels that watershed_ift takes."""
     return (np.asarray(image).astype(np.int64) % 256).astype(np.uint8)
+
+
+def _binary_image(image):
+    """The table's image as the masks that the functions of masks take."""
+    return np.asarray(image) > 0
+
+
+def _footprint_size(image):
+    """The footprints' ordinary size in place of the table's image."""
+    return 3
+
+
+def _maps(relabelled):
+    """relabel_sequential's answer with its maps as arrays: either side's
+    map is its own class."""
+    image, forward, inverse = relabelled
+    return image, forward.in_values, forward.out_values, inverse.in_values, inverse.out_values
+
+
+def _properties(regions):
+    """regionprops' region objects as arrays of some of their properties:
+    either side's objects are its own class."""
+    return (np.array([region.label for region in regions]),
+            np.array([region.area for region in regions]),
+            np.array([region.bbox for region in regions]),
+            np.array([region.centroid for region in regions]))
+
+
+def _segmentation(found):
+    """The pipeline's answer without its timings."""
+    return found.labels, found.table, found.threshold
 
 
 def _ndimage(name, arguments, rounded=False):
@@ -121,17 +159,44 @@ FUNCTIONS = dict([
      Row("measure", "regionprops_table", "skimage.measure",
          {"properties": ("label", "area", "centroid", "bbox")}, image="label_image",
          own_image=_label_image)),
+    ("ndimage.find_objects",
+     Row("ndimage", "find_objects", "scipy.ndimage", {}, own_image=_label_image)),
+    _ndimage("sum", {"labels": _labels_of, "index": [1, 2, 3]}, rounded=True),
+    ("ndimage.generate_binary_structure",
+     Row("ndimage", "generate_binary_structure", "scipy.ndimage", {"connectivity": 1},
+         image="rank", own_image=np.ndim)),
+    *((f"morphology.{name}", Row("morphology", name, "skimage.morphology", {}, image=size,
+                                 own_image=_footprint_size))
+      for name, size in [("square", "width"), ("cube", "width"), ("diamond", "radius"),
+                         ("disk", "radius"), ("octahedron", "radius"), ("ball", "radius"),
+                         ("star", "a")]),
+    ("morphology.rectangle", Row("morphology", "rectangle", "skimage.morphology", {"ncols": 4},
+                                 image="nrows", own_image=_footprint_size)),
+    ("morphology.ellipse", Row("morphology", "ellipse", "skimage.morphology.footprints",
+                               {"height": 2}, image="width", own_image=_footprint_size)),
+    ("morphology.remove_small_objects",
+     Row("morphology", "remove_small_objects", "skimage.morphology", {"min_size": 3}, image="ar",
+         own_image=_label_image)),
+    ("morphology.remove_small_holes",
+     Row("morphology", "remove_small_holes", "skimage.morphology", {"area_threshold": 3},
+         image="ar", own_image=_binary_image)),
+    *((f"segmentation.{name}", Row("segmentation", name, "skimage.segmentation", {}, image=image,
+                                   own_image=_label_image))
+      for name, image in [("clear_border", "labels"), ("find_boundaries", "label_img"),
+                          ("expand_labels", "label_image")]),
+    ("segmentation.relabel_sequential",
+     Row("segmentation", "relabel_sequential", "skimage.segmentation", {}, image="label_field",
+         own_image=_label_image, result=_maps)),
+    ("measure.euler_number", Row("measure", "euler_number", "skimage.measure", {}, image="image",
+                                 own_image=_binary_image)),
+    ("measure.regionprops", Row("measure", "regionprops", "skimage.measure", {},
+                                image="label_image", own_image=_label_image, result=_properties)),
+    # The pipeline is this package's own: asked only to answer or raise.
+    ("segmentation.segment", Row("segmentation", "segment", None, {}, image="image",
+                                 result=_segmentation)),
 ])
 
 
-# The functions of label images, each with its ordinary call of its own
-# image, for the tests of threads and memory (ALL_ROWS); not yet under the
-# hostile calls (of 2**62 pixels through zero strides ours, like the peers,
-# would read every one).
-LABEL_FUNCTIONS = dict([
-    ("ndimage.find_objects", Row("ndimage", "find_objects", "scipy.ndimage", {}, own_image=_label_image)),
-])
-ALL_ROWS = {**FUNCTIONS, **LABEL_FUNCTIONS}
 
 
 def _image(dtype=np.float64, shape=(5, 6)):
@@ -375,7 +440,7 @@ THREAD_ERRORS = {-1: ValueError, 1.5: TypeError, 2**70: ValueError, None: TypeEr
 
 
 def applies(row, required):
-    parameters = inspect.signature(row.peer).parameters
+    parameters = inspect.signature(row.peer or row.ours).parameters
     return all(argument == "input" or argument in parameters for argument in required)
 
 
@@ -417,6 +482,17 @@ def ordinary_call(row, image, changed=None, own=True):
     return call
 
 
+def _cases_of_array_input():
+    """The cases whose image is an array of other than one element."""
+    for case, required, change, _ in HOSTILE:
+        call = {"input": _image()}
+        change(call)
+        given = call["input"]
+        given = given.build(None) if isinstance(given, _Fresh) else given
+        if required == {"input"} and np.ndim(given) and np.size(given) != 1:
+            yield case
+
+
 # (function, case) where the peer itself crashes the interpreter: ours is
 # only asked not to.
 PEER_CRASHES = frozenset([
@@ -450,7 +526,9 @@ PEER_CRASHES = frozenset([
 # (function, case) that no implementation can finish: the answer takes
 # every one of 2**62 pixels through zero strides, so neither side is run.
 NEITHER_FINISHES = frozenset(
-    (name, case) for name in ["ndimage.value_indices", "measure.regionprops_table"]
+    (name, case) for name in ["ndimage.value_indices", "measure.regionprops_table",
+                              "ndimage.find_objects", "segmentation.relabel_sequential",
+                              "measure.regionprops", "measure.euler_number"]
     for case in ["as_strided shape past memory", "broadcast shape past memory"])
 
 POSITIONS = ["ndimage.minimum_position", "ndimage.maximum_position", "ndimage.extrema"]
@@ -573,4 +651,59 @@ DEPARTURES = {
        "whole, gets one bool and fails on it"
        for case in ["as_strided shape past memory", "broadcast shape past memory", "string",
                     "datetime"]},
+    ("ndimage.find_objects", "uint64 extremes"):
+        "scipy fails to make a list of 2**64 - 1 boxes (OverflowError), ours to count them "
+        "(ValueError)",
+    ("ndimage.find_objects", "object"): "object labels are refused (TypeError) as by every "
+                                        "measurement, where scipy's find_objects raises RuntimeError",
+    **{("ndimage.generate_binary_structure", case): "the rank is taken as a whole number "
+       "(TypeError), where scipy computes with an array in its place"
+       for case in ["empty input", "size-0 axes of huge extents"]},
+    **{(f"morphology.{name}", "0-d integer input"): "a negative radius is refused (ValueError), "
+       "where scikit-image's grid of -7 samples comes back 7 wide"
+       for name in ["ball", "octahedron"]},
+    **{(f"morphology.{name}", case): "an array radius is refused (TypeError), where "
+       "scikit-image's grid fails on it (AttributeError)"
+       for name in ["ball", "octahedron"] for case in _cases_of_array_input()},
+    ("morphology.remove_small_objects", "uint64 extremes"):
+        "scikit-image cannot label uint64 (TypeError); ours labels it",
+    **{("segmentation.clear_border", case): "labels other than native bool and integers (and "
+       "float64) are refused (TypeError), where scikit-image labels a copy of them"
+       for case in ["big-endian float64", "big-endian int32", "float16", "long double",
+                    "complex", "object", "datetime"]},
+    **{("segmentation.clear_border", case): "scikit-image raises a tuple here, which Python "
+       "refuses (TypeError); ours raises the ValueError it meant"
+       for case in ["mask of the wrong shape", "0-d mask"]},
+    ("segmentation.find_boundaries", "masked array input"): "a masked array is read as its data",
+    ("segmentation.find_boundaries", "uint64 extremes"):
+        "scipy takes uint64 through double: 2**64 - 1 and 2**63 compare equal to their neighbours",
+    ("segmentation.find_boundaries", "string"): "string labels are refused (TypeError), where "
+                                                "scipy raises RuntimeError",
+    **{("segmentation.expand_labels", case): "ours refuses the image (ValueError) before "
+       "indexing it, where scikit-image's indexing fails (IndexError, TypeError)"
+       for case in ["0-d input", "0-d integer input", "Python float input"]},
+    ("segmentation.expand_labels", "list input"): "scikit-image indexes a list as an array "
+                                                  "(TypeError); ours makes an array of it",
+    ("segmentation.expand_labels", "size-0 axes of huge extents"):
+        "scikit-image runs out of memory on an empty image; ours returns it",
+    **{("segmentation.expand_labels", case): "labels other than bool, integer and real (float16 "
+       "to float64) are refused (TypeError)"
+       for case in ["long double", "complex", "object", "string", "datetime"]},
+    **{("measure.euler_number", case): "a 0-d image is refused as of neither 2 nor 3 dimensions "
+       "(ValueError), where scipy's filter fails on it (RuntimeError)"
+       for case in ["0-d input", "0-d integer input"]},
+    ("measure.regionprops", "size-0 axes of huge extents"):
+        "scikit-image takes the maximum of an empty image and fails; ours gives no regions",
+    **{("measure.euler_number", case): "an image of neither 2 nor 3 dimensions is refused "
+       "(ValueError), where scikit-image fails on it (RuntimeError, AttributeError)"
+       for case in ["rank 1 input", "Python float input"]},
+    ("measure.euler_number", "list input"): "scikit-image compares a list with 0 (TypeError); "
+                                            "ours makes an array of it",
+    ("measure.euler_number", "size-0 axes of huge extents"):
+        "scikit-image pads an empty image into memory it cannot have; ours gives 0 at once",
+    **{("measure.regionprops", case): "scikit-image reads label_image.ndim before making an "
+       "array (AttributeError); ours makes it and refuses what it cannot measure (TypeError)"
+       for case in ["Python float input", "list input"]},
+    ("measure.regionprops", "uint64 extremes"):
+        "scikit-image cannot index a label past int64 (OverflowError); ours measures it",
 }

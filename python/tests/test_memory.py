@@ -12,7 +12,7 @@ import numpy as np
 import pytest
 
 from zvneighborhood import _core
-from hostile_cases import ALL_ROWS as FUNCTIONS, ordinary_call
+from hostile_cases import FUNCTIONS, ordinary_call
 
 # ASan keeps freed memory in quarantine, so the resident size grows there
 # whatever the code does; its own checks cover that build.

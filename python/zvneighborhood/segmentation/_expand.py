@@ -20,6 +20,8 @@ def expand_labels(label_image, distance=1):
     array([1, 1, 1, 1, 2, 2])
     """
     label_image = np.asarray(label_image)
+    if label_image.size == 0 and label_image.ndim:
+        return label_image.copy()  # at once, however long its other axes
     labels = _image(label_image)
     distances, nearest = distance_transform_edt(label_image == 0, return_indices=True)
     expanded = np.empty(labels.shape, labels.dtype)
