@@ -2,6 +2,8 @@
 core's live blocks where they were, and an allocation that fails in C++
 reaches Python as MemoryError, after which the module works on."""
 
+import ctypes
+import ctypes.util
 import os
 import resource
 import subprocess
@@ -18,10 +20,25 @@ from hostile_cases import FUNCTIONS, ordinary_call
 # whatever the code does; its own checks cover that build.
 SANITIZED = "asan" in os.environ.get("LD_PRELOAD", "")
 CALLS = 10**4
-GROWTH_BOUND = 2 * 2**20
+# Trimmed, 10**4 calls of every function grow the resident size by at most
+# a page; a leak of 200 bytes a call (malloc'd, never freed) grew it 2 to 3 MB.
+GROWTH_BOUND = 2**20
+
+_LIBC = ctypes.CDLL(ctypes.util.find_library("c"))
+# glibc's: free memory back to the system. Once earlier work in the process
+# has freed large arrays, glibc raises its mmap and trim thresholds (up to
+# 32 and 64 MB), and the next calls' blocks come from heaps it no longer
+# trims: h_maxima's resident size then grew 3.5 MB per 10**4 calls after the
+# command-line tests ran in the same pytest worker (0.4 MB with the
+# threshold fixed by MALLOC_MMAP_THRESHOLD_), all of it free memory that
+# malloc_trim returns. Measured after a trim, the size is the live memory's.
+_TRIM = getattr(_LIBC, "malloc_trim", None)
 
 
 def resident_bytes():
+    """The resident size, of the live memory where malloc can say which is."""
+    if _TRIM is not None:
+        _TRIM(0)
     with open("/proc/self/statm") as statm:
         return int(statm.read().split()[1]) * resource.getpagesize()
 
@@ -41,13 +58,6 @@ def test_repeated_calls_leave_the_resident_size_flat(name):
         for _ in range(CALLS):
             row.ours(**call)
         growth = resident_bytes() - resident
-        if growth >= GROWTH_BOUND:
-            # The heap a worker's earlier tests left may settle once; a
-            # leak grows again over the next calls.
-            resident = resident_bytes()
-            for _ in range(CALLS):
-                row.ours(**call)
-            growth = resident_bytes() - resident
     assert growth < GROWTH_BOUND, f"{growth} bytes more after {CALLS} calls"
     assert _core._host_blocks()[0] == live
 
