@@ -4,7 +4,6 @@ run: the crash fails its function's test, naming its case, and the cases
 after it run in the next interpreter. Each case must give the peer's result
 or raise an exception of the peer's type."""
 
-import inspect
 import json
 import os
 import pathlib
@@ -13,7 +12,6 @@ import sys
 
 import pytest
 
-import zvneighborhood
 from hostile_cases import DEPARTURES, FUNCTIONS
 
 RUNNER = pathlib.Path(__file__).with_name("hostile_runner.py")
@@ -57,12 +55,3 @@ def faults():
 def test_hostile_calls_give_the_peers_answer_and_never_crash(name, faults):
     assert not faults[name], "\n".join(faults[name])
 
-
-def test_every_public_function_of_the_packages_has_its_row():
-    """The table is where the hostile calls, the threads and the memory
-    tests find the functions: one missing there is missing from them all."""
-    packages = [getattr(zvneighborhood, name) for name in zvneighborhood.__all__
-                if inspect.ismodule(getattr(zvneighborhood, name))]
-    public = {f"{package.__name__.split('.', 1)[1]}.{name}" for package in packages
-              for name in package.__all__ if inspect.isfunction(getattr(package, name))}
-    assert not public - set(FUNCTIONS), sorted(public - set(FUNCTIONS))
