@@ -624,13 +624,14 @@ DEPARTURES = {
        for case in ["Python float input", "list input"]},
     ("ndimage.value_indices", "big-endian int32"):
         "scipy reads big-endian values as native ones: its keys come back byte-swapped",
-    **{("measure.regionprops_table", case): "scikit-image reads label_image.ndim before making "
-       "an array (AttributeError); ours makes it and refuses what it cannot measure (TypeError)"
+    **{(name, case): "scikit-image reads label_image.ndim before making an array "
+       "(AttributeError); ours makes it and refuses what it cannot measure (TypeError)"
+       for name in ["measure.regionprops_table", "measure.regionprops"]
        for case in ["Python float input", "list input"]},
     ("measure.regionprops_table", "size-0 axes of huge extents"):
         "scikit-image takes the maximum of an empty image and fails; ours gives the empty table",
-    ("measure.regionprops_table", "uint64 extremes"):
-        "scikit-image cannot index a label past int64 (OverflowError); ours measures it",
+    **{(name, "uint64 extremes"): "scikit-image cannot index a label past int64 (OverflowError); "
+       "ours measures it" for name in ["measure.regionprops_table", "measure.regionprops"]},
     ("segmentation.watershed", "size-0 axes of huge extents"):
         "scikit-image pads an empty image into memory it cannot have; ours returns it",
     **{(f"morphology.{name}", case): "scikit-image's Cython fails on 0-d and big-endian "
@@ -689,21 +690,13 @@ DEPARTURES = {
     **{("segmentation.expand_labels", case): "labels other than bool, integer and real (float16 "
        "to float64) are refused (TypeError)"
        for case in ["long double", "complex", "object", "string", "datetime"]},
-    **{("measure.euler_number", case): "a 0-d image is refused as of neither 2 nor 3 dimensions "
-       "(ValueError), where scipy's filter fails on it (RuntimeError)"
-       for case in ["0-d input", "0-d integer input"]},
     ("measure.regionprops", "size-0 axes of huge extents"):
         "scikit-image takes the maximum of an empty image and fails; ours gives no regions",
     **{("measure.euler_number", case): "an image of neither 2 nor 3 dimensions is refused "
        "(ValueError), where scikit-image fails on it (RuntimeError, AttributeError)"
-       for case in ["rank 1 input", "Python float input"]},
+       for case in ["0-d input", "0-d integer input", "rank 1 input", "Python float input"]},
     ("measure.euler_number", "list input"): "scikit-image compares a list with 0 (TypeError); "
                                             "ours makes an array of it",
     ("measure.euler_number", "size-0 axes of huge extents"):
         "scikit-image pads an empty image into memory it cannot have; ours gives 0 at once",
-    **{("measure.regionprops", case): "scikit-image reads label_image.ndim before making an "
-       "array (AttributeError); ours makes it and refuses what it cannot measure (TypeError)"
-       for case in ["Python float input", "list input"]},
-    ("measure.regionprops", "uint64 extremes"):
-        "scikit-image cannot index a label past int64 (OverflowError); ours measures it",
 }
