@@ -226,7 +226,8 @@ TEST(LineAndRegionFaults, ForestingTransformAndPeaksLeaveCleanlyOnEveryFailedAll
     expectSameOrBadAlloc<Pixels>(
         [&] { return peakCandidates(image, ConstImageView(maximum.data(), kSizes), window); });
     expectSameOrBadAlloc<std::tuple<Pixels, bool>>([&] {
-      const LabelPeakCandidates found = labelPeakCandidates(image, ConstImageView(labels.data(), kSizes), window);
+      const LabelPeakCandidates found =
+          labelPeakCandidates(image, ConstImageView(labels.data(), kSizes), window);
       return std::tuple<Pixels, bool>(found.pixels, found.labelled);
     });
   }
@@ -256,12 +257,15 @@ TEST(LineAndRegionFaults, LabelsAtFeaturesAndHistogramsLeaveCleanlyOnEveryFailed
       std::vector<std::int32_t> output(kPixels, -1);
       labelsAtFeatures(ConstImageView(markers.data(), kSizes),
                        ConstImageView(features.data(), ElementType::int32, {70, 9, 2}, {2, 140, 1}),
-                       ConstImageView(distances.data(), kSizes), 5.0, ImageView(output.data(), kSizes), threads);
+                       ConstImageView(distances.data(), kSizes), 5.0, ImageView(output.data(), kSizes),
+                       threads);
       return output;
     });
-    expectSameOrBadAlloc<std::vector<std::int64_t>>([&] { return integerHistogram(image, 0, 1000, threads); });
+    expectSameOrBadAlloc<std::vector<std::int64_t>>(
+        [&] { return integerHistogram(image, 0, 1000, threads); });
     expectSameOrBadAlloc<std::vector<std::int64_t>>([&] {
-      return uniformHistogram(image, {0.0, 250.0, 500.0, 750.0, 1000.0}, 4.0 / 1000.0, BinPrecision::float64, threads);
+      return uniformHistogram(image, {0.0, 250.0, 500.0, 750.0, 1000.0}, 4.0 / 1000.0, BinPrecision::float64,
+                              threads);
     });
   }
 }
