@@ -95,3 +95,58 @@ def test_an_allocation_failing_in_cpp_raises_memory_error_and_leaves_no_block():
     assert result.returncode == 0, result.stderr
     assert result.stdout.splitlines() == ["std::bad_alloc", "std::bad_alloc", "True",
                                           "[0.0, 0.0, 1.0, 2.0]"]
+
+
+# The foresting transform and the peaks of a 2000 x 2000 image under
+# address-space limits rising in steps of 8 MB above what the process maps
+# with its arrays made: each call finishes with the unlimited call's result
+# or raises MemoryError (numpy's or the operations' std::bad_alloc) with no
+# block of the core left live and the caller's output untouched; some limit
+# leaves numpy room and the operations none.
+LIMITED_REGION_GROWING = """
+import resource
+import numpy as np
+import zvneighborhood.ndimage as ndimage
+from zvneighborhood import _core, feature
+
+image = (np.arange(2000 * 2000) * 37 % 256).astype(np.uint8).reshape(2000, 2000)
+markers = np.zeros(image.shape, np.int32)
+markers[::50, ::50] = 1 + np.arange(40 * 40).reshape(40, 40)
+levels = np.random.default_rng(1).integers(0, 3, image.shape).astype(np.float32)
+output = np.empty(image.shape, np.int32)
+calls = {
+    "watershed_ift": (lambda: ndimage.watershed_ift(image, markers, output=output),
+                      ndimage.watershed_ift(image, markers)),
+    "peak_local_max": (lambda: feature.peak_local_max(levels, min_distance=1),
+                       feature.peak_local_max(levels, min_distance=1)),
+}
+with open("/proc/self/statm") as statm:
+    mapped = int(statm.read().split()[0]) * resource.getpagesize()
+live = _core._host_blocks()[0]
+for name, (call, expected) in calls.items():
+    for extra in range(4, 132, 8):
+        output[...] = -7
+        resource.setrlimit(resource.RLIMIT_AS, (mapped + extra * 2**20, resource.RLIM_INFINITY))
+        try:
+            result = call()
+            outcome = "finished" if np.array_equal(result, expected) else "another result"
+        except MemoryError as error:
+            outcome = str(error) if (output == -7).all() else "output written"
+        finally:
+            resource.setrlimit(resource.RLIMIT_AS, (resource.RLIM_INFINITY,) * 2)
+        print(name, outcome if _core._host_blocks()[0] == live else "blocks left live")
+"""
+
+
+@pytest.mark.skipif(SANITIZED, reason="ASan's shadow memory needs more address space than "
+                                      "any limit that shows a failure")
+def test_region_growing_under_address_space_limits_finishes_or_raises_memory_error():
+    result = subprocess.run([sys.executable, "-c", LIMITED_REGION_GROWING], capture_output=True,
+                            text=True, env=dict(os.environ), timeout=300)
+    assert result.returncode == 0, result.stderr
+    outcomes = [line.split(" ", 1) for line in result.stdout.splitlines()]
+    faults = [f"{name}: {outcome}" for name, outcome in outcomes
+              if outcome not in ("finished", "std::bad_alloc")
+              and not outcome.startswith("Unable to allocate")]
+    assert not faults, "\n".join(faults)
+    assert ["watershed_ift", "std::bad_alloc"] in outcomes
