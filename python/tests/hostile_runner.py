@@ -11,7 +11,8 @@ import warnings
 import numpy as np
 
 from zvneighborhood import _core
-from hostile_cases import FUNCTIONS, NEITHER_FINISHES, PEER_CRASHES, THREAD_ERRORS, all_calls
+from hostile_cases import FUNCTIONS, THREAD_ERRORS, all_calls
+from hostile_departures import NEITHER_FINISHES, PEER_CRASHES
 
 
 def report(**fields):

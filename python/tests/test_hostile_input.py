@@ -12,7 +12,8 @@ import sys
 
 import pytest
 
-from hostile_cases import DEPARTURES, FUNCTIONS
+from hostile_cases import FUNCTIONS
+from hostile_departures import DEPARTURES
 
 RUNNER = pathlib.Path(__file__).with_name("hostile_runner.py")
 

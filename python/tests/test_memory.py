@@ -87,14 +87,23 @@ print(ndimage.grey_erosion(np.arange(4.0), size=2).tolist())
 """
 
 
-@pytest.mark.skipif(SANITIZED, reason="ASan's shadow memory needs more address space than "
-                                      "any limit that shows a failure")
-def test_an_allocation_failing_in_cpp_raises_memory_error_and_leaves_no_block():
-    result = subprocess.run([sys.executable, "-c", OUT_OF_MEMORY], capture_output=True,
-                            text=True, env=dict(os.environ), timeout=120)
+# ASan's shadow memory needs more address space than any limit that shows
+# a failure.
+LIMITED = pytest.mark.skipif(SANITIZED, reason="address-space limits under ASan")
+
+
+def limited_child_lines(source):
+    """The lines that source, run in a fresh interpreter, prints."""
+    result = subprocess.run([sys.executable, "-c", source], capture_output=True, text=True,
+                            env=dict(os.environ), timeout=300)
     assert result.returncode == 0, result.stderr
-    assert result.stdout.splitlines() == ["std::bad_alloc", "std::bad_alloc", "True",
-                                          "[0.0, 0.0, 1.0, 2.0]"]
+    return result.stdout.splitlines()
+
+
+@LIMITED
+def test_an_allocation_failing_in_cpp_raises_memory_error_and_leaves_no_block():
+    assert limited_child_lines(OUT_OF_MEMORY) == ["std::bad_alloc", "std::bad_alloc", "True",
+                                                  "[0.0, 0.0, 1.0, 2.0]"]
 
 
 # The foresting transform and the peaks of a 2000 x 2000 image under
@@ -138,13 +147,9 @@ for name, (call, expected) in calls.items():
 """
 
 
-@pytest.mark.skipif(SANITIZED, reason="ASan's shadow memory needs more address space than "
-                                      "any limit that shows a failure")
+@LIMITED
 def test_region_growing_under_address_space_limits_finishes_or_raises_memory_error():
-    result = subprocess.run([sys.executable, "-c", LIMITED_REGION_GROWING], capture_output=True,
-                            text=True, env=dict(os.environ), timeout=300)
-    assert result.returncode == 0, result.stderr
-    outcomes = [line.split(" ", 1) for line in result.stdout.splitlines()]
+    outcomes = [line.split(" ", 1) for line in limited_child_lines(LIMITED_REGION_GROWING)]
     faults = [f"{name}: {outcome}" for name, outcome in outcomes
               if outcome not in ("finished", "std::bad_alloc")
               and not outcome.startswith("Unable to allocate")]

@@ -91,6 +91,12 @@ std::vector<Operation> operations() {
     options.cancellation = cancellation;
     return options;
   };
+  const auto distanceOptions = [](unsigned threads, const Cancellation& cancellation) {
+    DistanceOptions options;
+    options.threads = threads;
+    options.cancellation = cancellation;
+    return options;
+  };
   return {
       {"median",
        [=](Image& out, unsigned threads, const Cancellation& c) {
@@ -183,21 +189,15 @@ plus(), passages.view(), false, threads, c);
        },
        ElementType::uint8},
       {"Euclidean distance",
-       [](Image& out, unsigned threads, const Cancellation& c) {
-         DistanceOptions options;
-         options.threads = threads;
-         options.cancellation = c;
+       [=](Image& out, unsigned threads, const Cancellation& c) {
          const ImageView distances = out.view();
-         euclideanDistanceTransform(truth.view(), {}, &distances, nullptr, options);
+         euclideanDistanceTransform(truth.view(), {}, &distances, nullptr, distanceOptions(threads, c));
        },
        ElementType::float64},
       {"chamfer distance",
-       [](Image& out, unsigned threads, const Cancellation& c) {
-         DistanceOptions options;
-         options.threads = threads;
-         options.cancellation = c;
+       [=](Image& out, unsigned threads, const Cancellation& c) {
          const ImageView distances = out.view();
-         chamferDistanceTransform(truth.view(), box3x3(), &distances, nullptr, options);
+         chamferDistanceTransform(truth.view(), box3x3(), &distances, nullptr, distanceOptions(threads, c));
        },
        ElementType::int32},
       {"separable correlation",
