@@ -193,10 +193,9 @@ DEPARTURES = {
        for name in ["ball", "octahedron"] for case in _cases_of_array_input()},
     ("morphology.remove_small_objects", "uint64 extremes"):
         "scikit-image cannot label uint64 (TypeError); ours labels it",
-    **{("segmentation.clear_border", case): "labels other than native bool and integers (and "
-       "float64) are refused (TypeError), where scikit-image labels a copy of them"
-       for case in ["big-endian float64", "big-endian int32", "float16", "long double",
-                    "complex", "object", "datetime"]},
+    **{("segmentation.clear_border", case): "labels other than bool, integers, float32 and "
+       "float64 are refused (TypeError), where scikit-image labels a copy of them"
+       for case in ["float16", "long double", "complex", "object", "datetime"]},
     **{("segmentation.clear_border", case): "scikit-image raises a tuple here, which Python "
        "refuses (TypeError); ours raises the ValueError it meant"
        for case in ["mask of the wrong shape", "0-d mask"]},
