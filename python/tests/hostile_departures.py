@@ -204,9 +204,9 @@ DEPARTURES = {
         "scipy takes uint64 through double: 2**64 - 1 and 2**63 compare equal to their neighbours",
     ("segmentation.find_boundaries", "string"): "string labels are refused (TypeError), where "
                                                 "scipy raises RuntimeError",
-    **{("segmentation.expand_labels", case): "ours refuses the image (ValueError) before "
-       "indexing it, where scikit-image's indexing fails (IndexError, TypeError)"
-       for case in ["0-d input", "0-d integer input", "Python float input"]},
+    ("segmentation.expand_labels", "Python float input"):
+        "scikit-image indexes the float (TypeError); ours makes a 0-d array of it and refuses "
+        "that as scikit-image refuses one (IndexError)",
     ("segmentation.expand_labels", "list input"): "scikit-image indexes a list as an array "
                                                   "(TypeError); ours makes an array of it",
     ("segmentation.expand_labels", "size-0 axes of huge extents"):
