@@ -49,7 +49,9 @@ PEER_CRASHES = frozenset([
 ])
 
 # (function, case) that no implementation can finish: the answer takes
-# every one of 2**62 pixels through zero strides, so neither side is run.
+# every one of 2**62 pixels through zero strides, so neither side is run
+# (scikit-image's euler_number fails at once, for want of memory for a
+# padded copy; ours would count the windows for hours).
 NEITHER_FINISHES = frozenset(
     (name, case) for name in ["ndimage.value_indices", "measure.regionprops_table",
                               "ndimage.find_objects", "segmentation.relabel_sequential",
