@@ -3,8 +3,9 @@
 // a few values (huge ones now and then), the regions (every pixel, the
 // positive labels, or a listed subset), layout and thread count. Every
 // family of the first pass must equal the brute-force pass over the pixels,
-// the grouped positions and the painted image likewise; bad arguments throw
-// std::invalid_argument.
+// the grouped positions, the medians, the histograms (of regions and of
+// integer values), the distinct values and the painted image likewise; bad
+// arguments throw std::invalid_argument.
 
 #include <algorithm>
 #include <cmath>
@@ -165,6 +166,71 @@ void checkLabelsAtFeatures(FuzzInput& in, StoredImage<L>& labels, const std::vec
   }
 }
 
+// distinctValues (of integer labels) and integerHistogram (of integer
+// values) against a set and a count of each value; no bins refused.
+template <class L, class T>
+void checkValueCounts(FuzzInput& in, StoredImage<L>& labels, const std::vector<L>& labelPixels,
+                      StoredImage<T>& values, const std::vector<T>& valuePixels, unsigned threads) {
+  if constexpr (std::is_integral_v<L> && !std::is_same_v<L, bool>) {
+    const Image distinct = distinctValues(labels.view());
+    std::vector<L> expected(labelPixels.begin(), labelPixels.end());
+    std::sort(expected.begin(), expected.end());
+    expected.erase(std::unique(expected.begin(), expected.end()), expected.end());
+    const L* first = distinct.data<L>();
+    FUZZ_CHECK(std::vector<L>(first, first + distinct.view().numPixels()) == expected);
+  }
+  if constexpr (std::is_integral_v<T>) {
+    const std::int64_t lowest = static_cast<std::int64_t>(in.below(9)) - 4;
+    const std::size_t numBins = in.below(9);
+    if (numBins == 0) {
+      expectThrows<std::invalid_argument>([&] { integerHistogram(values.view(), lowest, numBins, threads); });
+      return;
+    }
+    const std::vector<std::int64_t> counts = integerHistogram(values.view(), lowest, numBins, threads);
+    std::vector<std::int64_t> expected(numBins, 0);
+    for (const T value : valuePixels) {
+      const std::int64_t bin = static_cast<std::int64_t>(value) - lowest;
+      if (bin >= 0 && bin < static_cast<std::int64_t>(numBins)) ++expected[static_cast<std::size_t>(bin)];
+    }
+    FUZZ_CHECK(counts == expected);
+  }
+}
+
+// regionMedians and regionHistograms against each region's values sorted
+// (NaN last) and counted into the edges' bins, as numpy counts them.
+template <class T>
+void checkRegionValues(FuzzInput& in, const Regions& regions, StoredImage<T>& values,
+                       const std::vector<std::vector<double>>& valuesOf, unsigned threads) {
+  const std::vector<double> medians = regionMedians(regions, values.view());
+  FUZZ_CHECK(medians.size() == valuesOf.size());
+  std::vector<double> edges;
+  for (const double edge : {-2.0, 0.0, 0.5, 3.0, 100.0})
+    if (in.below(3)) edges.push_back(edge);
+  if (edges.size() < 2) edges = {0.0, 1.0};
+  const std::size_t numBins = edges.size() - 1;
+  const std::vector<std::int64_t> counts = regionHistograms(regions, values.view(), edges, threads);
+  FUZZ_CHECK(counts.size() == valuesOf.size() * numBins);
+  for (std::size_t r = 0; r < valuesOf.size(); ++r) {
+    std::vector<double> sorted = valuesOf[r];
+    std::sort(sorted.begin(), sorted.end(), [](double a, double b) { return before<double>(a, b); });
+    double median = std::nan("");
+    const std::size_t n = sorted.size();
+    if (n) median = n % 2 ? sorted[n / 2] : (sorted[n / 2 - 1] + sorted[n / 2]) / 2;
+    const bool close = std::isnan(median) ? std::isnan(medians[r])
+                       : std::isinf(median) ? medians[r] == median
+                                            : std::fabs(medians[r] - median) <= 1e-12 * std::fabs(median);
+    FUZZ_CHECK(close);
+    std::vector<std::int64_t> expected(numBins, 0);
+    for (const double value : sorted) {
+      if (!(value >= edges.front() && value <= edges.back())) continue;
+      std::size_t bin = 0;
+      while (bin + 1 < numBins && value >= edges[bin + 1]) ++bin;
+      ++expected[bin];
+    }
+    for (std::size_t b = 0; b < numBins; ++b) FUZZ_CHECK(counts[r * numBins + b] == expected[b]);
+  }
+}
+
 template <class L, class T>
 void check(FuzzInput& in, const std::vector<std::size_t>& sizes, unsigned threads) {
   const std::size_t count = numPixelsOf(sizes);
@@ -195,6 +261,7 @@ void check(FuzzInput& in, const std::vector<std::size_t>& sizes, unsigned thread
   checkExtremes(values, valuePixels, threads);
   checkWindowConfigurations(values, valuePixels, sizes, threads);
   checkLabelsAtFeatures(in, labels, labelPixels, sizes, threads);
+  checkValueCounts(in, labels, labelPixels, values, valuePixels, threads);
   const Regions regions = kind == 0   ? Regions::wholeImage(sizes)
                           : kind == 1 ? Regions::positiveLabels(labels.view())
                                       : Regions::listedLabels(labels.view(), listedView);
@@ -215,12 +282,14 @@ void check(FuzzInput& in, const std::vector<std::size_t>& sizes, unsigned thread
   std::vector<std::int64_t> starts(numRegions * rank, std::numeric_limits<std::int64_t>::max()),
       ends(numRegions * rank, 0);
   std::vector<double> subscriptSums(numRegions * rank, 0.0);
+  std::vector<std::vector<double>> valuesOf(numRegions);
   model::forEveryPixel(sizes, [&](std::size_t pixel, const std::vector<std::int64_t>& subscripts) {
     const std::int64_t region = regionOf(labelPixels[pixel]);
     if (region < 0) return;
     const auto r = static_cast<std::size_t>(region);
     ++counts[r];
     const T value = valuePixels[pixel];
+    valuesOf[r].push_back(static_cast<double>(value));
     if (minAt[r] < 0 || before<T>(value, valuePixels[static_cast<std::size_t>(minAt[r])])) minAt[r] = static_cast<std::int64_t>(pixel);
     if (maxAt[r] < 0 || before<T>(valuePixels[static_cast<std::size_t>(maxAt[r])], value)) maxAt[r] = static_cast<std::int64_t>(pixel);
     for (std::size_t d = 0; d < rank; ++d) {
@@ -240,6 +309,7 @@ void check(FuzzInput& in, const std::vector<std::size_t>& sizes, unsigned thread
       FUZZ_CHECK(s.subscriptSums[k] == subscriptSums[k]);
     }
   }
+  checkRegionValues(in, regions, values, valuesOf, threads);
   // The grouped positions: each region's pixels in position order.
   const PixelGroups groups = groupPixels(regions);
   std::size_t next = 0;

@@ -9,11 +9,16 @@
 // reaches through the footprint's offsets (a breadth-first model), each
 // with one of the markers' labels, markers keeping theirs; the peak
 // candidates are the pixels inside the borders equal to the given maximum
-// and not below the floor, none where every pixel equals it; bad arguments
-// throw std::invalid_argument.
+// and not below the floor, none where every pixel equals it; the labelled
+// candidates are labelled pixels inside the borders, ascending, every one
+// not below the floor where each pixel is taken; the thinned peaks are a
+// greedy model's; bad arguments throw std::invalid_argument.
 
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <set>
 #include <type_traits>
@@ -24,6 +29,7 @@
 #include "src/ops/engine/ElementDispatch.h"
 #include "zvneighborhood/ops/Extrema.h"
 #include "zvneighborhood/ops/PeakCandidates.h"
+#include "zvneighborhood/ops/PeakSpacing.h"
 #include "zvneighborhood/ops/Watershed.h"
 #include "zvneighborhood/ops/WatershedIft.h"
 
@@ -127,6 +133,86 @@ void checkPeakCandidates(FuzzInput& in, const std::vector<std::size_t>& sizes,
   FUZZ_CHECK(found == expected);
 }
 
+bool insideBorders(const std::vector<std::int64_t>& subscripts, const std::vector<std::size_t>& sizes,
+                   const std::vector<std::size_t>& borderWidths) {
+  for (std::size_t k = 0; k < sizes.size(); ++k)
+    if (subscripts[k] < static_cast<std::int64_t>(borderWidths[k]) ||
+        subscripts[k] + static_cast<std::int64_t>(borderWidths[k]) >= static_cast<std::int64_t>(sizes[k]))
+      return false;
+  return true;
+}
+
+// labelPeakCandidates: its candidates ascending, each a labelled pixel
+// inside the borders and not below the floor; where every pixel is taken,
+// exactly those.
+template <class T, class Stored>
+void checkLabelPeakCandidates(FuzzInput& in, const std::vector<std::size_t>& sizes,
+                              const std::vector<Stored>& pixels, const std::vector<std::int32_t>& labels) {
+  PeakWindow window;
+  for (std::size_t k = 0; k < sizes.size(); ++k) window.borderWidths.push_back(in.below(3));
+  for (unsigned count = 1 + in.below(4); count > 0; --count)
+    for (std::size_t k = 0; k < sizes.size(); ++k)
+      window.offsets.push_back(static_cast<std::int64_t>(in.below(3)) - 1);
+  window.everyPixel = in.below(4) == 0;
+  if (in.below(2) == 0) window.floor = static_cast<double>(in.integer<std::int8_t>()) / 2;
+  window.threads = anyThreadCount(in);
+  const LabelPeakCandidates found =
+      labelPeakCandidates(ConstImageView(pixels.data(), ElementTypeOf<T>::value, sizes),
+                          ConstImageView(labels.data(), sizes), window);
+  FUZZ_CHECK(std::adjacent_find(found.pixels.begin(), found.pixels.end(),
+                                [](std::size_t a, std::size_t b) { return a >= b; }) == found.pixels.end());
+  std::vector<std::size_t> taken;
+  bool labelled = false;
+  std::vector<bool> candidate(pixels.size());
+  model::forEveryPixel(sizes, [&](std::size_t pixel, const std::vector<std::int64_t>& subscripts) {
+    if (labels[pixel] <= 0 || !insideBorders(subscripts, sizes, window.borderWidths)) return;
+    labelled = true;
+    if (static_cast<double>(pixels[pixel]) >= window.floor) {
+      candidate[pixel] = true;
+      taken.push_back(pixel);
+    }
+  });
+  FUZZ_CHECK(found.labelled == labelled);
+  for (std::size_t pixel : found.pixels) FUZZ_CHECK(pixel < pixels.size() && candidate[pixel]);
+  if (window.everyPixel) FUZZ_CHECK(found.pixels == taken);
+}
+
+// thinPeaks against the greedy rule over distinct points, at spacings half
+// way between the distances that integer points can lie apart under the
+// norms 1 and infinity (and no 2-norm distance is a half integer).
+void checkThinPeaks(FuzzInput& in) {
+  const std::size_t numDims = 1 + in.below(3);
+  std::vector<std::vector<std::int64_t>> points;
+  for (unsigned count = in.below(13); count > 0; --count) {
+    std::vector<std::int64_t> point;
+    for (std::size_t k = 0; k < numDims; ++k) point.push_back(static_cast<std::int64_t>(in.below(9)) - 4);
+    if (std::find(points.begin(), points.end(), point) == points.end()) points.push_back(point);
+  }
+  constexpr double kNorms[] = {1.0, 2.0, 3.0, std::numeric_limits<double>::infinity()};
+  const double pNorm = kNorms[in.below(4)];
+  const double spacing = 1.5 + in.below(4);
+  const std::size_t maxOut = in.below(4) == 0 ? in.below(4) : points.size();
+  std::vector<std::int64_t> coordinates;
+  for (const auto& point : points) coordinates.insert(coordinates.end(), point.begin(), point.end());
+  const std::vector<std::size_t> kept =
+      thinPeaks(coordinates.data(), points.size(), numDims, spacing, pNorm, maxOut);
+  std::vector<std::size_t> expected;
+  for (std::size_t row = 0; row < points.size() && expected.size() < maxOut; ++row) {
+    bool near = false;
+    for (std::size_t before : expected) {
+      double distance = 0;
+      for (std::size_t k = 0; k < numDims; ++k) {
+        const double step = std::fabs(static_cast<double>(points[row][k] - points[before][k]));
+        distance = std::isinf(pNorm) ? std::max(distance, step) : distance + std::pow(step, pNorm);
+      }
+      if (!std::isinf(pNorm)) distance = std::pow(distance, 1.0 / pNorm);
+      near = near || distance < spacing;
+    }
+    if (!near) expected.push_back(row);
+  }
+  FUZZ_CHECK(kept == expected);
+}
+
 template <class T>
 void check(FuzzInput& in, const std::vector<std::size_t>& sizes, const Footprint& footprint) {
   const std::size_t total = numPixelsOf(sizes);
@@ -153,7 +239,11 @@ void check(FuzzInput& in, const std::vector<std::size_t>& sizes, const Footprint
   const std::vector<std::int32_t> markers = labels;
   const bool wellFormed = !sizes.empty() && footprint.numDims() == sizes.size();
   checkForestingTransform<T>(in, sizes, footprint, pixels, wellFormed);
-  if (!sizes.empty()) checkPeakCandidates<T>(in, sizes, pixels, wide, withNaN);
+  if (!sizes.empty()) {
+    checkPeakCandidates<T>(in, sizes, pixels, wide, withNaN);
+    checkLabelPeakCandidates<T>(in, sizes, pixels, labels);
+  }
+  checkThinPeaks(in);
   if (!wellFormed) {
     expectRefused([&] { watershed(image, ImageView(labels.data(), sizes), footprint, options); });
     return;

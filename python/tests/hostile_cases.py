@@ -3,7 +3,8 @@
 FUNCTIONS has a row per drop-in: its name in this package, the peer it
 replaces and the arguments of an ordinary call. HOSTILE has a row per hostile
 change to that call; a row applies to every function whose peer takes the
-arguments it changes, so a new drop-in is covered by adding its row."""
+arguments it changes, so a new drop-in is covered by adding its row. Where a
+call may end otherwise than the peer's is in hostile_departures.py."""
 
 import importlib
 import inspect
@@ -34,19 +35,26 @@ BINARY = ["binary_erosion", "binary_dilation", "binary_opening", "binary_closing
 
 
 class Row:
-    """A drop-in: ours and the peer by module and name, the arguments of an
-    ordinary call besides the image, the image's keyword, whether float
-    results are compared within rounding (sums) rather than exactly, and
-    what it makes of the table's float64 image (own_image; None: takes it as
+    """A drop-in: ours and the peer by module and name (peer_module None:
+    ours alone, asked only to answer or raise), the arguments of an ordinary
+    call besides the image, the image's keyword, whether float results are
+    compared within rounding (sums) rather than exactly, what it makes of
+    the table's float64 image (own_image; None: takes it as it is), and
+    what makes either side's result comparable (result; None: compared as
     it is)."""
 
-    def __init__(self, module, name, peer_module, arguments, image="input", rounded=False, own_image=None):
+    def __init__(self, module, name, peer_module, arguments, image="input", rounded=False,
+                 own_image=None, result=None):
         self.ours = getattr(importlib.import_module(f"zvneighborhood.{module}"), name)
-        self.peer = getattr(importlib.import_module(peer_module), name)
+        self.peer = getattr(importlib.import_module(peer_module), name) if peer_module else None
         self.arguments = arguments
         self.image = image
         self.rounded = rounded
         self.own_image = own_image
+        self.result = result
+
+    def comparable(self, result):
+        return self.result(result) if self.result else result
 
 
 def _label_image(image):
@@ -57,6 +65,37 @@ def _label_image(image):
 def _grey_levels(image):
     """The table's image as the uint8 levels that watershed_ift takes."""
     return (np.asarray(image).astype(np.int64) % 256).astype(np.uint8)
+
+
+def _binary_image(image):
+    """The table's image as the masks that the functions of masks take."""
+    return np.asarray(image) > 0
+
+
+def _footprint_size(image):
+    """The footprints' ordinary size in place of the table's image."""
+    return 3
+
+
+def _maps(relabelled):
+    """relabel_sequential's answer with its maps as arrays: either side's
+    map is its own class."""
+    image, forward, inverse = relabelled
+    return image, forward.in_values, forward.out_values, inverse.in_values, inverse.out_values
+
+
+def _properties(regions):
+    """regionprops' region objects as arrays of some of their properties:
+    either side's objects are its own class."""
+    return (np.array([region.label for region in regions]),
+            np.array([region.area for region in regions]),
+            np.array([region.bbox for region in regions]),
+            np.array([region.centroid for region in regions]))
+
+
+def _segmentation(found):
+    """The pipeline's answer without its timings."""
+    return found.labels, found.table, found.threshold
 
 
 def _ndimage(name, arguments, rounded=False):
@@ -121,17 +160,44 @@ FUNCTIONS = dict([
      Row("measure", "regionprops_table", "skimage.measure",
          {"properties": ("label", "area", "centroid", "bbox")}, image="label_image",
          own_image=_label_image)),
+    ("ndimage.find_objects",
+     Row("ndimage", "find_objects", "scipy.ndimage", {}, own_image=_label_image)),
+    _ndimage("sum", {"labels": _labels_of, "index": [1, 2, 3]}, rounded=True),
+    ("ndimage.generate_binary_structure",
+     Row("ndimage", "generate_binary_structure", "scipy.ndimage", {"connectivity": 1},
+         image="rank", own_image=np.ndim)),
+    *((f"morphology.{name}", Row("morphology", name, "skimage.morphology", {}, image=size,
+                                 own_image=_footprint_size))
+      for name, size in [("square", "width"), ("cube", "width"), ("diamond", "radius"),
+                         ("disk", "radius"), ("octahedron", "radius"), ("ball", "radius"),
+                         ("star", "a")]),
+    ("morphology.rectangle", Row("morphology", "rectangle", "skimage.morphology", {"ncols": 4},
+                                 image="nrows", own_image=_footprint_size)),
+    ("morphology.ellipse", Row("morphology", "ellipse", "skimage.morphology.footprints",
+                               {"height": 2}, image="width", own_image=_footprint_size)),
+    ("morphology.remove_small_objects",
+     Row("morphology", "remove_small_objects", "skimage.morphology", {"min_size": 3}, image="ar",
+         own_image=_label_image)),
+    ("morphology.remove_small_holes",
+     Row("morphology", "remove_small_holes", "skimage.morphology", {"area_threshold": 3},
+         image="ar", own_image=_binary_image)),
+    *((f"segmentation.{name}", Row("segmentation", name, "skimage.segmentation", {}, image=image,
+                                   own_image=_label_image))
+      for name, image in [("clear_border", "labels"), ("find_boundaries", "label_img"),
+                          ("expand_labels", "label_image")]),
+    ("segmentation.relabel_sequential",
+     Row("segmentation", "relabel_sequential", "skimage.segmentation", {}, image="label_field",
+         own_image=_label_image, result=_maps)),
+    ("measure.euler_number", Row("measure", "euler_number", "skimage.measure", {}, image="image",
+                                 own_image=_binary_image)),
+    ("measure.regionprops", Row("measure", "regionprops", "skimage.measure", {},
+                                image="label_image", own_image=_label_image, result=_properties)),
+    # The pipeline is this package's own: asked only to answer or raise.
+    ("segmentation.segment", Row("segmentation", "segment", None, {}, image="image",
+                                 result=_segmentation)),
 ])
 
 
-# The functions of label images, each with its ordinary call of its own
-# image, for the tests of threads and memory (ALL_ROWS); not yet under the
-# hostile calls (of 2**62 pixels through zero strides ours, like the peers,
-# would read every one).
-LABEL_FUNCTIONS = dict([
-    ("ndimage.find_objects", Row("ndimage", "find_objects", "scipy.ndimage", {}, own_image=_label_image)),
-])
-ALL_ROWS = {**FUNCTIONS, **LABEL_FUNCTIONS}
 
 
 def _image(dtype=np.float64, shape=(5, 6)):
@@ -375,7 +441,7 @@ THREAD_ERRORS = {-1: ValueError, 1.5: TypeError, 2**70: ValueError, None: TypeEr
 
 
 def applies(row, required):
-    parameters = inspect.signature(row.peer).parameters
+    parameters = inspect.signature(row.peer or row.ours).parameters
     return all(argument == "input" or argument in parameters for argument in required)
 
 
@@ -415,162 +481,3 @@ def ordinary_call(row, image, changed=None, own=True):
             call[key] = value(image) if callable(value) else value
     call[row.image] = row.own_image(image) if own and row.own_image else image
     return call
-
-
-# (function, case) where the peer itself crashes the interpreter: ours is
-# only asked not to.
-PEER_CRASHES = frozenset([
-    # scipy's erosion reads its structure at an unchecked origin
-    ("ndimage.binary_erosion", "origin before the footprint"),
-    ("ndimage.binary_opening", "origin before the footprint"),
-    # scipy divides by zero (SIGFPE) on 0-d images and structures
-    *((name, case)
-      for name in ["ndimage.binary_propagation", "ndimage.binary_fill_holes",
-                   "ndimage.iterate_structure"]
-      for case in ["0-d input", "0-d integer input", "Python float input"]),
-    # scikit-image takes the range of 2**62 pixels first (for hours)
-    *((f"morphology.{name}", case) for name in ["h_maxima", "h_minima"]
-      for case in ["as_strided shape past memory", "broadcast shape past memory"]),
-    # scikit-image's reconstruction of a masked array's shifted image writes
-    # outside its buffers
-    *((f"morphology.{name}", "masked array input") for name in ["h_maxima", "h_minima"]),
-    # scikit-image takes the minimum of 2**62 pixels first (for hours)
-    *(("feature.peak_local_max", case)
-      for case in ["as_strided shape past memory", "broadcast shape past memory"]),
-    # scikit-image corrupts the heap on NaN (h-extrema reconstruct, and make
-    # NaN of infinities)
-    # scipy's value_indices of uint64 values past int64 ends in SIGSEGV
-    ("ndimage.value_indices", "uint64 extremes"),
-    *((name, case)
-      for name in ["morphology.reconstruction", "morphology.h_maxima", "morphology.h_minima"]
-      for case in ["NaN", "NaN and infinities", "all NaN", "float32 NaN", "infinities"]
-      if name != "morphology.reconstruction" or case != "infinities"),
-])
-
-# (function, case) that no implementation can finish: the answer takes
-# every one of 2**62 pixels through zero strides, so neither side is run.
-NEITHER_FINISHES = frozenset(
-    (name, case) for name in ["ndimage.value_indices", "measure.regionprops_table"]
-    for case in ["as_strided shape past memory", "broadcast shape past memory"])
-
-POSITIONS = ["ndimage.minimum_position", "ndimage.maximum_position", "ndimage.extrema"]
-# (function, case) -> why our answer departs from the peer's.
-DEPARTURES = {
-    **{("filters.threshold_otsu", case): "scikit-image reads image.ndim before making an array"
-       for case in ["Python float input", "list input"]},
-    ("filters.threshold_otsu", "uint64 extremes"):
-        "scikit-image cannot bincount uint64 and fails; ours gives the threshold",
-    ("filters.threshold_otsu", "float16"):
-        "numpy's float16 bin arithmetic is not built: NotImplementedError",
-    **{("filters.threshold_otsu", case): "values other than bool, integer and real (float16 to "
-       "float64) are refused (TypeError), where numpy's histogram takes some"
-       for case in ["long double", "complex", "object", "datetime"]},
-    **{("ndimage.histogram", case): "values other than bool, integer and real (float16 to "
-       "float64) are refused (TypeError), where numpy's histogram takes some"
-       for case in ["long double", "complex", "object", "string"]},
-    **{(name, case): "scipy numbers the positions of a broadcast 0-d input by its own size"
-       for name in POSITIONS + ["ndimage.center_of_mass"]
-       for case in ["0-d input", "0-d integer input", "Python float input"]},
-    **{("ndimage.center_of_mass", case): "scipy's center_of_mass reads input.shape before making an array"
-       for case in ["list input", "Python float input"]},
-    **{(name, case): "of equal extremes ours gives the first position, scipy's unstable sort any"
-       for name in POSITIONS for case in ["bool", "zero strides"]},
-    **{(f"ndimage.{name}", "masked array input"): "a masked array is read as its data"
-       for name in LABEL_STATISTICS},
-    **{(f"ndimage.{name}", case): "complex, object and long double values are refused (TypeError)"
-       for name in LABEL_STATISTICS for case in ["complex", "object", "long double"]},
-    **{("ndimage.center_of_mass", case): "the same NaN centres: tuples of NaN never compare equal"
-       for case in ["NaN", "NaN and infinities", "infinities", "float32 NaN", "uint64 extremes",
-                    "all NaN"]},
-    **{(name, "all NaN"): "of equal extremes ours gives the first position, scipy's unstable sort any"
-       for name in POSITIONS},
-    **{(name, case): "string and datetime values are refused (TypeError), not sorted"
-       for name in POSITIONS + ["ndimage.minimum", "ndimage.maximum", "ndimage.median"]
-       for case in ["string", "datetime"]},
-    **{("ndimage.median", case): "scipy's median of a label no pixel has is the least value of all"
-       for case in ["0-d input", "0-d integer input", "Python float input"]},
-    **{(name, "uint64 extremes"): "scipy takes uint64 through double: 2**64 - 1 comes back as 0"
-       for name in ["ndimage.grey_dilation", "ndimage.grey_closing", "ndimage.black_tophat",
-                    "ndimage.morphological_gradient", "ndimage.maximum_filter"]},
-    **{(name, "list input"): "scipy's top-hats read input.dtype before making an array of it"
-       for name in ["ndimage.white_tophat", "ndimage.black_tophat"]},
-    **{(name, case): "scipy's binary morphology indexes its structure at the origin unchecked"
-       for name in (f"ndimage.{name}" for name in BINARY)
-       for case in ["origin past the footprint", "origin before the footprint", "fractional origin",
-                    "origin past int64"]},
-    **{("ndimage.label", case): "scipy's label refuses big-endian arrays"
-       for case in ["big-endian float64", "big-endian int32", "output array big-endian"]},
-    ("ndimage.label", "output array read-only"): "scipy's label writes into read-only outputs",
-    **{(name, case): "NaN: scipy's selection gives an order-dependent answer"
-       for name in ["ndimage.rank_filter", "ndimage.median_filter", "ndimage.percentile_filter"]
-       for case in ["NaN", "NaN and infinities", "float32 NaN", "NaN cval"]},
-    **{(name, "uint64 extremes"): "scipy takes uint64 through double: 2**64 - 1 comes back as 0"
-       for name in ["ndimage.median_filter", "ndimage.percentile_filter"]},
-    **{(f"ndimage.{name}", case): "NaN: scipy's minimum and maximum depend on the visiting order"
-       for name in ["minimum_filter", "maximum_filter", "grey_erosion", "grey_dilation",
-                    "grey_opening", "grey_closing", "white_tophat", "black_tophat",
-                    "morphological_gradient"]
-       for case in ["NaN", "NaN and infinities", "float32 NaN", "NaN cval",
-                    "structure of NaN and infinities"]},
-    **{(f"morphology.{name}", "0-d footprint"):
-       "scipy indexes a 0-d structure (IndexError); ours refuses it as of another dimension"
-       for name in ["binary_erosion", "binary_dilation", "binary_opening", "binary_closing"]},
-    **{(f"morphology.{name}", case): "NaN: scipy's minimum and maximum depend on the visiting order"
-       for name in ["erosion", "dilation", "opening", "closing", "white_tophat", "black_tophat"]
-       for case in ["NaN", "NaN and infinities", "float32 NaN"]},
-    **{(f"morphology.{name}", "uint64 extremes"):
-       "scipy takes uint64 through double: 2**64 - 1 comes back as 0"
-       for name in ["dilation", "closing", "black_tophat"]},
-    ("morphology.white_tophat", "list input"):
-        "scipy's top-hat reads input.dtype before making an array of it",
-    ("morphology.white_tophat", "string"):
-        "scipy's top-hat into a string output raises TypeError, its opening of strings "
-        "RuntimeError; ours raises RuntimeError as every grey function does",
-    **{(name, "uint64 extremes"): "scipy takes uint64 through double: 2**64 - 1 comes back as 0"
-       for name in ["ndimage.minimum_filter1d", "ndimage.maximum_filter1d"]},
-    **{(name, case): "NaN: scipy's running extreme gives an order-dependent answer"
-       for name in ["ndimage.minimum_filter1d", "ndimage.maximum_filter1d"]
-       for case in ["NaN", "NaN and infinities", "float32 NaN", "NaN cval"]},
-    **{(name, "uint64 extremes"): "scipy's one-axis sums cast a sum below -2**63 into uint64 "
-                                  "as 2**63, its n-dimensional ones modulo 2**64, as ours do"
-       for name in ["ndimage.correlate1d", "ndimage.convolve1d"]},
-    **{("morphology.reconstruction", case): "scikit-image fails on empty images; ours returns them"
-       for case in ["empty input", "a size-0 axis", "size-0 axes of huge extents"]},
-    ("ndimage.watershed_ift", "negative markers"):
-        "scipy's neighbours wrap from a row's end to the next row's start: a column closed in "
-        "by markers -1 takes -2 from the row above; ours keeps neighbours inside the image",
-    ("ndimage.watershed_ift", "markers past int32"):
-        "scipy takes markers through int32: every pixel comes back -2**31; ours keeps them",
-    **{("ndimage.value_indices", case): "scipy reads arr.dtype before making an array of it "
-       "(AttributeError); ours makes it and refuses values other than integers (ValueError)"
-       for case in ["Python float input", "list input"]},
-    ("ndimage.value_indices", "big-endian int32"):
-        "scipy reads big-endian values as native ones: its keys come back byte-swapped",
-    **{("measure.regionprops_table", case): "scikit-image reads label_image.ndim before making "
-       "an array (AttributeError); ours makes it and refuses what it cannot measure (TypeError)"
-       for case in ["Python float input", "list input"]},
-    ("measure.regionprops_table", "size-0 axes of huge extents"):
-        "scikit-image takes the maximum of an empty image and fails; ours gives the empty table",
-    ("measure.regionprops_table", "uint64 extremes"):
-        "scikit-image cannot index a label past int64 (OverflowError); ours measures it",
-    ("segmentation.watershed", "size-0 axes of huge extents"):
-        "scikit-image pads an empty image into memory it cannot have; ours returns it",
-    **{(f"morphology.{name}", case): "scikit-image's Cython fails on 0-d and big-endian "
-       "arrays (and local_minima on lists); ours computes them"
-       for name in ["local_maxima", "local_minima"]
-       for case in ["0-d input", "0-d integer input", "Python float input", "big-endian float64",
-                    "big-endian int32"] + (["list input"] if name == "local_minima" else [])},
-    **{(f"morphology.{name}", case): "scikit-image's Cython refuses big-endian arrays; ours "
-       "computes them"
-       for name in ["flood", "flood_fill"] for case in ["big-endian float64", "big-endian int32"]},
-    **{(f"ndimage.{name}", case): "no background: ours give inf or -1, scipy a phantom element's "
-       "distance (edt), 1.34e154 (bf) or a TypeError for 0-d (cdt)"
-       for name in ["distance_transform_edt", "distance_transform_cdt", "distance_transform_bf"]
-       for case in ["0-d input", "0-d integer input", "Python float input", "all NaN"]},
-    ("ndimage.distance_transform_edt", "size-0 axes of huge extents"):
-        "scipy runs out of memory on an empty image; ours returns it",
-    **{("ndimage.distance_transform_bf", case): "scipy's bf compares such input with 0 as a "
-       "whole, gets one bool and fails on it"
-       for case in ["as_strided shape past memory", "broadcast shape past memory", "string",
-                    "datetime"]},
-}

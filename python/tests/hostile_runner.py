@@ -11,7 +11,8 @@ import warnings
 import numpy as np
 
 from zvneighborhood import _core
-from hostile_cases import FUNCTIONS, NEITHER_FINISHES, PEER_CRASHES, THREAD_ERRORS, all_calls
+from hostile_cases import FUNCTIONS, THREAD_ERRORS, all_calls
+from hostile_departures import NEITHER_FINISHES, PEER_CRASHES
 
 
 def report(**fields):
@@ -81,7 +82,7 @@ def verdict(index, name, case, build, threads):
         return None
     extra = {"threads": threads} if takes_threads else {}
     expected_error = THREAD_ERRORS.get(threads)
-    if expected_error is None and (name, case) not in PEER_CRASHES:
+    if expected_error is None and (name, case) not in PEER_CRASHES and row.peer:
         report(at=index, function=name, case=case, side="peer")
         peer_call = build()
         expected, peer_error = outcome(row.peer, peer_call)
@@ -100,7 +101,7 @@ def verdict(index, name, case, build, threads):
         if isinstance(error, expected_error):
             return None
         return f"threads={threads!r} gave {describe(error) if error else 'a result'}"
-    if (name, case) in PEER_CRASHES:
+    if (name, case) in PEER_CRASHES or not row.peer:
         return None
     if peer_error is not None:
         if error is None:
@@ -110,7 +111,7 @@ def verdict(index, name, case, build, threads):
         return f"raised {describe(error)} where the peer raised {describe(peer_error)}"
     if error is not None:
         return f"raised {describe(error)} where the peer returns a result"
-    problem = differences(expected, actual, row.rounded)
+    problem = differences(row.comparable(expected), row.comparable(actual), row.rounded)
     if problem is None and isinstance(peer_call.get("output"), np.ndarray):
         problem = differences(peer_call["output"], call["output"], row.rounded)
         if problem:

@@ -12,7 +12,8 @@ import sys
 
 import pytest
 
-from hostile_cases import DEPARTURES, FUNCTIONS
+from hostile_cases import FUNCTIONS
+from hostile_departures import DEPARTURES
 
 RUNNER = pathlib.Path(__file__).with_name("hostile_runner.py")
 
@@ -54,3 +55,4 @@ def faults():
 @pytest.mark.parametrize("name", sorted(FUNCTIONS))
 def test_hostile_calls_give_the_peers_answer_and_never_crash(name, faults):
     assert not faults[name], "\n".join(faults[name])
+

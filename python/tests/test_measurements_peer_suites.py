@@ -1,16 +1,14 @@
 """scipy's and scikit-image's own tests of the measurements, run with ours
-in place of theirs (peer_swap/swap_measurements.py)."""
+in place of theirs (peer_swap.py)."""
 
-import os
 import pathlib
-import subprocess
-import sys
 
 import pytest
 import scipy
 import skimage
 
-HERE = pathlib.Path(__file__).parent
+from peer_swap import run_peer_tests
+
 SUITES = {
     "scipy": (pathlib.Path(scipy.__file__).parent / "ndimage/tests/test_measurements.py", []),
     # regionprops itself is scikit-image's; its table of every property
@@ -25,9 +23,5 @@ SUITES = {
 @pytest.mark.parametrize("suite", sorted(SUITES))
 def test_the_peers_tests_pass_with_ours(suite):
     path, selection = SUITES[suite]
-    environment = dict(os.environ)
-    environment["PYTHONPATH"] = os.pathsep.join([str(HERE / "peer_swap"), environment.get("PYTHONPATH", "")])
-    finished = subprocess.run([sys.executable, "-m", "pytest", "-q", "-p", "swap_measurements",
-                               "-p", "no:cacheprovider", str(path), *selection],
-                              env=environment, capture_output=True, text=True, timeout=600)
+    finished = run_peer_tests("measurements", [path], *selection)
     assert finished.returncode == 0, finished.stdout[-4000:] + finished.stderr[-2000:]

@@ -1,14 +1,14 @@
 """The peers' own test files of the functions we replace, as Debian installs
-them, with ours swapped in: scipy's through swap_in_ours.py, scikit-image's
-region growing through peer_swap_plugin.py; every test passes."""
+them, with ours swapped in (peer_swap.py): scipy.ndimage's and
+scikit-image's region growing; every test passes."""
 
 import os
 import pathlib
-import subprocess
-import sys
 
 import pytest
 import scipy.ndimage
+
+from peer_swap import run_peer_tests
 
 SCIPY_TESTS = pathlib.Path(scipy.ndimage.__file__).parent / "tests"
 FILES = ["test_morphology.py", "test_filters.py", "test_measurements.py", "test_datatypes.py"]
@@ -22,13 +22,7 @@ DESELECTED = "not selem_kwarg_deprecation"
 
 
 def test_scipys_own_tests_pass_with_ours_swapped_in(tmp_path):
-    here = pathlib.Path(__file__).parent
-    environment = dict(os.environ,
-                       PYTHONPATH=os.pathsep.join([str(here), os.environ.get("PYTHONPATH", "")]))
-    run = subprocess.run(
-        [sys.executable, "-m", "pytest", "-q", "-p", "no:cacheprovider", "-p", "swap_in_ours",
-         *[str(SCIPY_TESTS / name) for name in FILES]],
-        cwd=tmp_path, env=environment, capture_output=True, text=True)
+    run = run_peer_tests("scipy.ndimage", [SCIPY_TESTS / name for name in FILES], cwd=tmp_path)
     assert run.returncode == 0, run.stdout[-5000:] + run.stderr[-2000:]
 
 
@@ -37,12 +31,5 @@ def test_scikit_image_region_growing_suite_passes_with_ours_swapped_in(suite):
     path = os.path.join(PEER_TESTS, suite)
     if not os.path.exists(path):
         pytest.skip(f"{path} is not installed")
-    environment = dict(os.environ)
-    environment["PYTHONPATH"] = os.pathsep.join(
-        os.path.abspath(entry) for entry in
-        [os.path.dirname(__file__)] + sys.path if entry)
-    completed = subprocess.run(
-        [sys.executable, "-m", "pytest", "-q", "-p", "no:cacheprovider", "-p",
-         "peer_swap_plugin", "-k", DESELECTED, path],
-        env=environment, capture_output=True, text=True, cwd=os.path.dirname(__file__))
+    completed = run_peer_tests("scikit-image region growing", [path], "-k", DESELECTED)
     assert completed.returncode == 0, completed.stdout[-4000:] + completed.stderr[-2000:]

@@ -8,7 +8,7 @@ import warnings
 
 import numpy as np
 
-from hostile_cases import ALL_ROWS as FUNCTIONS, ordinary_call
+from hostile_cases import FUNCTIONS, ordinary_call
 
 PYTHON_THREADS = 16
 ROUNDS = 3
@@ -24,7 +24,8 @@ def test_concurrent_calls_give_the_results_of_calls_one_at_a_time():
     calls = {name: read_only_call(ordinary_call(row, image)) for name, row in FUNCTIONS.items()}
     with warnings.catch_warnings():
         warnings.simplefilter("ignore")
-        expected = {name: FUNCTIONS[name].ours(**call) for name, call in calls.items()}
+        expected = {name: FUNCTIONS[name].comparable(FUNCTIONS[name].ours(**call))
+                    for name, call in calls.items()}
         names = sorted(calls)
         start = threading.Barrier(PYTHON_THREADS)
         faults = []
@@ -34,14 +35,15 @@ def test_concurrent_calls_give_the_results_of_calls_one_at_a_time():
             start.wait()
             for turn in range(ROUNDS * len(names)):
                 name = names[(index + turn) % len(names)]
-                ours = FUNCTIONS[name].ours
+                row = FUNCTIONS[name]
+                ours = row.ours
                 takes_threads = "threads" in inspect.signature(ours).parameters
                 try:
                     result = ours(**calls[name], **(extra if takes_threads else {}))
                 except Exception as error:  # noqa: BLE001 - reported with the others
                     faults.append(f"{name} in Python thread {index}: {error!r}")
                     continue
-                if not same(result, expected[name]):
+                if not same(row.comparable(result), expected[name]):
                     faults.append(f"{name} in Python thread {index}: another result")
 
         workers = [threading.Thread(target=work, args=(index,)) for index in range(PYTHON_THREADS)]

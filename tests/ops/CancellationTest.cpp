@@ -1,4 +1,5 @@
-// Every kind of operation stopped by its Cancellation after k polls: it
+// Every kind of operation (filters, morphology, labelling, region growing,
+// distances, peaks) stopped by its Cancellation after k polls: it
 // throws OperationCancelled, polls no more, polls from the calling thread
 // only (threads 1 and 4), and frees what it took (ASan and valgrind run
 // this). A hook that never stops leaves every result as without it.
@@ -15,11 +16,16 @@
 #include "zvneighborhood/ops/BinaryMorphology.h"
 #include "zvneighborhood/ops/Cancellation.h"
 #include "zvneighborhood/ops/Correlation.h"
+#include "zvneighborhood/ops/DistanceTransforms.h"
+#include "zvneighborhood/ops/Extrema.h"
 #include "zvneighborhood/ops/Labelling.h"
 #include "zvneighborhood/ops/LineFilters.h"
 #include "zvneighborhood/ops/Morphology.h"
 #include "zvneighborhood/ops/RankFilters.h"
+#include "zvneighborhood/ops/PeakCandidates.h"
 #include "zvneighborhood/ops/Reconstruction.h"
+#include "zvneighborhood/ops/SeparableFilters.h"
+#include "zvneighborhood/ops/Watershed.h"
 #include "zvneighborhood/ops/WatershedIft.h"
 
 namespace zvneighborhood::ops {
@@ -81,6 +87,12 @@ std::vector<Operation> operations() {
   static const Image passages = randomImage(ElementType::boolean, 3, 0.9);
   const auto filterOptions = [](unsigned threads, const Cancellation& cancellation) {
     FilterOptions options;
+    options.threads = threads;
+    options.cancellation = cancellation;
+    return options;
+  };
+  const auto distanceOptions = [](unsigned threads, const Cancellation& cancellation) {
+    DistanceOptions options;
     options.threads = threads;
     options.cancellation = cancellation;
     return options;
@@ -154,6 +166,62 @@ plus(), passages.view(), false, threads, c);
          watershedIft(grey.view(), out.view(), box3x3(), c);
        },
        ElementType::int64},
+      {"watershed",
+       [](Image& out, unsigned threads, const Cancellation& c) {
+         std::memset(out.data<std::int32_t>(), 0, kSide * kSide * sizeof(std::int32_t));
+         for (std::size_t i = 0; i < kSide * kSide; i += 997)
+           out.data<std::int32_t>()[i] = 1 + static_cast<std::int32_t>(i % 7);
+         WatershedOptions options;
+         options.threads = threads;
+         watershed(values.view(), out.view(), box3x3(), options, c);
+       },
+       ElementType::int32},
+      {"regional maxima",
+       [](Image& out, unsigned, const Cancellation& c) {
+         regionalExtrema(values.view(), out.view(), box3x3(), ExtremumKind::maxima, ImageEdge::allowed,
+                         c);
+       },
+       ElementType::uint8},
+      {"flood",
+       [](Image& out, unsigned, const Cancellation& c) {
+         const double low = -0.9, high = 0.9;
+         floodRegion(values.view(), out.view(), plus(), 0, &low, &high, c);
+       },
+       ElementType::uint8},
+      {"Euclidean distance",
+       [=](Image& out, unsigned threads, const Cancellation& c) {
+         const ImageView distances = out.view();
+         euclideanDistanceTransform(truth.view(), {}, &distances, nullptr, distanceOptions(threads, c));
+       },
+       ElementType::float64},
+      {"chamfer distance",
+       [=](Image& out, unsigned threads, const Cancellation& c) {
+         const ImageView distances = out.view();
+         chamferDistanceTransform(truth.view(), box3x3(), &distances, nullptr, distanceOptions(threads, c));
+       },
+       ElementType::int32},
+      {"separable correlation",
+       [=](Image& out, unsigned threads, const Cancellation& c) {
+         correlateSeparable(values.view(), out.view(),
+                            {{0, {0.25, 0.5, 0.25}, 0, BoundaryMode::reflect},
+                             {1, {1, -2, 1}, 0, BoundaryMode::wrap}},
+                            filterOptions(threads, c));
+       },
+       ElementType::float64},
+      {"labelled peak candidates",
+       [](Image& out, unsigned threads, const Cancellation& c) {
+         Image labels(ElementType::int32, {kSide, kSide});
+         for (std::size_t i = 0; i < kSide * kSide; ++i)
+           labels.data<std::int32_t>()[i] = 1 + static_cast<std::int32_t>(i / 5000);
+         PeakWindow window;
+         window.offsets = {0, 0, 1, 0, -1, 0, 0, 1, 0, -1};
+         window.borderWidths = {0, 0};
+         window.threads = threads;
+         std::memset(out.data<std::uint8_t>(), 0, kSide * kSide);
+         for (std::size_t pixel : labelPeakCandidates(values.view(), labels.view(), window, c).pixels)
+           out.data<std::uint8_t>()[pixel] = 1;
+       },
+       ElementType::uint8},
   };
 }
 

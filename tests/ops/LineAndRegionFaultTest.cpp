@@ -1,5 +1,6 @@
 // Failed allocations inside the one-axis and separable filters, the distance
-// transforms, the region-growing operations and the measurements: each
+// transforms, the region-growing operations (the foresting transform and
+// the peak candidates among them) and the measurements: each
 // request of operator new fails in turn; the operation either completes
 // with the unarmed run's result or leaves with std::bad_alloc, from worker
 // threads too, and releases every block it took.
@@ -14,9 +15,14 @@
 #include "zvneighborhood/ops/DistanceTransforms.h"
 #include "zvneighborhood/ops/Extrema.h"
 #include "zvneighborhood/ops/LineFilters.h"
+#include "zvneighborhood/ops/FeatureLabels.h"
+#include "zvneighborhood/ops/ImageHistogram.h"
 #include "zvneighborhood/ops/Measurements.h"
+#include "zvneighborhood/ops/PeakCandidates.h"
+#include "zvneighborhood/ops/PeakSpacing.h"
 #include "zvneighborhood/ops/SeparableFilters.h"
 #include "zvneighborhood/ops/Watershed.h"
+#include "zvneighborhood/ops/WatershedIft.h"
 #include "zvneighborhood/ops/WindowConfigurations.h"
 
 namespace zvneighborhood::ops {
@@ -188,6 +194,80 @@ TEST(LineAndRegionFaults, RegionGrowingLeavesCleanlyOnEveryFailedAllocation) {
     floodRegion(image, ImageView(flags.data(), kSizes), full, 71, &low, &high);
     return flags;
   });
+}
+
+TEST(LineAndRegionFaults, ForestingTransformAndPeaksLeaveCleanlyOnEveryFailedAllocation) {
+  const std::vector<std::uint16_t> pixels = ramps();
+  std::vector<std::uint8_t> grey(kPixels);
+  for (std::size_t i = 0; i < kPixels; ++i) grey[i] = static_cast<std::uint8_t>(pixels[i] % 256);
+  const Footprint full(Neighborhood::defaultConnectivityNeighborhood(2));
+  expectSameOrBadAlloc<std::vector<std::int64_t>>([&] {
+    const std::vector<std::int32_t> markers = markersEvery(29);
+    std::vector<std::int64_t> labels(markers.begin(), markers.end());
+    watershedIft(ConstImageView(grey.data(), kSizes), ImageView(labels.data(), kSizes), full);
+    return labels;
+  });
+  // The window of a 3 x 3 footprint; the maximum over it by the
+  // one-axis extremes, as the Python layer builds it.
+  const ConstImageView image(pixels.data(), kSizes);
+  std::vector<std::uint16_t> maximum(kPixels), across(kPixels);
+  maximumFilter1d(image, ImageView(across.data(), kSizes), 3, 0, 0, {});
+  maximumFilter1d(ConstImageView(across.data(), kSizes), ImageView(maximum.data(), kSizes), 3, 1, 0, {});
+  const std::vector<std::int32_t> labels = markersEvery(3);
+  PeakWindow window;
+  for (std::int64_t y = -1; y <= 1; ++y)
+    for (std::int64_t x = -1; x <= 1; ++x) window.offsets.insert(window.offsets.end(), {x, y});
+  window.borderWidths = {1, 0};
+  window.floor = 50;
+  using Pixels = std::vector<std::size_t>;
+  ASSERT_FALSE(peakCandidates(image, ConstImageView(maximum.data(), kSizes), window).empty());
+  for (unsigned threads : {1u, 3u}) {
+    window.threads = threads;
+    expectSameOrBadAlloc<Pixels>(
+        [&] { return peakCandidates(image, ConstImageView(maximum.data(), kSizes), window); });
+    expectSameOrBadAlloc<std::tuple<Pixels, bool>>([&] {
+      const LabelPeakCandidates found =
+          labelPeakCandidates(image, ConstImageView(labels.data(), kSizes), window);
+      return std::tuple<Pixels, bool>(found.pixels, found.labelled);
+    });
+  }
+  std::vector<std::int64_t> coordinates;
+  for (std::size_t i = 0; i < kPixels; i += 7)
+    coordinates.insert(coordinates.end(), {std::int64_t(i % 70), std::int64_t(i / 70)});
+  expectSameOrBadAlloc<Pixels>(
+      [&] { return thinPeaks(coordinates.data(), coordinates.size() / 2, 2, 4.0, 2.0, 1000); });
+}
+
+TEST(LineAndRegionFaults, LabelsAtFeaturesAndHistogramsLeaveCleanlyOnEveryFailedAllocation) {
+  const std::vector<std::uint16_t> pixels = ramps();
+  const ConstImageView image(pixels.data(), kSizes);
+  const std::vector<std::int32_t> markers = markersEvery(29);
+  // Each pixel's nearest feature: the marker at or before it in its row.
+  std::vector<std::int32_t> features(2 * kPixels);
+  std::vector<double> distances(kPixels);
+  for (std::size_t i = 0; i < kPixels; ++i) {
+    std::size_t feature = i;
+    while (feature % 70 && markers[feature] == 0) --feature;
+    features[2 * i] = static_cast<std::int32_t>(feature % 70);
+    features[2 * i + 1] = static_cast<std::int32_t>(feature / 70);
+    distances[i] = static_cast<double>(i - feature);
+  }
+  for (unsigned threads : {1u, 3u}) {
+    expectSameOrBadAlloc<std::vector<std::int32_t>>([&] {
+      std::vector<std::int32_t> output(kPixels, -1);
+      labelsAtFeatures(ConstImageView(markers.data(), kSizes),
+                       ConstImageView(features.data(), ElementType::int32, {70, 9, 2}, {2, 140, 1}),
+                       ConstImageView(distances.data(), kSizes), 5.0, ImageView(output.data(), kSizes),
+                       threads);
+      return output;
+    });
+    expectSameOrBadAlloc<std::vector<std::int64_t>>(
+        [&] { return integerHistogram(image, 0, 1000, threads); });
+    expectSameOrBadAlloc<std::vector<std::int64_t>>([&] {
+      return uniformHistogram(image, {0.0, 250.0, 500.0, 750.0, 1000.0}, 4.0 / 1000.0, BinPrecision::float64,
+                              threads);
+    });
+  }
 }
 
 TEST(LineAndRegionFaults, MeasurementsLeaveCleanlyOnEveryFailedAllocation) {

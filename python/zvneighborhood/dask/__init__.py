@@ -10,6 +10,6 @@ the whole-array function's, run on the workers.
 array([5, 8, 8, 8, 7])
 """
 
-from . import morphology, ndimage
+from . import feature, filters, morphology, ndimage, segmentation
 
-__all__ = ["ndimage", "morphology"]
+__all__ = ["ndimage", "morphology", "feature", "filters", "segmentation"]

@@ -1,6 +1,7 @@
 """Drop-in replacements for part of scikit-image 0.19's measure: the same
 signatures, defaults, results, output dtypes and exception types, with the
-pixel work in C++ and a keyword ``threads`` (default 1; 0 = every core).
+pixel work in C++ and, where the signature has it, a keyword ``threads``
+(default 1; 0 = every core).
 
 >>> import numpy as np
 >>> from zvneighborhood import measure

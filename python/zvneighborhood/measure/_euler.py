@@ -57,6 +57,8 @@ def euler_number(image, connectivity=None):
         connectivity = image.ndim
     if image.ndim == 3 and connectivity == 2:
         raise NotImplementedError("For 3D images, Euler number is implemented for connectivities 1 and 3 only")
+    if image.size == 0:
+        return 0  # no cells; the windows of a long empty axis would take long to count
     if image.dtype.kind not in "biuf" or image.dtype.itemsize > 8:
         image = image > 0
     image = _image(image)

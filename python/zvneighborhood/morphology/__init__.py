@@ -1,7 +1,7 @@
 """Drop-in replacements for part of scikit-image 0.19's morphology: the same
 signatures, defaults, results, output dtypes and exception types, with the
-pixel work in C++, and a keyword ``threads`` (1 by default; 0 takes every
-core). The old keyword ``selem`` is taken for ``footprint``, with
+pixel work in C++ and, where the signature has it, a keyword ``threads`` (1
+by default; 0 takes every core). The old keyword ``selem`` is taken for ``footprint``, with
 scikit-image's FutureWarning.
 
 >>> import numpy as np

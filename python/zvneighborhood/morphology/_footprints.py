@@ -1,6 +1,8 @@
 """Footprint constructors, as scikit-image 0.19's morphology has them: the same
 arrays, shapes and dtypes (``uint8`` unless ``dtype`` says otherwise)."""
 
+import operator
+
 import numpy as np
 
 from ._renamed_keywords import renamed_keywords
@@ -95,6 +97,16 @@ def ball(radius, dtype=np.uint8):
     return _within(x ** 2 + y ** 2 + z ** 2, radius * radius, dtype)
 
 
+def _grid_sizes(*sizes):
+    """Whole sizes of a footprint's grid, refused as numpy refuses the
+    shape of an array (TypeError, ValueError), where scikit-image makes its
+    grid of them."""
+    sizes = tuple(operator.index(size) for size in sizes)
+    if min(sizes) < 0:
+        raise ValueError("negative dimensions are not allowed")
+    return sizes
+
+
 def ellipse(width, height, dtype=np.uint8):
     """The pixels of a (2 height + 1) x (2 width + 1) rectangle strictly
     inside the ellipse of semi-axes height + 1 and width + 1 about its
@@ -107,6 +119,7 @@ def ellipse(width, height, dtype=np.uint8):
            [1, 1, 1, 1, 1, 1, 1],
            [0, 1, 1, 1, 1, 1, 0]], dtype=uint8)
     """
+    _grid_sizes(2 * height + 1, 2 * width + 1)
     rows = (np.arange(2 * height + 1, dtype=float) - height) / (height + 1)
     columns = (np.arange(2 * width + 1, dtype=float) - width) / (width + 1)
     return np.array(rows[:, None] ** 2 + columns[None, :] ** 2 < 1, dtype=dtype)
@@ -129,7 +142,7 @@ def star(a, dtype=np.uint8):
     if a == 1:
         return np.ones((3, 3), dtype)
     margin = a // 2
-    extent = 2 * a + 1 + 2 * margin
+    extent, = _grid_sizes(2 * a + 1 + 2 * margin)
     centre = (extent - 1) // 2
     offsets = np.abs(np.arange(extent) - centre)
     upright = (offsets[:, None] <= a) & (offsets[None, :] <= a)

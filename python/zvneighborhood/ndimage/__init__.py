@@ -1,6 +1,7 @@
 """Drop-in replacements for part of scipy.ndimage 1.10: the same signatures,
 defaults, results, output dtypes and exception types, with the pixel work in
-C++ and a keyword ``threads`` (default 1; 0 = every core).
+C++ and, where the signature has it, a keyword ``threads`` (default 1; 0 =
+every core).
 
 Ctrl-C (SIGINT) stops a long call, in the main thread, within a few tens of
 milliseconds (one row of the heaviest footprints), raising KeyboardInterrupt:

@@ -49,5 +49,11 @@ def clear_border(labels, buffer_size=0, bgval=0, in_place=NOT_GIVEN, mask=None, 
                 faces.append(np.unique(objects[tuple(box)]))
         touching = np.unique(np.concatenate(faces)) if faces else np.zeros(0, objects.dtype)
     if touching.size:
-        paint(objects, touching.astype(objects.dtype), np.full(touching.size, bgval, out.dtype), out, threads)
+        # Painted in native byte order (the operations read no other), then
+        # written back into a byte-swapped out.
+        target = out if out.dtype.isnative else out.astype(out.dtype.newbyteorder("="))
+        paint(objects, touching.astype(objects.dtype), np.full(touching.size, bgval, target.dtype), target,
+              threads)
+        if target is not out:
+            out[...] = target
     return out

@@ -20,6 +20,10 @@ def expand_labels(label_image, distance=1):
     array([1, 1, 1, 1, 2, 2])
     """
     label_image = np.asarray(label_image)
+    if label_image.ndim == 0:
+        raise IndexError("expand_labels: a 0-d label image has no pixels to grow into")
+    if label_image.size == 0:
+        return label_image.copy()  # at once, however long its other axes
     labels = _image(label_image)
     distances, nearest = distance_transform_edt(label_image == 0, return_indices=True)
     expanded = np.empty(labels.shape, labels.dtype)

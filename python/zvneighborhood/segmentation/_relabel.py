@@ -4,6 +4,7 @@ old and new labels as ArrayMap objects of the same interface."""
 import numpy as np
 
 from .. import _core
+from ..ndimage import _support
 from ..ndimage._regions import _image, paint
 
 
@@ -80,6 +81,7 @@ def relabel_sequential(label_field, offset=1, *, threads=1):
     >>> relabeled
     array([0, 1, 1, 2])
     """
+    threads = _support.check_threads(threads)
     if offset <= 0:
         raise ValueError("Offset must be strictly positive.")
     if np.min(label_field) < 0:

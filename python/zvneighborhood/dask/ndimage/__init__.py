@@ -48,42 +48,8 @@ from ._local import (
     minimum_filter,
 )
 
-__all__ = [
-    "label",
-    "binary_erosion",
-    "binary_dilation",
-    "binary_opening",
-    "binary_closing",
-    "binary_fill_holes",
-    "grey_erosion",
-    "grey_dilation",
-    "grey_opening",
-    "grey_closing",
-    "minimum_filter",
-    "maximum_filter",
-    "correlate",
-    "convolve",
-    "median_filter",
-    "sum_labels",
-    "mean",
-    "minimum",
-    "maximum",
-    "center_of_mass",
-    "find_objects",
-    "distance_transform_cdt",
-    "sum",
-    "variance",
-    "standard_deviation",
-    "minimum_position",
-    "maximum_position",
-    "extrema",
-    "histogram",
-    "distance_transform_edt",
-    "uniform_filter",
-    "gaussian_filter",
-    "gaussian_laplace",
-    "gaussian_gradient_magnitude",
-    "sobel",
-    "prewitt",
-    "laplace",
-]
+from ... import ndimage as _whole_array
+
+# The chunked forms of the names imported above, in the whole-array
+# module's order: a name here is one of its names.
+__all__ = [name for name in _whole_array.__all__ if name in globals()]

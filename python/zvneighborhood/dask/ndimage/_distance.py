@@ -95,15 +95,19 @@ def _whole_along(chunks, axis):
     return tuple(-1 if other == axis else sizes for other, sizes in enumerate(chunks))
 
 
-def _first_chamfer_pass(block, axis, metric, threads):
+# The passes take the metric's mask, and build its footprint where they
+# run: a compiled Footprint does not pickle, and worker processes receive
+# the tasks pickled.
+def _first_chamfer_pass(block, axis, mask, threads):
     distances = np.empty(block.shape, np.int32)
-    _core.chamfer_distance_pass(_binary_input(block), axis, metric, distances, threads)
+    _core.chamfer_distance_pass(_binary_input(block), axis, footprint(mask, [0] * mask.ndim),
+                                distances, threads)
     return distances
 
 
-def _later_chamfer_pass(block, axis, metric, threads):
+def _later_chamfer_pass(block, axis, mask, threads):
     distances = np.array(block, dtype=np.int32, copy=True)
-    _core.chamfer_distance_pass(None, axis, metric, distances, threads)
+    _core.chamfer_distance_pass(None, axis, footprint(mask, [0] * mask.ndim), distances, threads)
     return distances
 
 
@@ -132,10 +136,9 @@ def distance_transform_cdt(input, metric="chessboard", return_distances=True,
     if not cube and not np.array_equal(mask, axes):
         raise NotImplementedError("the chunked chamfer transform takes the taxicab and chessboard "
                                   "metrics only")
-    shape = footprint(mask, [0] * mask.ndim)
     chunks = array.chunks
     for axis in range(array.ndim):
         work = _first_chamfer_pass if axis == 0 else _later_chamfer_pass
         array = array.rechunk(_whole_along(chunks, axis)).map_blocks(
-            work, axis, shape, threads, dtype=np.int32)
+            work, axis, mask, threads, dtype=np.int32)
     return array
