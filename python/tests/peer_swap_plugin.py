@@ -19,6 +19,8 @@ SWAPS = [
     (skimage.morphology, "flood_fill", morphology.flood_fill),
     (skimage.morphology._flood_fill, "flood", morphology.flood),
     (skimage.morphology._flood_fill, "flood_fill", morphology.flood_fill),
+    (skimage.morphology, "remove_small_objects", morphology.remove_small_objects),
+    (skimage.morphology, "remove_small_holes", morphology.remove_small_holes),
 ]
 
 for module, name, ours in SWAPS:
