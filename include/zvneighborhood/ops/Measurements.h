@@ -19,7 +19,9 @@
 /// thread count, each slab measured into its own accumulators and the slabs
 /// merged in order, so that float sums do not depend on threads. With more
 /// than one thread, up to kMeasureSlabs accumulators are held at once (two
-/// with one thread). cancellation, when it asks for a stop, throws
+/// with one thread). A pass of counts and boxes alone, which no order
+/// changes, takes as many slabs as keep the threads busy and holds one
+/// accumulator per thread at a time. cancellation, when it asks for a stop, throws
 /// OperationCancelled. Bad arguments throw std::invalid_argument.
 
 #include <cstddef>
