@@ -66,6 +66,8 @@ OUT_CASES = [
     (np.array([1, 1, 0, 2, 0, 3, 3, 3], np.int32), np.zeros(8, np.int64)),
     (np.array([1, 1, 0, 2, 0, 3, 3, 3], np.int32), _unaligned(np.zeros(8, np.int32))),
     (np.array([1, 1, 0, 2, 0, 3, 3, 3], np.int32), np.zeros(8, ">i4")),
+    (np.array([1, 1, 0, 2, 0, 3, 3, 3], np.int32), np.zeros((8, 3), np.int32)[:, 1]),
+    (np.array([0] + [1] * 40 + [2] + [3] * 20, np.uint16), None),
     (np.array([[1, 0], [0, 1]], np.uint16), np.zeros((2, 2), np.uint16)),
     (np.zeros((0, 3), np.int32), None),
     (np.zeros((0, 3), bool), None),

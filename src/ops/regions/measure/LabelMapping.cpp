@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <stdexcept>
 #include <string>
 #include <type_traits>
@@ -16,6 +17,9 @@
 
 namespace zvneighborhood::ops {
 namespace {
+
+// Shorter runs are filled in place, without the call to the vectors' loop.
+constexpr std::size_t kShortRun = 16;
 
 template <class L, class T>
 void mapRow(const RegionRow<L, T>& row, std::size_t length, const std::vector<T>& table) {
@@ -30,10 +34,15 @@ void mapRow(const RegionRow<L, T>& row, std::size_t length, const std::vector<T>
       throw std::out_of_range("mapLabels: label " + std::to_string(+label) + " outside a table of " +
                               std::to_string(table.size()));
     const T value = table[static_cast<std::size_t>(entry)];
-    if (row.valueStride == 1)
+    if (row.valueStride == 1 && end - begin >= kShortRun) {
+      LabelBits<T> bits;
+      std::memcpy(&bits, &value, sizeof(T));
+      fillRun(reinterpret_cast<LabelBits<T>*>(target), begin, end, bits);
+    } else if (row.valueStride == 1) {
       std::fill(target + begin, target + end, value);
-    else
+    } else {
       for (std::size_t x = begin; x < end; ++x) target[static_cast<std::ptrdiff_t>(x) * row.valueStride] = value;
+    }
     begin = end;
   }
 }

@@ -36,6 +36,30 @@ std::size_t runEndOf(const U* row, std::size_t begin, std::size_t length, U valu
   return length;
 }
 
+// Stores value over row[begin] to row[end - 1], vector by vector.
+template <class U>
+void fillRunOf(U* row, std::size_t begin, std::size_t end, U value) {
+  const hn::ScalableTag<U> d;
+  const std::size_t lanes = hn::Lanes(d);
+  const auto pattern = hn::Set(d, value);
+  std::size_t x = begin;
+  for (; x + lanes <= end; x += lanes) hn::StoreU(pattern, d, row + x);
+  for (; x < end; ++x) row[x] = value;
+}
+
+void FillRun8(std::uint8_t* row, std::size_t begin, std::size_t end, std::uint8_t value) {
+  fillRunOf(row, begin, end, value);
+}
+void FillRun16(std::uint16_t* row, std::size_t begin, std::size_t end, std::uint16_t value) {
+  fillRunOf(row, begin, end, value);
+}
+void FillRun32(std::uint32_t* row, std::size_t begin, std::size_t end, std::uint32_t value) {
+  fillRunOf(row, begin, end, value);
+}
+void FillRun64(std::uint64_t* row, std::size_t begin, std::size_t end, std::uint64_t value) {
+  fillRunOf(row, begin, end, value);
+}
+
 std::size_t RunEnd8(const std::uint8_t* row, std::size_t begin, std::size_t length, std::uint8_t value) {
   return runEndOf(row, begin, length, value);
 }
@@ -60,6 +84,23 @@ HWY_EXPORT(RunEnd8);
 HWY_EXPORT(RunEnd16);
 HWY_EXPORT(RunEnd32);
 HWY_EXPORT(RunEnd64);
+HWY_EXPORT(FillRun8);
+HWY_EXPORT(FillRun16);
+HWY_EXPORT(FillRun32);
+HWY_EXPORT(FillRun64);
+
+void fillRun(std::uint8_t* row, std::size_t begin, std::size_t end, std::uint8_t value) {
+  HWY_DYNAMIC_DISPATCH(FillRun8)(row, begin, end, value);
+}
+void fillRun(std::uint16_t* row, std::size_t begin, std::size_t end, std::uint16_t value) {
+  HWY_DYNAMIC_DISPATCH(FillRun16)(row, begin, end, value);
+}
+void fillRun(std::uint32_t* row, std::size_t begin, std::size_t end, std::uint32_t value) {
+  HWY_DYNAMIC_DISPATCH(FillRun32)(row, begin, end, value);
+}
+void fillRun(std::uint64_t* row, std::size_t begin, std::size_t end, std::uint64_t value) {
+  HWY_DYNAMIC_DISPATCH(FillRun64)(row, begin, end, value);
+}
 
 std::size_t equalRunEnd(const std::uint8_t* row, std::size_t begin, std::size_t length, std::uint8_t value) {
   return HWY_DYNAMIC_DISPATCH(RunEnd8)(row, begin, length, value);

@@ -15,6 +15,13 @@ std::size_t equalRunEnd(const std::uint16_t* row, std::size_t begin, std::size_t
 std::size_t equalRunEnd(const std::uint32_t* row, std::size_t begin, std::size_t length, std::uint32_t value);
 std::size_t equalRunEnd(const std::uint64_t* row, std::size_t begin, std::size_t length, std::uint64_t value);
 
+// Stores value over row[begin] to row[end - 1] in vectors (a long run's
+// fill; gcc leaves a loop of unknown length over wider elements scalar).
+void fillRun(std::uint8_t* row, std::size_t begin, std::size_t end, std::uint8_t value);
+void fillRun(std::uint16_t* row, std::size_t begin, std::size_t end, std::uint16_t value);
+void fillRun(std::uint32_t* row, std::size_t begin, std::size_t end, std::uint32_t value);
+void fillRun(std::uint64_t* row, std::size_t begin, std::size_t end, std::uint64_t value);
+
 }  // namespace zvneighborhood::ops
 
 #endif
