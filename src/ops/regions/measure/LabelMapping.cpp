@@ -2,9 +2,7 @@
 // removing small objects writes each label or 0 with no copy of the labels
 // before it.
 
-#include <algorithm>
 #include <cstdint>
-#include <cstring>
 #include <stdexcept>
 #include <string>
 #include <type_traits>
@@ -18,9 +16,6 @@
 namespace zvneighborhood::ops {
 namespace {
 
-// Shorter runs are filled in place, without the call to the vectors' loop.
-constexpr std::size_t kShortRun = 16;
-
 template <class L, class T>
 void mapRow(const RegionRow<L, T>& row, std::size_t length, const std::vector<T>& table) {
   T* target = const_cast<T*>(row.values);
@@ -33,16 +28,7 @@ void mapRow(const RegionRow<L, T>& row, std::size_t length, const std::vector<T>
     if (entry >= table.size())
       throw std::out_of_range("mapLabels: label " + std::to_string(+label) + " outside a table of " +
                               std::to_string(table.size()));
-    const T value = table[static_cast<std::size_t>(entry)];
-    if (row.valueStride == 1 && end - begin >= kShortRun) {
-      LabelBits<T> bits;
-      std::memcpy(&bits, &value, sizeof(T));
-      fillRun(reinterpret_cast<LabelBits<T>*>(target), begin, end, bits);
-    } else if (row.valueStride == 1) {
-      std::fill(target + begin, target + end, value);
-    } else {
-      for (std::size_t x = begin; x < end; ++x) target[static_cast<std::ptrdiff_t>(x) * row.valueStride] = value;
-    }
+    writeRun(target, row.valueStride, begin, end, table[static_cast<std::size_t>(entry)]);
     begin = end;
   }
 }
