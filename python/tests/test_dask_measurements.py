@@ -12,6 +12,8 @@ da = pytest.importorskip("dask.array")
 from zvneighborhood import ndimage  # noqa: E402
 from zvneighborhood.dask import ndimage as chunked  # noqa: E402
 
+from test_ndimage_cases import unaligned  # noqa: E402
+
 NAMES = ["sum_labels", "sum", "mean", "variance", "standard_deviation", "minimum", "maximum",
          "minimum_position", "maximum_position", "extrema", "center_of_mass"]
 
@@ -79,20 +81,13 @@ def test_chunked_histogram_equals_the_whole_array():
                 assert (a is None) == (e is None) and (e is None or np.array_equal(a, e))
 
 
-def _unaligned(array):
-    buffer = np.zeros(array.nbytes + 1, np.uint8)
-    view = buffer[1:].view(array.dtype).reshape(array.shape)
-    view[...] = array
-    return view
-
-
 def test_chunked_measurements_read_unaligned_and_byte_swapped_blocks():
     # Worker processes receive their blocks unpickled, unaligned; the blocks
     # are views of such arrays here, so that each reaches its task so.
     rng = np.random.default_rng(8)
     values = rng.random((9, 7)) * 10
     labels = rng.integers(0, 5, (9, 7)).astype(np.int32)
-    for block_values, block_labels in [(_unaligned(values), _unaligned(labels)),
+    for block_values, block_labels in [(unaligned(values), unaligned(labels)),
                                        (values.astype(">f8"), labels.astype(">i4"))]:
         assert not (block_values.flags.aligned and block_values.dtype.isnative)
         blocks = (da.from_array(block_values, chunks=(4, 3), asarray=False),

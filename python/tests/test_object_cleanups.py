@@ -11,6 +11,8 @@ import skimage.segmentation as skimage_segmentation
 
 from zvneighborhood import morphology, segmentation
 
+from test_ndimage_cases import unaligned
+
 
 def random_cases(seed, count=150):
     rng = np.random.default_rng(seed)
@@ -36,13 +38,6 @@ def test_small_objects_and_holes_equal_scikit_image():
         assert np.array_equal(morphology.remove_small_objects(labels, size), expected)
 
 
-def _unaligned(array):
-    buffer = np.zeros(array.nbytes + 1, np.uint8)
-    view = buffer[1:].view(array.dtype).reshape(array.shape)
-    view[...] = array
-    return view
-
-
 def test_small_objects_of_labels_equal_scikit_image_for_each_type_and_thread_count():
     for rng, _, shape, labels in random_cases(4, count=60):
         dtype = [np.uint8, np.int16, np.uint32, np.int64, np.dtype(">i4")][int(rng.integers(5))]
@@ -64,7 +59,7 @@ OUT_CASES = [
     (np.array([1, 1, 0, 1, 0, 1, 1, 1], bool), np.zeros(8, np.uint8)),
     (np.array([1, 1, 0, 2, 0, 3, 3, 3], np.int32), np.zeros(8, bool)),
     (np.array([1, 1, 0, 2, 0, 3, 3, 3], np.int32), np.zeros(8, np.int64)),
-    (np.array([1, 1, 0, 2, 0, 3, 3, 3], np.int32), _unaligned(np.zeros(8, np.int32))),
+    (np.array([1, 1, 0, 2, 0, 3, 3, 3], np.int32), unaligned(np.zeros(8, np.int32))),
     (np.array([1, 1, 0, 2, 0, 3, 3, 3], np.int32), np.zeros(8, ">i4")),
     (np.array([1, 1, 0, 2, 0, 3, 3, 3], np.int32), np.zeros((8, 3), np.int32)[:, 1]),
     (np.array([0] + [1] * 40 + [2] + [3] * 20, np.uint16), None),
