@@ -60,6 +60,7 @@ void mapLabels(const ConstImageView& labels, const ConstImageView& table, const 
                  [&](std::size_t firstRow, std::size_t endRow) {
           walkRows<L, T>(geometry, labels.data(), output.data(), firstRow, endRow, stop,
                          [&](const RegionRow<L, T>& row) { mapRow(row, geometry.rowLength, entries); });
+          flushRunFills();
         });
       });
     }

@@ -40,6 +40,7 @@ void paintRegions(const Regions& regions, const ConstImageView& values, const Im
             writeRun(target, row.valueStride, begin, end, painted[region * paintedStride]);
           });
         });
+        flushRunFills();
       });
     });
   });
