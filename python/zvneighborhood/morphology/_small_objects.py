@@ -1,15 +1,16 @@
 """remove_small_objects and remove_small_holes, as scikit-image 0.19 has
-them: components labelled and counted, and the small ones cleared, in C++."""
+them: components labelled and counted, and each pixel written once through
+a table of the labels kept, in C++."""
 
 import warnings
 
 import numpy as np
 
+from .. import _core
 from .._in_place import NOT_GIVEN, given_in_place
 from ..ndimage import _support
 from ..ndimage._measurements import label
 from ..ndimage._morphology import generate_binary_structure
-from .. import _core
 from ..ndimage._regions import (Regions, _image, _one_dimensional, measure, measure_each_label, paint,
                                 positive_labels)
 
