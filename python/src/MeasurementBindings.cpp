@@ -261,6 +261,13 @@ void paintRegions(const std::vector<std::size_t>& shape, const OptionalArray& la
   ops::paintRegions(regions, painted, target, threads, pythonSignals());
 }
 
+void mapLabels(const py::array& labels, const py::array& table, py::array& output, unsigned threads) {
+  const ops::ConstImageView labelView = constImageView(labels), entries = constImageView(table);
+  const ops::ImageView target = imageView(output);
+  py::gil_scoped_release released;
+  ops::mapLabels(labelView, entries, target, threads, pythonSignals());
+}
+
 }  // namespace
 
 void registerMeasurements(py::module_& module) {
@@ -292,6 +299,8 @@ void registerMeasurements(py::module_& module) {
   module.def("paint_regions", &paintRegions, py::arg("shape"), py::arg("labels").none(true),
              py::arg("listed").none(true), py::arg("values"), py::arg("output"), py::arg("threads"),
              "Writes values[k] over the pixels of region k in output.");
+  module.def("map_labels", &mapLabels, py::arg("labels"), py::arg("table"), py::arg("output"), py::arg("threads"),
+             "Writes table[label] over each pixel of output (IndexError for a label outside the table).");
   module.def("window_configurations", &windowConfigurations, py::arg("image"), py::arg("threads"),
              "The count of each code of set pixels among the 2 x 2 (x 2) windows of the zero-padded image, "
              "bit k for the window's k-th pixel in C order.");

@@ -26,6 +26,8 @@ SWAPS = {
         ("segmentation", ["skimage.segmentation._watershed"], ["watershed"]),
         ("morphology", ["skimage.morphology.extrema"], EXTREMA),
         ("morphology", ["skimage.morphology", "skimage.morphology._flood_fill"], ["flood", "flood_fill"]),
+        ("morphology", ["skimage.morphology", "skimage.morphology.misc"],
+         ["remove_small_objects", "remove_small_holes"]),
         ("feature", ["skimage.feature.peak"], ["peak_local_max"]),
     ],
     "scikit-image morphology": [

@@ -12,6 +12,8 @@ da = pytest.importorskip("dask.array")
 from zvneighborhood import ndimage  # noqa: E402
 from zvneighborhood.dask import ndimage as chunked  # noqa: E402
 
+from test_ndimage_cases import unaligned  # noqa: E402
+
 NAMES = ["sum_labels", "sum", "mean", "variance", "standard_deviation", "minimum", "maximum",
          "minimum_position", "maximum_position", "extrema", "center_of_mass"]
 
@@ -77,3 +79,23 @@ def test_chunked_histogram_equals_the_whole_array():
             assert actual.shape == expected.shape
             for a, e in zip(actual, expected):
                 assert (a is None) == (e is None) and (e is None or np.array_equal(a, e))
+
+
+def test_chunked_measurements_read_unaligned_and_byte_swapped_blocks():
+    # Worker processes receive their blocks unpickled, unaligned; the blocks
+    # are views of such arrays here, so that each reaches its task so.
+    rng = np.random.default_rng(8)
+    values = rng.random((9, 7)) * 10
+    labels = rng.integers(0, 5, (9, 7)).astype(np.int32)
+    for block_values, block_labels in [(unaligned(values), unaligned(labels)),
+                                       (values.astype(">f8"), labels.astype(">i4"))]:
+        assert not (block_values.flags.aligned and block_values.dtype.isnative)
+        blocks = (da.from_array(block_values, chunks=(4, 3), asarray=False),
+                  da.from_array(block_labels, chunks=(3, 4), asarray=False))
+        for name in NAMES:
+            expected = getattr(ndimage, name)(values, labels, [1, 3, 4])
+            actual = getattr(chunked, name)(*blocks, [1, 3, 4]).compute()
+            np.testing.assert_allclose(numbers(actual), numbers(expected), rtol=1e-12)
+        assert chunked.find_objects(blocks[1], 4).compute() == ndimage.find_objects(labels, 4)
+        assert np.array_equal(chunked.histogram(blocks[0], 1, 9, 4, blocks[1], 2).compute(),
+                              ndimage.histogram(values, 1, 9, 4, labels, 2))

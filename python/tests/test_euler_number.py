@@ -1,5 +1,6 @@
 """euler_number against scikit-image's on random images (2-D and 3-D, each
-connectivity, thin and empty shapes), and its refusals."""
+connectivity, thin and empty shapes; bool images with long rows on threads),
+and its refusals."""
 
 import numpy as np
 import pytest
@@ -17,6 +18,9 @@ def test_euler_number_equals_scikit_image(ndim, connectivity):
         # Labels and negative values: only the values above 0 count.
         image = np.where(image, rng.integers(1, 4, shape), -rng.integers(0, 2, shape))
         assert measure.euler_number(image, connectivity) == skimage_measure.euler_number(image, connectivity)
+        # Bool images with rows past a word of pixels, on threads.
+        wide = rng.random(shape[:-1] + (int(rng.integers(8, 30)),)) < rng.uniform(0.2, 0.8)
+        assert measure.euler_number(wide, connectivity, threads=3) == skimage_measure.euler_number(wide, connectivity)
 
 
 @pytest.mark.parametrize("image, connectivity, expected", [

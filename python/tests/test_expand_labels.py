@@ -19,9 +19,10 @@ def test_expand_labels_equals_scikit_image(ndim):
         labels = labels.astype(rng.choice([np.uint8, np.int32, np.int64]))
         distance = float(rng.choice([0, 1, 1.5, 2, 3.2, 100]))
         expected = skimage_segmentation.expand_labels(labels, distance)
-        actual = segmentation.expand_labels(labels, distance)
-        assert actual.dtype == expected.dtype
-        np.testing.assert_array_equal(actual, expected)
+        for threads in (1, 3):
+            actual = segmentation.expand_labels(labels, distance, threads=threads)
+            assert actual.dtype == expected.dtype
+            np.testing.assert_array_equal(actual, expected)
 
 
 @pytest.mark.parametrize("labels", [np.zeros((3, 4), np.int32), np.full((2, 3), 7, np.uint16),

@@ -11,6 +11,8 @@ import skimage.segmentation as skimage_segmentation
 
 from zvneighborhood import morphology, segmentation
 
+from test_ndimage_cases import unaligned
+
 
 def random_cases(seed, count=150):
     rng = np.random.default_rng(seed)
@@ -34,6 +36,67 @@ def test_small_objects_and_holes_equal_scikit_image():
             warnings.simplefilter("ignore")
             expected = skimage_morphology.remove_small_objects(labels, size)
         assert np.array_equal(morphology.remove_small_objects(labels, size), expected)
+
+
+def test_small_objects_of_labels_equal_scikit_image_for_each_type_and_thread_count():
+    for rng, _, shape, labels in random_cases(4, count=60):
+        dtype = [np.uint8, np.int16, np.uint32, np.int64, np.dtype(">i4")][int(rng.integers(5))]
+        field = (labels * int(rng.integers(1, 40))).astype(dtype)
+        size = int(rng.integers(1, 6))
+        with warnings.catch_warnings():
+            warnings.simplefilter("ignore")
+            expected = skimage_morphology.remove_small_objects(field.astype(field.dtype.newbyteorder("=")), size)
+            for threads in (1, 3):
+                actual = morphology.remove_small_objects(field, size, threads=threads)
+                assert np.array_equal(actual, expected) and actual.shape == shape, (field, size)
+
+
+# (image, out): the output decides, as scikit-image's does, whether a bool
+# image's components or an integer image's labels are measured; outputs the
+# compiled module cannot write (unaligned, big-endian) are assigned to.
+OUT_CASES = [
+    (np.array([1, 1, 0, 1, 0, 1, 1, 1], bool), None),
+    (np.array([1, 1, 0, 1, 0, 1, 1, 1], bool), np.zeros(8, np.uint8)),
+    (np.array([1, 1, 0, 2, 0, 3, 3, 3], np.int32), np.zeros(8, bool)),
+    (np.array([1, 1, 0, 2, 0, 3, 3, 3], np.int32), np.zeros(8, np.int64)),
+    (np.array([1, 1, 0, 2, 0, 3, 3, 3], np.int32), unaligned(np.zeros(8, np.int32))),
+    (np.array([1, 1, 0, 2, 0, 3, 3, 3], np.int32), np.zeros(8, ">i4")),
+    (np.array([1, 1, 0, 2, 0, 3, 3, 3], np.int32), np.zeros((8, 3), np.int32)[:, 1]),
+    (np.array([0] + [1] * 40 + [2] + [3] * 20, np.uint16), None),
+    (np.array([[1, 0], [0, 1]], np.uint16), np.zeros((2, 2), np.uint16)),
+    (np.zeros((0, 3), np.int32), None),
+    (np.zeros((0, 3), bool), None),
+    (np.array(4, np.int64), None),
+    (np.array(True), None),
+]
+
+
+@pytest.mark.parametrize("image, out", OUT_CASES)
+def test_small_objects_into_an_output_equal_scikit_image(image, out):
+    with warnings.catch_warnings():
+        warnings.simplefilter("ignore")
+        expected = skimage_morphology.remove_small_objects(
+            image, 2, out=None if out is None else np.zeros(out.shape, out.dtype.newbyteorder("=")))
+        actual = morphology.remove_small_objects(image, 2, out=out)
+    assert actual is out or out is None
+    assert actual.dtype == (expected.dtype if out is None else out.dtype)
+    assert np.array_equal(actual, expected)
+    in_place = image.copy()
+    with warnings.catch_warnings():
+        warnings.simplefilter("ignore")
+        assert morphology.remove_small_objects(in_place, 2, in_place=True) is in_place
+        assert np.array_equal(in_place, skimage_morphology.remove_small_objects(image, 2))
+
+
+def test_small_holes_of_an_integer_image_in_place_are_measured_as_labels():
+    # scikit-image's quirk, kept: the inverted integer image is taken as one
+    # label, which is too small here and so filled whole.
+    image = np.array([1, 0, 1, 1, 0, 0, 1])
+    with warnings.catch_warnings():
+        warnings.simplefilter("ignore")
+        expected = skimage_morphology.remove_small_holes(image.copy(), 4, in_place=True)
+        actual = morphology.remove_small_holes(image, 4, in_place=True)
+    assert actual is image and np.array_equal(actual, expected) and actual.dtype == expected.dtype
 
 
 def test_small_objects_warn_and_refuse_as_scikit_image():

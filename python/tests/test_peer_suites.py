@@ -15,7 +15,7 @@ FILES = ["test_morphology.py", "test_filters.py", "test_measurements.py", "test_
 
 PEER_TESTS = "/usr/lib/python3/dist-packages/skimage"
 SUITES = ["segmentation/tests/test_watershed.py", "morphology/tests/test_extrema.py",
-          "morphology/tests/test_flood_fill.py", "feature/tests/test_peak.py"]
+          "morphology/tests/test_flood_fill.py", "feature/tests/test_peak.py", "morphology/tests/test_misc.py"]
 # The deprecated keyword selem is not taken by these functions (README: where
 # the drop-ins differ).
 DESELECTED = "not selem_kwarg_deprecation"

@@ -3,7 +3,8 @@
 // labels, so that both the table and the search find the regions), the
 // same float sums for every thread count, strided and reversed views,
 // cancellation, painting, grouping, medians and histograms; the regions of
-// each label, counted as they come, on every vector target. TSan and
+// each label, counted as they come, and labels mapped through a table, on
+// every vector target. TSan and
 // valgrind run this with threads.
 #include <gtest/gtest.h>
 #include <hwy/targets.h>
@@ -14,6 +15,7 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "zvneighborhood/ops/Measurements.h"
@@ -174,9 +176,36 @@ void checkEachLabel(std::uint64_t seed) {
       const RegionStatistics limited = measureRegions(Regions::eachLabel(view, limit), nullptr, boxes, threads);
       EXPECT_TRUE(limited.labelBeyondLimit);
       EXPECT_EQ(limited.counts, std::vector<std::int64_t>(counts.begin(), counts.begin() + static_cast<std::ptrdiff_t>(limit)));
+      // Each label mapped through a table, into another image and in place.
+      std::vector<std::int16_t> table(counts.size() + 1);
+      for (std::size_t k = 0; k < table.size(); ++k) table[k] = static_cast<std::int16_t>(k % 3 ? -7 * k : 0);
+      std::vector<std::int16_t> mapped(count, 99), expected(count);
+      for (std::size_t p = 0; p < count; ++p) expected[p] = table[static_cast<std::size_t>(labels[p])];
+      mapLabels(view, ConstImageView(table.data(), {table.size()}), ImageView(mapped.data(), sizes), threads);
+      EXPECT_EQ(mapped, expected);
+      std::vector<L> inPlace = labels, kept(table.size());
+      for (std::size_t k = 0; k < kept.size(); ++k) kept[k] = static_cast<L>(k % 2 ? k : 0);
+      mapLabels(ConstImageView(inPlace.data(), sizes), ConstImageView(kept.data(), {kept.size()}),
+                ImageView(inPlace.data(), sizes), threads);
+      for (std::size_t p = 0; p < count; ++p) ASSERT_EQ(inPlace[p], kept[static_cast<std::size_t>(labels[p])]);
+      EXPECT_THROW(mapLabels(view, ConstImageView(table.data(), {table.size() - 1}),
+                             ImageView(mapped.data(), sizes), threads),
+                   std::out_of_range);
     }
   }
   hwy::SetSupportedTargetsForTest(0);
+  if constexpr (std::is_signed_v<L>) {
+    // A negative label is reported as one beyond the limit, and is outside
+    // every table.
+    std::vector<L> negative = labels;
+    negative[count / 2] = L(-3);
+    const ConstImageView negativeView(negative.data(), sizes);
+    EXPECT_TRUE(measureRegions(Regions::eachLabel(negativeView, 1000), nullptr, boxes).labelBeyondLimit);
+    std::vector<L> table(static_cast<std::size_t>(largest) + 1, L(0)), mapped(count);
+    EXPECT_THROW(mapLabels(negativeView, ConstImageView(table.data(), {table.size()}),
+                           ImageView(mapped.data(), sizes)),
+                 std::out_of_range);
+  }
 }
 
 TEST(Measurements, EachLabelCountedAsItComesEqualsThePixelModelOnEveryTarget) {

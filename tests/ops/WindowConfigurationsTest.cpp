@@ -1,9 +1,11 @@
 // The window configurations against a window-by-window model on random
 // images of 1 to 3 dimensions (sizes 0 to 5, set pixels above 0, negative
-// values unset), read through reversed strides, for several thread counts.
+// values unset), read through reversed strides, for several thread counts;
+// bool images as well, whose contiguous rows take eight windows a step.
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -44,6 +46,12 @@ TEST(WindowConfigurations, EqualTheWindowByWindowModel) {
     std::vector<std::size_t> sizes(1 + trial % 3);
     std::size_t count = 1;
     for (std::size_t& size : sizes) count *= (size = random() % 6);
+    // Rows past a word of bools for a third of the images, with a tail.
+    if (trial % 3 == 0 && count) {
+      count /= sizes[0];
+      sizes[0] = 8 + random() % 13;
+      count *= sizes[0];
+    }
     std::vector<int> values(count);
     for (int& value : values) value = static_cast<int>(random() % 3) - 1;
     // The same pixels through negative strides: the last in memory first.
@@ -55,6 +63,10 @@ TEST(WindowConfigurations, EqualTheWindowByWindowModel) {
     const ConstImageView view(count ? reversed.data() + count - 1 : nullptr, ElementType::int32, sizes, strides);
     const std::vector<std::int64_t> expected = modelCounts(values, sizes);
     for (const unsigned threads : {1u, 3u}) EXPECT_EQ(windowConfigurations(view, threads), expected);
+    // As bools, contiguous rows eight windows a step.
+    const std::unique_ptr<bool[]> set(new bool[count + 1]);
+    for (std::size_t p = 0; p < count; ++p) set[p] = values[p] > 0;
+    EXPECT_EQ(windowConfigurations(ConstImageView(set.get(), sizes)), expected);
   }
   const std::vector<std::size_t> fourDims = {2, 2, 2, 2};
   std::vector<int> values(16, 1);

@@ -19,7 +19,9 @@
 /// thread count, each slab measured into its own accumulators and the slabs
 /// merged in order, so that float sums do not depend on threads. With more
 /// than one thread, up to kMeasureSlabs accumulators are held at once (two
-/// with one thread). cancellation, when it asks for a stop, throws
+/// with one thread). A pass of counts and boxes alone, which no order
+/// changes, takes as many slabs as keep the threads busy and holds one
+/// accumulator per thread at a time. cancellation, when it asks for a stop, throws
 /// OperationCancelled. Bad arguments throw std::invalid_argument.
 
 #include <cstddef>
@@ -51,8 +53,8 @@ class ZVNEIGHBORHOOD_OPS_EXPORT Regions {
   /// The pixels whose label equals k form region k - 1, for k from 1 to the
   /// largest label (integer or bool labels), which measureRegions finds as
   /// it goes: it alone takes these regions, and sizes its accumulators by
-  /// the largest label it meets. Labels above limit (below 2^62) are not
-  /// measured; RegionStatistics::labelBeyondLimit then says so.
+  /// the largest label it meets. Labels above limit (below 2^62) or below 0
+  /// are not measured; RegionStatistics::labelBeyondLimit then says so.
   static Regions eachLabel(const ConstImageView& labels, std::uint64_t limit);
 
   /// Which of the four constructors made the regions.
@@ -111,7 +113,8 @@ struct RegionStatistics {
   std::vector<std::int64_t> boxEnds;
   std::vector<double> subscriptSums;          ///< Per dimension.
   std::vector<double> weightedSubscriptSums;  ///< Per dimension.
-  /// Regions::eachLabel: a label above the limit was met and not measured.
+  /// Regions::eachLabel: a label above the limit or below 0 was met and not
+  /// measured.
   bool labelBeyondLimit = false;
 };
 
@@ -175,6 +178,17 @@ ZVNEIGHBORHOOD_OPS_EXPORT std::vector<std::int64_t> regionHistograms(
 /// one-dimensional image of its type.
 ZVNEIGHBORHOOD_OPS_EXPORT Image distinctValues(const ConstImageView& image,
                                                const Cancellation& cancellation = {});
+
+/// \ingroup operations
+/// Writes table[label] over every pixel of output (the labels' sizes), label
+/// the pixel's in labels (an integer or bool type): table is a
+/// one-dimensional image of output's element type with an entry for every
+/// label from 0 up; a label outside it throws std::out_of_range, output
+/// then partly written. output may be the labels themselves (each run of
+/// equal labels is read before it is written).
+ZVNEIGHBORHOOD_OPS_EXPORT void mapLabels(const ConstImageView& labels, const ConstImageView& table,
+                                         const ImageView& output, unsigned threads = 1,
+                                         const Cancellation& cancellation = {});
 
 /// \ingroup operations
 /// Writes values[k] (a one-dimensional image of output's element type, one

@@ -9,6 +9,7 @@ import itertools
 import numpy as np
 
 from .. import _core
+from ..ndimage import _support
 from ..ndimage._regions import _image
 
 
@@ -39,7 +40,7 @@ def _window_shares(ndim, face_connected):
 _SHARES = {(ndim, face): _window_shares(ndim, face) for ndim in (2, 3) for face in (False, True)}
 
 
-def euler_number(image, connectivity=None):
+def euler_number(image, connectivity=None, *, threads=1):
     """The Euler characteristic of the pixels above 0 of a 2-D or 3-D
     image: objects minus holes in 2-D, objects plus cavities minus tunnels
     in 3-D. connectivity 1 joins pixels across faces, image.ndim (the
@@ -50,6 +51,7 @@ def euler_number(image, connectivity=None):
     >>> euler_number(np.array([[1, 0], [0, 1]]), connectivity=1)
     2
     """
+    threads = _support.check_threads(threads)
     image = np.asarray(image)
     if image.ndim not in (2, 3):
         raise ValueError(f"euler_number: only 2-D and 3-D images are supported, not {image.ndim}-D")
@@ -62,5 +64,5 @@ def euler_number(image, connectivity=None):
     if image.dtype.kind not in "biuf" or image.dtype.itemsize > 8:
         image = image > 0
     image = _image(image)
-    counts = _core.window_configurations(image, 1)
+    counts = _core.window_configurations(image, threads)
     return int(np.dot(_SHARES[image.ndim, connectivity == 1], counts))

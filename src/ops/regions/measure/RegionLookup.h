@@ -17,7 +17,9 @@ namespace zvneighborhood::ops {
 // count, else a binary search of the list; -1 for a label of no region.
 // Asked once per run of equal labels, not per pixel. Regions::eachLabel
 // (taken only where growing says the caller sizes its accumulators as
-// labels come): label - 1, or the limit for a label above it.
+// labels come): label - 1, or the limit for a label above it or below 0
+// (so that a caller refusing negative labels learns of them in the same
+// pass).
 enum class Growing { refused, taken };
 
 template <class L>
@@ -51,7 +53,8 @@ class RegionLookup {
       case Regions::Kind::positiveLabels: return label > L(0) ? 0 : -1;
       case Regions::Kind::eachLabel:
         if constexpr (std::is_integral_v<L>) {
-          if (!(label > L(0))) return -1;
+          if (label == L(0)) return -1;
+          if (!(label > L(0))) return static_cast<std::int64_t>(limit_);
           const auto value = static_cast<std::uint64_t>(label);
           return static_cast<std::int64_t>(value <= limit_ ? value - 1 : limit_);
         }

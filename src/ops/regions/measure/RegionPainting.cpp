@@ -37,10 +37,10 @@ void paintRegions(const Regions& regions, const ConstImageView& values, const Im
           T* target = const_cast<T*>(row.values);
           forEachRun(row, geometry.rowLength, regions.kind(), lookup,
                      [&](std::int64_t region, std::size_t begin, std::size_t end) {
-            const T value = painted[region * paintedStride];
-            for (std::size_t x = begin; x < end; ++x) target[static_cast<std::ptrdiff_t>(x) * row.valueStride] = value;
+            writeRun(target, row.valueStride, begin, end, painted[region * paintedStride]);
           });
         });
+        flushRunFills();
       });
     });
   });

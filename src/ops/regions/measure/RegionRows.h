@@ -1,6 +1,7 @@
 #ifndef ZVNEIGHBORHOOD_SRC_OPS_REGIONS_MEASURE_REGIONROWS_H
 #define ZVNEIGHBORHOOD_SRC_OPS_REGIONS_MEASURE_REGIONROWS_H
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -150,6 +151,24 @@ inline std::size_t runEnd(const L* labels, std::ptrdiff_t stride, std::size_t be
     }
   }
   return finishRun(labels, stride, end, length, label);
+}
+
+// Writes value over target[x * stride] for x from begin to end - 1: runs of
+// kShortRun or more of a contiguous row in vectors, shorter ones in place,
+// without the call to the vectors' loop.
+constexpr std::size_t kShortRun = 16;
+
+template <class T>
+void writeRun(T* target, std::ptrdiff_t stride, std::size_t begin, std::size_t end, T value) {
+  if (stride == 1 && end - begin >= kShortRun) {
+    LabelBits<T> bits;
+    std::memcpy(&bits, &value, sizeof(T));
+    fillRun(reinterpret_cast<LabelBits<T>*>(target), begin, end, bits);
+  } else if (stride == 1) {
+    std::fill(target + begin, target + end, value);
+  } else {
+    for (std::size_t x = begin; x < end; ++x) target[static_cast<std::ptrdiff_t>(x) * stride] = value;
+  }
 }
 
 // Calls visit(region, begin, end) for each run of equal labels of a row that

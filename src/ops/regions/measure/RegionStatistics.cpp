@@ -223,7 +223,10 @@ RegionStatistics measureRegions(const Regions& regions, const ConstImageView* va
                            measureRow(pass, row, geometry.rowLength, regions.kind(), lookup, regions.limit());
                          });
         },
-        mergePass<T>);
+        mergePass<T>,
+        measures.sums || measures.extremes || measures.subscriptSums || measures.weightedSubscriptSums
+            ? MergeOrder::slabs
+            : MergeOrder::any);
     RegionStatistics& s = total.statistics;
     for (std::size_t k = 0; k < s.boxStarts.size(); ++k)
       if (s.boxStarts[k] == kNoStart) s.boxStarts[k] = s.boxEnds[k] = 0;

@@ -15,6 +15,18 @@ std::size_t equalRunEnd(const std::uint16_t* row, std::size_t begin, std::size_t
 std::size_t equalRunEnd(const std::uint32_t* row, std::size_t begin, std::size_t length, std::uint32_t value);
 std::size_t equalRunEnd(const std::uint64_t* row, std::size_t begin, std::size_t length, std::uint64_t value);
 
+// Stores value over row[begin] to row[end - 1] in vectors (a long run's
+// fill; gcc leaves a loop of unknown length over wider elements scalar);
+// runs of kStreamedRunBytes or more are partly stored past the caches, so
+// that a thread that filled runs calls flushRunFills before others read
+// them.
+constexpr std::size_t kStreamedRunBytes = 256;
+void fillRun(std::uint8_t* row, std::size_t begin, std::size_t end, std::uint8_t value);
+void fillRun(std::uint16_t* row, std::size_t begin, std::size_t end, std::uint16_t value);
+void fillRun(std::uint32_t* row, std::size_t begin, std::size_t end, std::uint32_t value);
+void fillRun(std::uint64_t* row, std::size_t begin, std::size_t end, std::uint64_t value);
+void flushRunFills();
+
 }  // namespace zvneighborhood::ops
 
 #endif
