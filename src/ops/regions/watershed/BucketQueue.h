@@ -5,7 +5,8 @@
 // first-in first-out list per priority, so that items of one priority leave
 // in the order they came (their age order), and a two-level bitmap of the
 // lists that hold items, so that the lowest is found in a few word scans.
-// Each push and pop takes constant time.
+// Each push and pop takes constant time. Entry: what a pixel waits with
+// (its index, and what else its flooding needs back).
 
 #include <cstddef>
 #include <cstdint>
@@ -13,11 +14,13 @@
 
 namespace zvneighborhood::ops {
 
+template <class Entry>
 class BucketQueue {
  public:
-  struct Entry {
-    std::size_t index;
-    std::size_t source;
+  // An entry out of the queue, and its priority.
+  struct Taken {
+    std::size_t bucket;
+    Entry entry;
   };
 
   explicit BucketQueue(std::size_t numBuckets)
@@ -35,7 +38,7 @@ class BucketQueue {
   }
 
   // The oldest entry of the lowest priority.
-  Entry pop() {
+  Taken pop() {
     const std::size_t bucket = lowest();
     std::vector<Entry>& list = buckets_[bucket];
     const Entry entry = list[heads_[bucket]++];
@@ -47,7 +50,7 @@ class BucketQueue {
       if (words_[bucket / 64] == 0)
         summary_[bucket / 4096] &= ~(std::uint64_t{1} << (bucket / 64 % 64));
     }
-    return entry;
+    return {bucket, entry};
   }
 
  private:

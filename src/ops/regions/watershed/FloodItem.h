@@ -16,6 +16,13 @@ struct FloodItem {
   std::size_t source;
 };
 
+// A pixel waiting in a bucket queue, and the marker pixel its flood started
+// from.
+struct SourcedPixel {
+  std::size_t index;
+  std::size_t source;
+};
+
 // scikit-image's order: by value, then by age. NaN is never before anything
 // nor anything before it, as in its heap. Without branches: the heap's
 // comparisons are as likely one way as the other.

@@ -171,7 +171,7 @@ bool MarkerFlood<T>::runInUnits(unsigned threads, const Cancellation& cancellati
   runSlabs(workers, threads, static_cast<double>(numPixels_), stop_,
            [&](std::size_t, std::size_t) {
              FloodCursor cursor{cursor_.walker, age, stop_.inOwnerThread()};
-             std::optional<BucketQueue> buckets;
+             std::optional<BucketQueue<SourcedPixel>> buckets;
              if (ranked) buckets.emplace(ranks->numRanks());
              PeerHeap unitHeap;
              for (;;) {
@@ -187,7 +187,7 @@ bool MarkerFlood<T>::runInUnits(unsigned threads, const Cancellation& cancellati
                  };
                  std::for_each(first, last, push);
                  while (!buckets->empty()) {
-                   const BucketQueue::Entry entry = buckets->pop();
+                   const SourcedPixel entry = buckets->pop().entry;
                    take(cursor, FloodItem{0, 0, entry.index, entry.source}, push, within, unit);
                  }
                } else {
