@@ -23,6 +23,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -76,7 +77,11 @@ class MarkerFlood {
     const bool ranked = ranks && ranks->ranked();
     const bool raster = ties_ == MarkerTies::raster;
     if (ranked && !labelsAsTaken_ && !raster) {
-      floodCheckingTies(*ranks);
+      // 32-bit queue entries where they hold every pixel: half the memory.
+      if (numPixels_ <= std::numeric_limits<std::uint32_t>::max())
+        floodCheckingTies<std::uint32_t>(*ranks);
+      else
+        floodCheckingTies<std::size_t>(*ranks);
       return;
     }
     PeerHeap heap;
@@ -104,6 +109,7 @@ class MarkerFlood {
   // in): floods through buckets, markers of one value in linear order, then
   // again through the heap up to the ties that TieContention finds may
   // matter, until it finds none above those the heap took.
+  template <class Index>
   void floodCheckingTies(const ValueRanks<T>& ranks) {
     std::vector<std::size_t> markers;
     std::vector<TieGroups::Marker> keyed;
@@ -117,18 +123,26 @@ class MarkerFlood {
     if (!groups.mixed().empty()) contention.emplace(numPixels_);
     std::vector<unsigned char> viaHeap(ranks.numRanks(), 0);
     std::size_t checkedFrom = 0;
+    BucketQueue<LabelledPixel<Index>> queue(ranks.numRanks());
+    const auto chainOf = [&contention](std::size_t p) {
+      return contention ? contention->chainOf(p) : std::uint16_t{0};
+    };
     for (;;) {
-      BucketQueue<std::size_t> queue(ranks.numRanks());
       if (contention) {
         contention->reset(checkedFrom > 0 ? checkedFrom - 1 : 0);
         for (std::size_t p : markers) contention->mark(p);
       }
       if (checkedFrom == 0)
-        for (std::size_t m = 0; m < markers.size(); ++m) queue.push(keyed[m].rank, markers[m]);
+        for (std::size_t m = 0; m < markers.size(); ++m)
+          queue.push(keyed[m].rank,
+                     {static_cast<Index>(markers[m]), keyed[m].label, chainOf(markers[m])});
       else
-        floodThroughHeap(markers, keyed, viaHeap, ranks, queue);
-      floodRanked(queue, ranks, contention ? &*contention : nullptr);
-      if (!contention) return;
+        floodThroughHeap(markers, keyed, viaHeap, ranks, queue, chainOf);
+      if (!contention) {
+        floodRanked<false>(queue, ranks, nullptr);
+        return;
+      }
+      floodRanked<true>(queue, ranks, &*contention);
       const std::vector<std::size_t> matter = contention->matter(groups, checkedFrom);
       if (matter.empty()) return;
       for (std::size_t rank : matter) viaHeap[rank] = 1;
@@ -141,10 +155,11 @@ class MarkerFlood {
 
   // scikit-image's heap until the markers of every rank flagged viaHeap have
   // left; what waits then goes into queue in the heap's order.
+  template <class Index, class ChainOf>
   void floodThroughHeap(const std::vector<std::size_t>& markers,
                         const std::vector<TieGroups::Marker>& keyed,
                         const std::vector<unsigned char>& viaHeap, const ValueRanks<T>& ranks,
-                        BucketQueue<std::size_t>& queue) {
+                        BucketQueue<LabelledPixel<Index>>& queue, const ChainOf& chainOf) {
     PeerHeap heap;
     std::size_t left = 0;
     for (std::size_t m = 0; m < markers.size(); ++m) {
@@ -159,29 +174,62 @@ class MarkerFlood {
     }
     std::vector<FloodItem> waiting = heap.release();
     std::sort(waiting.begin(), waiting.end(), floodsBefore);
-    for (const FloodItem& item : waiting) queue.push(ranks(image_[item.index]), item.index);
+    for (const FloodItem& item : waiting)
+      queue.push(ranks(image_[item.index]), {static_cast<Index>(item.index),
+                                             labels_[item.index], chainOf(item.index)});
   }
 
   // The flood through buckets of pixels labelled as they go in, telling
-  // contention (if any) what it takes and meets.
-  void floodRanked(BucketQueue<std::size_t>& queue, const ValueRanks<T>& ranks,
+  // contention what it takes and meets when kNoting.
+  template <bool kNoting, class Index>
+  void floodRanked(BucketQueue<LabelledPixel<Index>>& queue, const ValueRanks<T>& ranks,
                    TieContention* contention) {
     NeighborWalker& walker = cursor_.walker;
-    const std::size_t work = walker.numOffsets() + 1;
+    // The stop is asked for after kBatch pixels: a call less per pixel.
+    constexpr std::size_t kBatch = 256;
+    const std::size_t work = kBatch * (walker.numOffsets() + 1);
+    std::size_t sinceCheck = 0;
+    // The pixels taken out leap about the image (by value), so that their
+    // neighbours' labels and values wait on memory: those of the pixel
+    // kAhead places on in the list are fetched early, a cache line each.
+    constexpr std::size_t kAhead = 8;
+    std::vector<std::int64_t> steps = walker.linearOffsets();
+    std::sort(steps.begin(), steps.end());
+    std::vector<std::int64_t> lines;  // one step per half line or more
+    for (std::int64_t step : steps)
+      if (lines.empty() || step - lines.back() >= 8) lines.push_back(step);
+    const auto fetch = [&](std::size_t p) {
+      for (std::int64_t step : lines) {
+        const auto at = static_cast<std::uintptr_t>(static_cast<std::int64_t>(p) + step);
+        __builtin_prefetch(reinterpret_cast<const void*>(
+            reinterpret_cast<std::uintptr_t>(labels_) + at * sizeof(std::int32_t)));
+        __builtin_prefetch(reinterpret_cast<const void*>(
+            reinterpret_cast<std::uintptr_t>(image_) + at * sizeof(T)));
+        if (mask_) __builtin_prefetch(reinterpret_cast<const void*>(
+            reinterpret_cast<std::uintptr_t>(mask_) + at));
+      }
+    };
     while (!queue.empty()) {
+      if (++sinceCheck == kBatch) {
+        stop_.checkpoint(work);
+        sinceCheck = 0;
+      }
       const auto taken = queue.pop();
-      stop_.checkpoint(work);
-      const std::size_t p = taken.entry;
-      const std::int32_t label = labels_[p];
-      if (contention) contention->take(p, taken.bucket);
-      walker.forEach(p, [&](std::size_t q) {
+      if (const auto* ahead = queue.peek(kAhead)) fetch(ahead->index);
+      const std::int32_t label = taken.entry.label;
+      std::uint16_t chain = 0;
+      if constexpr (kNoting) {
+        contention->take(taken.entry.chain, taken.bucket);
+        chain = contention->current();
+      }
+      walker.forEach(taken.entry.index, [&](std::size_t q) {
         if (mask_ && !mask_[q]) return;
         const std::int32_t other = labels_[q];
         if (other == 0) {
           labels_[q] = label;
-          if (contention) contention->labelled(q);
-          queue.push(ranks(image_[q]), q);
-        } else if (contention) {
+          if constexpr (kNoting) contention->labelled(q);
+          queue.push(ranks(image_[q]), {static_cast<Index>(q), label, chain});
+        } else if constexpr (kNoting) {
           contention->meets(q, other, label);
         }
       });

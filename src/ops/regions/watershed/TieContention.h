@@ -90,12 +90,16 @@ class TieContention {
 
   // A marker: the start of its chain.
   void mark(std::size_t marker) { chains_[marker] = kStart; }
+  // The chain that labelled p (to carry in the queue beside p).
+  std::uint16_t chainOf(std::size_t p) const { return chains_[p]; }
 
-  // Pixel p taken out at rank.
-  void take(std::size_t p, std::size_t rank) {
+  // A pixel taken out at rank, labelled by chain.
+  void take(std::uint16_t chain, std::size_t rank) {
     water_ = std::max(water_, rank);
-    current_ = rank == water_ ? extended(chains_[p], water_) : chains_[p];
+    current_ = rank == water_ ? extended(chain, water_) : chain;
   }
+  // The chain of the pixel taken out last.
+  std::uint16_t current() const { return current_; }
 
   // Pixel q labelled by the pixel taken out last.
   void labelled(std::size_t q) { chains_[q] = current_; }
@@ -136,15 +140,15 @@ class TieContention {
   }
 
  private:
-  static constexpr std::uint32_t kStart = 0x3C6EF372u;
+  static constexpr std::uint16_t kStart = 0x3C6E;
 
   // A chain's hash and one more run at water.
-  static std::uint32_t extended(std::uint32_t chain, std::size_t water) {
-    std::uint32_t hash = chain * 0x9E3779B1u ^ static_cast<std::uint32_t>(water * 0x85EBCA77u);
+  static std::uint16_t extended(std::uint16_t chain, std::size_t water) {
+    std::uint32_t hash = (chain + 1u) * 0x9E3779B1u ^ static_cast<std::uint32_t>(water * 0x85EBCA77u);
     hash ^= hash >> 15;
     hash *= 0x2C1B3C6Du;
-    hash ^= hash >> 12;
-    return hash;
+    hash ^= hash >> 16;
+    return static_cast<std::uint16_t>(hash);
   }
 
   static std::uint64_t pairKey(std::int32_t a, std::int32_t b) {
@@ -152,10 +156,11 @@ class TieContention {
     return (std::uint64_t{static_cast<std::uint32_t>(a)} << 32) | static_cast<std::uint32_t>(b);
   }
 
-  // Per pixel, the hash of the chain that labelled it.
-  std::vector<std::uint32_t> chains_;
+  // Per pixel, the hash of the chain that labelled it (16 bits: a collision
+  // in 65536 notes too much, for half the memory traffic of 32).
+  std::vector<std::uint16_t> chains_;
   std::unordered_map<std::uint64_t, std::size_t> met_;
-  std::uint32_t current_ = 0;
+  std::uint16_t current_ = 0;
   std::size_t water_ = 0;
 };
 
