@@ -61,22 +61,32 @@ class MarkerFlood {
     for (std::size_t size : sizes) numPixels_ *= size;
   }
 
-  // threads: as the engine's (0 every core); the labels do not depend on it.
+  // threads: as the engine's (0 every core); the labels do not depend on
+  // it. A flood that checks its ties afterwards stays on one thread: the
+  // parts' floods take the heap up to the last tie of different labels in a
+  // part, which on one thread costs more than the check saves.
   void run(unsigned threads, const Cancellation& cancellation) {
     if (mask_)
       for (std::size_t p = 0; p < numPixels_; ++p)
         if (!mask_[p]) labels_[p] = 0;
     std::optional<ValueRanks<T>> ranks;
     if (compactness_ <= 0) ranks.emplace(image_, mask_, numPixels_);
-    if (threads != 1 && runInUnits(threads, cancellation, ranks)) return;
+    if (threads != 1 && !checksTies(ranks) && runInUnits(threads, cancellation, ranks)) return;
     runTogether(ranks);
   }
 
  private:
+  // Whether the flood takes ties through buckets and checks them after
+  // (floodCheckingTies): pixels labelled as they go in, ranks, the peer's
+  // ties.
+  bool checksTies(const std::optional<ValueRanks<T>>& ranks) const {
+    return ranks && ranks->ranked() && !labelsAsTaken_ && ties_ != MarkerTies::raster;
+  }
+
   void runTogether(const std::optional<ValueRanks<T>>& ranks) {
     const bool ranked = ranks && ranks->ranked();
     const bool raster = ties_ == MarkerTies::raster;
-    if (ranked && !labelsAsTaken_ && !raster) {
+    if (checksTies(ranks)) {
       // 32-bit queue entries where they hold every pixel: half the memory.
       if (numPixels_ <= std::numeric_limits<std::uint32_t>::max())
         floodCheckingTies<std::uint32_t>(*ranks);
