@@ -61,17 +61,14 @@ class MarkerFlood {
     for (std::size_t size : sizes) numPixels_ *= size;
   }
 
-  // threads: as the engine's (0 every core); the labels do not depend on
-  // it. A flood that checks its ties afterwards stays on one thread: the
-  // parts' floods take the heap up to the last tie of different labels in a
-  // part, which on one thread costs more than the check saves.
+  // threads: as the engine's (0 every core); the labels do not depend on it.
   void run(unsigned threads, const Cancellation& cancellation) {
     if (mask_)
       for (std::size_t p = 0; p < numPixels_; ++p)
         if (!mask_[p]) labels_[p] = 0;
     std::optional<ValueRanks<T>> ranks;
     if (compactness_ <= 0) ranks.emplace(image_, mask_, numPixels_);
-    if (threads != 1 && !checksTies(ranks) && runInUnits(threads, cancellation, ranks)) return;
+    if (threads != 1 && runInUnits(threads, cancellation, ranks)) return;
     runTogether(ranks);
   }
 
@@ -129,8 +126,12 @@ class MarkerFlood {
       keyed.push_back({ranks(image_[p]), labels_[p]});
     }
     const TieGroups groups(keyed);
+    std::vector<std::uint16_t> chains;
     std::optional<TieContention> contention;
-    if (!groups.mixed().empty()) contention.emplace(numPixels_);
+    if (!groups.mixed().empty()) {
+      chains.resize(numPixels_);
+      contention.emplace(chains);
+    }
     std::vector<unsigned char> viaHeap(ranks.numRanks(), 0);
     std::size_t checkedFrom = 0;
     BucketQueue<LabelledPixel<Index>> queue(ranks.numRanks());
@@ -140,7 +141,7 @@ class MarkerFlood {
     for (;;) {
       if (contention) {
         contention->reset(checkedFrom > 0 ? checkedFrom - 1 : 0);
-        for (std::size_t p : markers) contention->mark(p);
+        for (std::size_t p : markers) TieContention::mark(chains, p);
       }
       if (checkedFrom == 0)
         for (std::size_t m = 0; m < markers.size(); ++m)
@@ -149,10 +150,10 @@ class MarkerFlood {
       else
         floodThroughHeap(markers, keyed, viaHeap, ranks, queue, chainOf);
       if (!contention) {
-        floodRanked<false>(queue, ranks, nullptr);
+        floodRanked<false>(cursor_, queue, ranks, nullptr);
         return;
       }
-      floodRanked<true>(queue, ranks, &*contention);
+      floodRanked<true>(cursor_, queue, ranks, &*contention);
       const std::vector<std::size_t> matter = contention->matter(groups, checkedFrom);
       if (matter.empty()) return;
       for (std::size_t rank : matter) viaHeap[rank] = 1;
@@ -191,10 +192,12 @@ class MarkerFlood {
 
   // The flood through buckets of pixels labelled as they go in, telling
   // contention what it takes and meets when kNoting.
+  // With units, only unit `unit`'s pixels (MarkerFloodUnits.h).
   template <bool kNoting, class Index>
-  void floodRanked(BucketQueue<LabelledPixel<Index>>& queue, const ValueRanks<T>& ranks,
-                   TieContention* contention) {
-    NeighborWalker& walker = cursor_.walker;
+  void floodRanked(FloodCursor& cursor, BucketQueue<LabelledPixel<Index>>& queue,
+                   const ValueRanks<T>& ranks, TieContention* contention,
+                   const std::int32_t* units = nullptr, std::int32_t unit = 0) {
+    NeighborWalker& walker = cursor.walker;
     // The stop is asked for after kBatch pixels: a call less per pixel.
     constexpr std::size_t kBatch = 256;
     const std::size_t work = kBatch * (walker.numOffsets() + 1);
@@ -221,7 +224,7 @@ class MarkerFlood {
     };
     while (!queue.empty()) {
       if (++sinceCheck == kBatch) {
-        stop_.checkpoint(work);
+        stop_.checkpoint(cursor.ownerThread, work);
         sinceCheck = 0;
       }
       const auto taken = queue.pop();
@@ -233,7 +236,7 @@ class MarkerFlood {
         chain = contention->current();
       }
       walker.forEach(taken.entry.index, [&](std::size_t q) {
-        if (mask_ && !mask_[q]) return;
+        if ((mask_ && !mask_[q]) || (units && units[q] != unit)) return;
         const std::int32_t other = labels_[q];
         if (other == 0) {
           labels_[q] = label;
@@ -251,6 +254,18 @@ class MarkerFlood {
   // or NaN (MarkerFloodUnits.h).
   bool runInUnits(unsigned threads, const Cancellation& cancellation,
                   const std::optional<ValueRanks<T>>& ranks);
+
+  // A marker and a unit it floods into.
+  struct UnitTouch {
+    std::size_t marker;
+    std::int32_t unit;
+  };
+  std::vector<std::int32_t> unitsLargestFirst(const std::int32_t* units, std::size_t numUnits,
+                                              const std::vector<std::size_t>& starts) const;
+  // The units' floods that check their ties after (MarkerFloodUnits.h).
+  bool floodUnitsCheckingTies(unsigned threads, const std::int32_t* units, std::size_t numUnits,
+                              const std::vector<UnitTouch>& touches,
+                              const std::vector<std::size_t>& markers, const ValueRanks<T>& ranks);
 
   // With the watershed line: flags the ranks of two markers or more, whose
   // order in the heap can change a label, and counts their markers.

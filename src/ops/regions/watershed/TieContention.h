@@ -80,18 +80,27 @@ class TieGroups {
 
 class TieContention {
  public:
-  explicit TieContention(std::size_t numPixels) : chains_(numPixels) {}
+  // chains: one per pixel, shared by the floods of parts that never meet.
+  explicit TieContention(std::vector<std::uint16_t>& chains) : chains_(&chains) {}
 
   // For a flood from scratch: nothing noted, the water at rank.
   void reset(std::size_t rank) {
     met_.clear();
     water_ = rank;
   }
+  // For the flood of another part: the water back at the lowest.
+  void lowerWater() { water_ = 0; }
+  // What another flood (of other parts) noted.
+  void absorb(const TieContention& other) {
+    for (const auto& [key, water] : other.met_) met_[key] = std::max(met_[key], water);
+  }
 
   // A marker: the start of its chain.
-  void mark(std::size_t marker) { chains_[marker] = kStart; }
+  static void mark(std::vector<std::uint16_t>& chains, std::size_t marker) {
+    chains[marker] = kStart;
+  }
   // The chain that labelled p (to carry in the queue beside p).
-  std::uint16_t chainOf(std::size_t p) const { return chains_[p]; }
+  std::uint16_t chainOf(std::size_t p) const { return (*chains_)[p]; }
 
   // A pixel taken out at rank, labelled by chain.
   void take(std::uint16_t chain, std::size_t rank) {
@@ -102,11 +111,11 @@ class TieContention {
   std::uint16_t current() const { return current_; }
 
   // Pixel q labelled by the pixel taken out last.
-  void labelled(std::size_t q) { chains_[q] = current_; }
+  void labelled(std::size_t q) { (*chains_)[q] = current_; }
 
   // The pixel taken out last, of label, meets q, labelled other.
   void meets(std::size_t q, std::int32_t other, std::int32_t label) {
-    if (other == label || chains_[q] != current_) return;
+    if (other == label || (*chains_)[q] != current_) return;
     std::size_t& water = met_[pairKey(other, label)];
     water = std::max(water, water_ + 1);  // + 1: 0 is "never met"
   }
@@ -158,7 +167,7 @@ class TieContention {
 
   // Per pixel, the hash of the chain that labelled it (16 bits: a collision
   // in 65536 notes too much, for half the memory traffic of 32).
-  std::vector<std::uint16_t> chains_;
+  std::vector<std::uint16_t>* chains_;
   std::unordered_map<std::uint64_t, std::size_t> met_;
   std::uint16_t current_ = 0;
   std::size_t water_ = 0;
