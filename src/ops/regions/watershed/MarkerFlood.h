@@ -17,7 +17,8 @@
 // asks TieContention which of those ties may have changed a label; it
 // floods again from scratch through the heap until the last such tie has
 // left, and so on until none is left. With the line the heap serves until
-// no two markers of one value remain (markTies).
+// no two markers of one value remain (markTies). On threads, the parts no
+// flood crosses flood apart (MarkerFloodUnits.h).
 
 #include <algorithm>
 #include <cmath>
