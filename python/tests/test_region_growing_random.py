@@ -88,6 +88,30 @@ def test_watershed_of_larger_plateaus_with_many_tied_markers(rng):
                 skimage.segmentation.watershed(image, markers, **kwargs), err_msg=str(dtype))
 
 
+def test_watershed_of_many_tied_markers_whose_order_may_matter(rng):
+    """Markers of one value and many labels on smooth and rough images: the
+    flood takes each value's markers in linear order, then floods again
+    through the heap up to the ties whose order it finds may change a label
+    (one pass or several); the labels are scikit-image's either way."""
+    for trial in range(300):
+        ndim = int(rng.integers(1, 4))
+        shape = tuple(int(s) for s in rng.integers(3, {1: 80, 2: 30, 3: 12}[ndim], ndim))
+        image = rng.integers(0, int(rng.choice([2, 3, 5, 20])), shape)
+        if trial % 2:
+            image = np.rint(scipy_ndimage.uniform_filter(image.astype(float), 3) * 2)
+        image = image.astype([np.uint8, np.int16, np.float32, np.float64][trial % 4])
+        numbers = int(rng.choice([2, 3, 1000]))
+        markers = (rng.random(shape) < rng.choice([0.01, 0.05, 0.2])) * rng.integers(
+            1, numbers + 1, shape)
+        kwargs = {"connectivity": int(rng.integers(1, ndim + 1))}
+        if trial % 3 == 0:
+            kwargs["mask"] = rng.random(shape) < 0.85
+        np.testing.assert_array_equal(
+            segmentation.watershed(image, markers, **kwargs),
+            skimage.segmentation.watershed(image, markers, **kwargs),
+            err_msg=reproducer("segmentation", "watershed", image, dict(markers=markers, **kwargs)))
+
+
 def test_watershed_on_threads_equals_one_thread_and_scikit_image(rng):
     """Units (the parts no flood crosses: components of the mask, or split
     by walls of markers) flood on separate threads with the labels of one;

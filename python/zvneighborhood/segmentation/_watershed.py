@@ -102,8 +102,10 @@ def watershed(image, markers=None, connectivity=1, offset=None, mask=None, compa
 
     threads (ours; 0: every core) floods apart, at once, the parts of the
     image that no flood crosses: the components of the mask's unmarked
-    pixels, which the markers separate (with watershed_line, of the mask).
-    The labels are the same on any number of threads.
+    pixels, which the markers separate (with watershed_line, of the mask);
+    where a tie between markers may change a label, the heap's part of the
+    flood runs on one thread. The labels are the same on any number of
+    threads.
 
     >>> watershed(np.array([0, 1, 2, 1, 0]), np.array([1, 0, 0, 0, 2]))
     array([1, 1, 1, 2, 2], dtype=int32)

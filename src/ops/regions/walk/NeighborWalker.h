@@ -70,6 +70,8 @@ class NeighborWalker {
   }
 
   std::size_t numOffsets() const { return linear_.size(); }
+  // The offsets' steps in the linear index, in the offsets' order.
+  const std::vector<std::int64_t>& linearOffsets() const { return linear_; }
 
   // visit(q) for each neighbour q of pixel p inside the image, in the
   // offsets' order.

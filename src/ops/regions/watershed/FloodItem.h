@@ -16,6 +16,23 @@ struct FloodItem {
   std::size_t source;
 };
 
+// A pixel waiting in a bucket queue, and the marker pixel its flood started
+// from.
+struct SourcedPixel {
+  std::size_t index;
+  std::size_t source;
+};
+
+// A pixel waiting in the bucket queue of a flood that labels pixels as they
+// go in, with its label and the chain that labelled it (TieContention), so
+// that taking it out reads nothing more of it.
+template <class Index>
+struct LabelledPixel {
+  Index index;
+  std::int32_t label;
+  std::uint16_t chain;
+};
+
 // scikit-image's order: by value, then by age. NaN is never before anything
 // nor anything before it, as in its heap. Without branches: the heap's
 // comparisons are as likely one way as the other.

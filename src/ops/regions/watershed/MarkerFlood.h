@@ -9,16 +9,22 @@
 // as it comes out, unless it was labelled meanwhile or (watershed line)
 // touches two labels, when it is left out and its mask cleared.
 //
-// The queue is PeerHeap, whose ties among markers are scikit-image's.
-// Without compactness, and with an image that has ranks (ValueRanks: no
-// NaN), the flood moves to a BucketQueue over the values' ranks as soon as
-// no markers left tie in a way that matters (markTies): from then on a
-// first-in first-out list per value pops as the heap would.
+// The queue is PeerHeap, whose ties among markers are scikit-image's, or,
+// with an image that has ranks (ValueRanks: no NaN) and no compactness, a
+// BucketQueue over the values' ranks, whose first-in first-out list per
+// value pops as the heap would but for the order of markers of one value.
+// Without the watershed line the flood takes those in linear order, then
+// asks TieContention which of those ties may have changed a label; it
+// floods again from scratch through the heap until the last such tie has
+// left, and so on until none is left. With the line the heap serves until
+// no two markers of one value remain (markTies). On threads, the parts no
+// flood crosses flood apart (MarkerFloodUnits.h).
 
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -27,6 +33,7 @@
 #include "src/ops/regions/walk/NeighborWalker.h"
 #include "src/ops/regions/watershed/BucketQueue.h"
 #include "src/ops/regions/watershed/PeerHeap.h"
+#include "src/ops/regions/watershed/TieContention.h"
 #include "src/ops/regions/watershed/ValueRanks.h"
 
 namespace zvneighborhood::ops {
@@ -67,19 +74,34 @@ class MarkerFlood {
   }
 
  private:
+  // Whether the flood takes ties through buckets and checks them after
+  // (floodCheckingTies): pixels labelled as they go in, ranks, the peer's
+  // ties.
+  bool checksTies(const std::optional<ValueRanks<T>>& ranks) const {
+    return ranks && ranks->ranked() && !labelsAsTaken_ && ties_ != MarkerTies::raster;
+  }
+
   void runTogether(const std::optional<ValueRanks<T>>& ranks) {
-    PeerHeap heap;
-    const bool raster = ties_ == MarkerTies::raster;
-    std::vector<std::pair<std::size_t, std::int32_t>> markers;  // (rank, label)
     const bool ranked = ranks && ranks->ranked();
+    const bool raster = ties_ == MarkerTies::raster;
+    if (checksTies(ranks)) {
+      // 32-bit queue entries where they hold every pixel: half the memory.
+      if (numPixels_ <= std::numeric_limits<std::uint32_t>::max())
+        floodCheckingTies<std::uint32_t>(*ranks);
+      else
+        floodCheckingTies<std::size_t>(*ranks);
+      return;
+    }
+    PeerHeap heap;
+    std::vector<std::size_t> markerRanks;
     // In raster order, markers of one value take ages 0, 1, ... by position.
     for (std::size_t p = 0; p < numPixels_; ++p) {
       if (labels_[p] == 0) continue;
       heap.push(FloodItem{static_cast<double>(image_[p]), raster ? cursor_.age++ : 0, p, p});
-      if (ranked && !raster) markers.emplace_back((*ranks)(image_[p]), labels_[p]);
+      if (ranked && !raster) markerRanks.push_back((*ranks)(image_[p]));
     }
     std::vector<unsigned char> tied;
-    std::size_t tiedMarkers = ranked && !raster ? markTies(markers, ranks->numRanks(), tied) : 0;
+    std::size_t tiedMarkers = ranked && !raster ? markTies(markerRanks, ranks->numRanks(), tied) : 0;
     const auto pushToHeap = [&heap](const FloodItem& item) { heap.push(item); };
     while (!heap.empty() && (!ranked || tiedMarkers > 0)) {
       const FloodItem item = heap.pop();
@@ -91,30 +113,173 @@ class MarkerFlood {
     floodThroughBuckets(heap.release(), *ranks);
   }
 
+  // Without the watershed line and compactness (pixels labelled as they go
+  // in): floods through buckets, markers of one value in linear order, then
+  // again through the heap up to the ties that TieContention finds may
+  // matter, until it finds none above those the heap took.
+  template <class Index>
+  void floodCheckingTies(const ValueRanks<T>& ranks) {
+    std::vector<std::size_t> markers;
+    std::vector<TieGroups::Marker> keyed;
+    for (std::size_t p = 0; p < numPixels_; ++p) {
+      if (labels_[p] == 0) continue;
+      markers.push_back(p);
+      keyed.push_back({ranks(image_[p]), labels_[p]});
+    }
+    const TieGroups groups(keyed);
+    std::vector<std::uint16_t> chains;
+    std::optional<TieContention> contention;
+    if (!groups.mixed().empty()) {
+      chains.resize(numPixels_);
+      contention.emplace(chains);
+    }
+    std::vector<unsigned char> viaHeap(ranks.numRanks(), 0);
+    std::size_t checkedFrom = 0;
+    BucketQueue<LabelledPixel<Index>> queue(ranks.numRanks());
+    const auto chainOf = [&contention](std::size_t p) {
+      return contention ? contention->chainOf(p) : std::uint16_t{0};
+    };
+    for (;;) {
+      if (contention) {
+        contention->reset(checkedFrom > 0 ? checkedFrom - 1 : 0);
+        for (std::size_t p : markers) TieContention::mark(chains, p);
+      }
+      if (checkedFrom == 0)
+        for (std::size_t m = 0; m < markers.size(); ++m)
+          queue.push(keyed[m].rank,
+                     {static_cast<Index>(markers[m]), keyed[m].label, chainOf(markers[m])});
+      else
+        floodThroughHeap(markers, keyed, viaHeap, ranks, queue, chainOf);
+      if (!contention) {
+        floodRanked<false>(cursor_, queue, ranks, nullptr);
+        return;
+      }
+      floodRanked<true>(cursor_, queue, ranks, &*contention);
+      const std::vector<std::size_t> matter = contention->matter(groups, checkedFrom);
+      if (matter.empty()) return;
+      for (std::size_t rank : matter) viaHeap[rank] = 1;
+      checkedFrom = matter.back() + 1;
+      std::fill(labels_, labels_ + numPixels_, 0);
+      for (std::size_t m = 0; m < markers.size(); ++m) labels_[markers[m]] = keyed[m].label;
+      cursor_.age = 0;
+    }
+  }
+
+  // scikit-image's heap until the markers of every rank flagged viaHeap have
+  // left; what waits then goes into queue in the heap's order.
+  template <class Index, class ChainOf>
+  void floodThroughHeap(const std::vector<std::size_t>& markers,
+                        const std::vector<TieGroups::Marker>& keyed,
+                        const std::vector<unsigned char>& viaHeap, const ValueRanks<T>& ranks,
+                        BucketQueue<LabelledPixel<Index>>& queue, const ChainOf& chainOf) {
+    PeerHeap heap;
+    std::size_t left = 0;
+    for (std::size_t m = 0; m < markers.size(); ++m) {
+      heap.push(FloodItem{static_cast<double>(image_[markers[m]]), 0, markers[m], markers[m]});
+      left += viaHeap[keyed[m].rank];
+    }
+    const auto pushToHeap = [&heap](const FloodItem& item) { heap.push(item); };
+    while (left > 0) {
+      const FloodItem item = heap.pop();
+      if (item.age == 0 && viaHeap[ranks(image_[item.index])]) --left;
+      take(cursor_, item, pushToHeap);
+    }
+    std::vector<FloodItem> waiting = heap.release();
+    std::sort(waiting.begin(), waiting.end(), floodsBefore);
+    for (const FloodItem& item : waiting)
+      queue.push(ranks(image_[item.index]), {static_cast<Index>(item.index),
+                                             labels_[item.index], chainOf(item.index)});
+  }
+
+  // The flood through buckets of pixels labelled as they go in, telling
+  // contention what it takes and meets when kNoting.
+  // With units, only unit `unit`'s pixels (MarkerFloodUnits.h).
+  template <bool kNoting, class Index>
+  void floodRanked(FloodCursor& cursor, BucketQueue<LabelledPixel<Index>>& queue,
+                   const ValueRanks<T>& ranks, TieContention* contention,
+                   const std::int32_t* units = nullptr, std::int32_t unit = 0) {
+    NeighborWalker& walker = cursor.walker;
+    // The stop is asked for after kBatch pixels: a call less per pixel.
+    constexpr std::size_t kBatch = 256;
+    const std::size_t work = kBatch * (walker.numOffsets() + 1);
+    std::size_t sinceCheck = 0;
+    // The pixels taken out leap about the image (by value), so that their
+    // neighbours' labels and values wait on memory: those of the pixel
+    // kAhead places on in the list are fetched early, a cache line each.
+    constexpr std::size_t kAhead = 8;
+    std::vector<std::int64_t> steps = walker.linearOffsets();
+    std::sort(steps.begin(), steps.end());
+    std::vector<std::int64_t> lines;  // one step per half line or more
+    for (std::int64_t step : steps)
+      if (lines.empty() || step - lines.back() >= 8) lines.push_back(step);
+    const auto fetch = [&](std::size_t p) {
+      for (std::int64_t step : lines) {
+        const auto at = static_cast<std::uintptr_t>(static_cast<std::int64_t>(p) + step);
+        __builtin_prefetch(reinterpret_cast<const void*>(
+            reinterpret_cast<std::uintptr_t>(labels_) + at * sizeof(std::int32_t)));
+        __builtin_prefetch(reinterpret_cast<const void*>(
+            reinterpret_cast<std::uintptr_t>(image_) + at * sizeof(T)));
+        if (mask_) __builtin_prefetch(reinterpret_cast<const void*>(
+            reinterpret_cast<std::uintptr_t>(mask_) + at));
+      }
+    };
+    while (!queue.empty()) {
+      if (++sinceCheck == kBatch) {
+        stop_.checkpoint(cursor.ownerThread, work);
+        sinceCheck = 0;
+      }
+      const auto taken = queue.pop();
+      if (const auto* ahead = queue.peek(kAhead)) fetch(ahead->index);
+      const std::int32_t label = taken.entry.label;
+      std::uint16_t chain = 0;
+      if constexpr (kNoting) {
+        contention->take(taken.entry.chain, taken.bucket);
+        chain = contention->current();
+      }
+      walker.forEach(taken.entry.index, [&](std::size_t q) {
+        if ((mask_ && !mask_[q]) || (units && units[q] != unit)) return;
+        const std::int32_t other = labels_[q];
+        if (other == 0) {
+          labels_[q] = label;
+          if constexpr (kNoting) contention->labelled(q);
+          queue.push(ranks(image_[q]), {static_cast<Index>(q), label, chain});
+        } else if constexpr (kNoting) {
+          contention->meets(q, other, label);
+        }
+      });
+    }
+  }
+
   // Floods apart, on the pool's threads, the parts of the image that no
   // flood crosses; false (nothing done) where the image has one such part
   // or NaN (MarkerFloodUnits.h).
   bool runInUnits(unsigned threads, const Cancellation& cancellation,
                   const std::optional<ValueRanks<T>>& ranks);
 
-  // Flags the ranks whose markers' order in the heap can change a label,
-  // and counts their markers. Without a watershed line, markers of one
-  // value and one label may leave in any order: between two of them only
-  // their own label's pixels leave (those below the value), so the pixels
-  // labelled, and the ages of what they push relative to other labels', do
-  // not depend on it. With the line, any two markers of one value tie.
-  std::size_t markTies(std::vector<std::pair<std::size_t, std::int32_t>>& markers,
-                       std::size_t numRanks, std::vector<unsigned char>& tied) const {
-    std::sort(markers.begin(), markers.end());
+  // A marker and a unit it floods into.
+  struct UnitTouch {
+    std::size_t marker;
+    std::int32_t unit;
+  };
+  std::vector<std::int32_t> unitsLargestFirst(const std::int32_t* units, std::size_t numUnits,
+                                              const std::vector<std::size_t>& starts) const;
+  // The units' floods that check their ties after (MarkerFloodUnits.h).
+  bool floodUnitsCheckingTies(unsigned threads, const std::int32_t* units, std::size_t numUnits,
+                              const std::vector<UnitTouch>& touches,
+                              const std::vector<std::size_t>& markers, const ValueRanks<T>& ranks);
+
+  // With the watershed line: flags the ranks of two markers or more, whose
+  // order in the heap can change a label, and counts their markers.
+  std::size_t markTies(std::vector<std::size_t>& markerRanks, std::size_t numRanks,
+                       std::vector<unsigned char>& tied) const {
+    std::sort(markerRanks.begin(), markerRanks.end());
     tied.assign(numRanks, 0);
     std::size_t count = 0;
-    for (std::size_t begin = 0; begin < markers.size();) {
+    for (std::size_t begin = 0; begin < markerRanks.size();) {
       std::size_t end = begin + 1;
-      while (end < markers.size() && markers[end].first == markers[begin].first) ++end;
-      const bool differ = watershedLine_ ? end - begin > 1
-                                         : markers[end - 1].second != markers[begin].second;
-      if (differ) {
-        tied[markers[begin].first] = 1;
+      while (end < markerRanks.size() && markerRanks[end] == markerRanks[begin]) ++end;
+      if (end - begin > 1) {
+        tied[markerRanks[begin]] = 1;
         count += end - begin;
       }
       begin = end;
@@ -124,14 +289,14 @@ class MarkerFlood {
 
   void floodThroughBuckets(std::vector<FloodItem> waiting, const ValueRanks<T>& ranks) {
     std::sort(waiting.begin(), waiting.end(), floodsBefore);
-    BucketQueue queue(ranks.numRanks());
+    BucketQueue<SourcedPixel> queue(ranks.numRanks());
     for (const FloodItem& item : waiting)
       queue.push(ranks(image_[item.index]), {item.index, item.source});
     const auto pushToBuckets = [this, &queue, &ranks](const FloodItem& item) {
       queue.push(ranks(image_[item.index]), {item.index, item.source});
     };
     while (!queue.empty()) {
-      const BucketQueue::Entry entry = queue.pop();
+      const SourcedPixel entry = queue.pop().entry;
       take(cursor_, FloodItem{0, 0, entry.index, entry.source}, pushToBuckets);
     }
   }

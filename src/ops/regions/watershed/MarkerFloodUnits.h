@@ -66,11 +66,7 @@ bool MarkerFlood<T>::runInUnits(unsigned threads, const Cancellation& cancellati
   const auto* units = static_cast<const std::int32_t*>(labelled.labels.view().data());
 
   // The units each marker floods into, markers in linear order.
-  struct Touch {
-    std::size_t marker;
-    std::int32_t unit;
-  };
-  std::vector<Touch> touches;
+  std::vector<UnitTouch> touches;
   std::vector<std::size_t> markers;
   for (std::size_t p = 0; p < numPixels_; ++p) {
     if (labels_[p] == 0) continue;
@@ -89,11 +85,15 @@ bool MarkerFlood<T>::runInUnits(unsigned threads, const Cancellation& cancellati
       });
   }
 
+  const std::size_t numUnits = labelled.numComponents;
+  if (checksTies(ranks))
+    return floodUnitsCheckingTies(threads, units, numUnits, touches, markers, *ranks);
+
   // The markers whose order among those of their value matters in a unit.
   std::vector<std::size_t> tied;
   if (ties_ != MarkerTies::raster) {
     std::vector<std::tuple<std::int32_t, double, std::int32_t, std::size_t>> keyed;
-    for (const Touch& t : touches)
+    for (const UnitTouch& t : touches)
       keyed.emplace_back(t.unit, static_cast<double>(image_[t.marker]), labels_[t.marker],
                          t.marker);
     std::sort(keyed.begin(), keyed.end());
@@ -129,14 +129,13 @@ bool MarkerFlood<T>::runInUnits(unsigned threads, const Cancellation& cancellati
   // another (a counting sort by unit).
   std::vector<FloodItem> waiting = heap.release();
   std::sort(waiting.begin(), waiting.end(), floodsBefore);
-  const std::size_t numUnits = labelled.numComponents;
   std::vector<std::size_t> starts(numUnits + 2, 0);
   const auto forEachUnitOf = [&](const FloodItem& item, auto&& visit) {
     if (item.index != item.source || watershedLine_) {
       visit(units[item.index]);
       return;
     }
-    const auto byMarker = [](const Touch& t, std::size_t m) { return t.marker < m; };
+    const auto byMarker = [](const UnitTouch& t, std::size_t m) { return t.marker < m; };
     for (auto t = std::lower_bound(touches.begin(), touches.end(), item.index, byMarker);
          t != touches.end() && t->marker == item.index; ++t)
       visit(t->unit);
@@ -154,16 +153,7 @@ bool MarkerFlood<T>::runInUnits(unsigned threads, const Cancellation& cancellati
   }
   std::vector<FloodItem>().swap(waiting);
 
-  // The largest units first, so that no worker is left with a large one at
-  // the end.
-  std::vector<std::size_t> pixels(numUnits + 1, 0);
-  for (std::size_t p = 0; p < numPixels_; ++p) ++pixels[static_cast<std::size_t>(units[p])];
-  std::vector<std::int32_t> order;
-  for (std::size_t u = 1; u <= numUnits; ++u)
-    if (starts[u + 1] > starts[u]) order.push_back(static_cast<std::int32_t>(u));
-  std::stable_sort(order.begin(), order.end(), [&](std::int32_t a, std::int32_t b) {
-    return pixels[static_cast<std::size_t>(a)] > pixels[static_cast<std::size_t>(b)];
-  });
+  const std::vector<std::int32_t> order = unitsLargestFirst(units, numUnits, starts);
 
   std::atomic<std::size_t> next{0};
   const std::uint64_t age = cursor_.age;
@@ -171,7 +161,7 @@ bool MarkerFlood<T>::runInUnits(unsigned threads, const Cancellation& cancellati
   runSlabs(workers, threads, static_cast<double>(numPixels_), stop_,
            [&](std::size_t, std::size_t) {
              FloodCursor cursor{cursor_.walker, age, stop_.inOwnerThread()};
-             std::optional<BucketQueue> buckets;
+             std::optional<BucketQueue<SourcedPixel>> buckets;
              if (ranked) buckets.emplace(ranks->numRanks());
              PeerHeap unitHeap;
              for (;;) {
@@ -187,7 +177,7 @@ bool MarkerFlood<T>::runInUnits(unsigned threads, const Cancellation& cancellati
                  };
                  std::for_each(first, last, push);
                  while (!buckets->empty()) {
-                   const BucketQueue::Entry entry = buckets->pop();
+                   const SourcedPixel entry = buckets->pop().entry;
                    take(cursor, FloodItem{0, 0, entry.index, entry.source}, push, within, unit);
                  }
                } else {
@@ -198,6 +188,80 @@ bool MarkerFlood<T>::runInUnits(unsigned threads, const Cancellation& cancellati
              }
            });
   return true;
+}
+
+// The units that hold something to flood (starts[u] to starts[u + 1]), the
+// largest first, so that no worker is left with a large one at the end.
+template <class T>
+std::vector<std::int32_t> MarkerFlood<T>::unitsLargestFirst(
+    const std::int32_t* units, std::size_t numUnits, const std::vector<std::size_t>& starts) const {
+  std::vector<std::size_t> pixels(numUnits + 1, 0);
+  for (std::size_t p = 0; p < numPixels_; ++p) ++pixels[static_cast<std::size_t>(units[p])];
+  std::vector<std::int32_t> order;
+  for (std::size_t u = 1; u <= numUnits; ++u)
+    if (starts[u + 1] > starts[u]) order.push_back(static_cast<std::int32_t>(u));
+  std::stable_sort(order.begin(), order.end(), [&](std::int32_t a, std::int32_t b) {
+    return pixels[static_cast<std::size_t>(a)] > pixels[static_cast<std::size_t>(b)];
+  });
+  return order;
+}
+
+// Each unit flooded through buckets on the pool's threads, its markers in
+// linear order, noting what TieContention needs: a unit's flood is the
+// whole flood's restricted to it, so a tie changes no label unless it does
+// in some unit. If some may, the labels go back to the markers and false
+// sends the flood to one thread, which checks from scratch.
+template <class T>
+bool MarkerFlood<T>::floodUnitsCheckingTies(unsigned threads, const std::int32_t* units,
+                                            std::size_t numUnits,
+                                            const std::vector<UnitTouch>& touches,
+                                            const std::vector<std::size_t>& markers,
+                                            const ValueRanks<T>& ranks) {
+  std::vector<TieGroups::Marker> keyed;
+  for (std::size_t p : markers) keyed.push_back({ranks(image_[p]), labels_[p]});
+  const TieGroups groups(keyed);
+  std::vector<std::uint16_t> chains(groups.mixed().empty() ? 0 : numPixels_);
+  if (!chains.empty())
+    for (std::size_t p : markers) TieContention::mark(chains, p);
+  // Each unit's markers, in linear order (touches are): a counting sort.
+  std::vector<std::size_t> starts(numUnits + 2, 0);
+  for (const UnitTouch& t : touches) ++starts[static_cast<std::size_t>(t.unit) + 1];
+  for (std::size_t u = 1; u < starts.size(); ++u) starts[u] += starts[u - 1];
+  std::vector<std::size_t> byUnit(touches.size());
+  {
+    std::vector<std::size_t> fill(starts.begin(), starts.end() - 1);
+    for (const UnitTouch& t : touches) byUnit[fill[static_cast<std::size_t>(t.unit)]++] = t.marker;
+  }
+  const std::vector<std::int32_t> order = unitsLargestFirst(units, numUnits, starts);
+  if (order.empty()) return true;
+  const std::size_t workers = std::min<std::size_t>(resolveThreadCount(threads), order.size());
+  std::vector<TieContention> noted(workers, TieContention(chains));
+  std::atomic<std::size_t> next{0};
+  runSlabs(workers, threads, static_cast<double>(numPixels_), stop_,
+           [&](std::size_t worker, std::size_t) {
+             FloodCursor cursor{cursor_.walker, 0, stop_.inOwnerThread()};
+             BucketQueue<LabelledPixel<std::size_t>> queue(ranks.numRanks());
+             for (;;) {
+               const std::size_t i = next.fetch_add(1, std::memory_order_relaxed);
+               if (i >= order.size()) break;
+               const auto unit = static_cast<std::size_t>(order[i]);
+               for (std::size_t k = starts[unit]; k < starts[unit + 1]; ++k)
+                 queue.push(ranks(image_[byUnit[k]]),
+                            {byUnit[k], labels_[byUnit[k]], chains.empty() ? std::uint16_t{0}
+                                                                           : chains[byUnit[k]]});
+               noted[worker].lowerWater();
+               if (chains.empty())
+                 floodRanked<false>(cursor, queue, ranks, nullptr, units, order[i]);
+               else
+                 floodRanked<true>(cursor, queue, ranks, &noted[worker], units, order[i]);
+             }
+           });
+  if (chains.empty()) return true;
+  for (std::size_t w = 1; w < workers; ++w) noted[0].absorb(noted[w]);
+  if (noted[0].matter(groups, 0).empty()) return true;
+  std::fill(labels_, labels_ + numPixels_, 0);
+  for (std::size_t m = 0; m < markers.size(); ++m) labels_[markers[m]] = keyed[m].label;
+  return false;
 }
 
 }  // namespace zvneighborhood::ops
