@@ -80,6 +80,7 @@
 #include "src/ops/engine/CastFromDouble.h"
 #include "src/ops/engine/ElementDispatch.h"
 #include "src/ops/engine/Elementwise.h"
+#include "src/ops/engine/InterleavedLines.h"
 #include "src/ops/engine/OutputOverlap.h"
 #include "src/ops/engine/RowBuffer.h"
 #include "src/ops/engine/SlabThreads.h"
@@ -172,6 +173,52 @@ struct LineGeometry {
   std::ptrdiff_t outStride;
 };
 
+// Lines from the image (pixel x of line b at source[x * inStride + b *
+// inAcross]) into an interleaved buffer, step of them.
+template <class In, class Buffer>
+void readInterleaved(const In* source, std::ptrdiff_t inStride, std::ptrdiff_t inAcross,
+                     std::ptrdiff_t end, std::ptrdiff_t step, Buffer* line) {
+  constexpr auto kLines = static_cast<std::ptrdiff_t>(kInterleavedLines);
+  if constexpr (kInterleavesInVectors<In, Buffer>) {
+    if (step == kLines && inStride == 1) {  // a transposition in vector registers
+      interleaveLines(source, inAcross, static_cast<std::size_t>(end), line);
+      return;
+    }
+  }
+  if (step == kLines && inAcross == 1) {
+    // A row of adjacent pixels at a time, of a length the compiler knows.
+    for (std::ptrdiff_t x = 0; x < end; ++x)
+      for (std::ptrdiff_t b = 0; b < kLines; ++b)
+        line[x * kLines + b] = static_cast<Buffer>(source[x * inStride + b]);
+    return;
+  }
+  for (std::ptrdiff_t x = 0; x < end; ++x)
+    for (std::ptrdiff_t b = 0; b < step; ++b)
+      line[x * step + b] = static_cast<Buffer>(source[x * inStride + b * inAcross]);
+}
+
+// The way back, converted as scipy's line buffers convert.
+template <class Out, class Line>
+void writeInterleaved(const Line* result, std::ptrdiff_t end, std::ptrdiff_t step, Out* target,
+                      std::ptrdiff_t outStride, std::ptrdiff_t outAcross) {
+  constexpr auto kLines = static_cast<std::ptrdiff_t>(kInterleavedLines);
+  if constexpr (kInterleavesInVectors<Out, Line>) {
+    if (step == kLines && outStride == 1) {
+      deinterleaveLines(result, static_cast<std::size_t>(end), target, outAcross);
+      return;
+    }
+  }
+  if (step == kLines && outAcross == 1) {
+    for (std::ptrdiff_t x = 0; x < end; ++x)
+      for (std::ptrdiff_t b = 0; b < kLines; ++b)
+        target[x * outStride + b] = convertElement<Out>(result[x * kLines + b]);
+    return;
+  }
+  for (std::ptrdiff_t x = 0; x < end; ++x)
+    for (std::ptrdiff_t b = 0; b < step; ++b)
+      target[x * outStride + b * outAcross] = convertElement<Out>(result[x * step + b]);
+}
+
 // Every line along pass.axis, kInterleavedLines adjacent ones at a time.
 template <class In, class Out, class Buffer, class Line, class MakeKernel>
 void runInterleaved(const ConstImageView& input, const ImageView& output,
@@ -209,17 +256,7 @@ void runInterleaved(const ConstImageView& input, const ImageView& output,
       stop.checkpoint(ownerThread, length * lines);
       Buffer* const line = extended.data() + pass.before * lines;
       const In* const source = static_cast<const In*>(input.data()) + walk.offset(input.strides());
-      if (lines == kInterleavedLines && inAcross == 1) {
-        // A row of adjacent pixels at a time, of a length the compiler knows.
-        for (std::ptrdiff_t x = 0; x < end; ++x)
-          for (std::size_t b = 0; b < kInterleavedLines; ++b)
-            line[static_cast<std::size_t>(x) * kInterleavedLines + b] =
-                static_cast<Buffer>(source[x * inStride + static_cast<std::ptrdiff_t>(b)]);
-      } else {
-        for (std::ptrdiff_t x = 0; x < end; ++x)
-          for (std::ptrdiff_t b = 0; b < step; ++b)
-            line[x * step + b] = static_cast<Buffer>(source[x * inStride + b * inAcross]);
-      }
+      readInterleaved(source, inStride, inAcross, end, step, line);
       auto extend = [&](std::ptrdiff_t x) {
         for (std::ptrdiff_t b = 0; b < step; ++b)
           line[x * step + b] = map[x] >= 0 ? line[map[x] * step + b] : outside;
@@ -228,17 +265,7 @@ void runInterleaved(const ConstImageView& input, const ImageView& output,
       for (std::ptrdiff_t x = end; x < extendedEnd; ++x) extend(x);
       kernel(static_cast<const Buffer*>(line), result.data(), length, lines);
       Out* const target = static_cast<Out*>(output.data()) + walk.offset(output.strides());
-      if (lines == kInterleavedLines && outAcross == 1) {
-        for (std::ptrdiff_t x = 0; x < end; ++x)
-          for (std::size_t b = 0; b < kInterleavedLines; ++b)
-            target[x * outStride + static_cast<std::ptrdiff_t>(b)] =
-                convertElement<Out>(result[static_cast<std::size_t>(x) * kInterleavedLines + b]);
-      } else {
-        for (std::ptrdiff_t x = 0; x < end; ++x)
-          for (std::ptrdiff_t b = 0; b < step; ++b)
-            target[x * outStride + b * outAcross] =
-                convertElement<Out>(result[static_cast<std::size_t>(x * step + b)]);
-      }
+      writeInterleaved(result.data(), end, step, target, outStride, outAcross);
       n += lines;
       for (std::size_t b = 0; b < lines; ++b) walk.next();
     }

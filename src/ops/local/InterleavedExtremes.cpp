@@ -1,0 +1,101 @@
+// Highway compiles this file once per target (foreach_target.h includes it
+// again for each); the exported table picks the best target at run time.
+#undef HWY_TARGET_INCLUDE
+#define HWY_TARGET_INCLUDE "src/ops/local/InterleavedExtremes.cpp"
+#include <hwy/foreach_target.h>  // IWYU pragma: keep
+#include <hwy/highway.h>
+
+#include "src/ops/local/InterleavedExtremes.h"
+
+HWY_BEFORE_NAMESPACE();
+namespace zvneighborhood::ops {
+namespace HWY_NAMESPACE {
+namespace hn = hwy::HWY_NAMESPACE;
+
+constexpr std::size_t kLines = 16;
+
+template <bool kMaximum, class V>
+V better(V a, V b) {
+  if constexpr (kMaximum) {
+    return hn::Max(a, b);
+  } else {
+    return hn::Min(a, b);
+  }
+}
+
+// Blocks of size pixels, each with its running extremes from its start
+// (ahead) and from its end (behind); a window is the extreme of its start's
+// behind and its end's ahead.
+template <bool kMaximum, class T>
+void extremes(const T* start, T* ahead, T* behind, T* out, std::size_t length, std::size_t size) {
+  const hn::CappedTag<T, kLines> d;
+  const std::size_t lanes = hn::Lanes(d);
+  const std::size_t extended = length + size - 1;
+  for (std::size_t block = 0; block < extended; block += size) {
+    const std::size_t blockEnd = block + size < extended ? block + size : extended;
+    for (std::size_t c = 0; c < kLines; c += lanes) {
+      auto best = hn::LoadU(d, start + block * kLines + c);
+      hn::StoreU(best, d, ahead + block * kLines + c);
+      for (std::size_t x = block + 1; x < blockEnd; ++x) {
+        best = better<kMaximum>(best, hn::LoadU(d, start + x * kLines + c));
+        hn::StoreU(best, d, ahead + x * kLines + c);
+      }
+      best = hn::LoadU(d, start + (blockEnd - 1) * kLines + c);
+      hn::StoreU(best, d, behind + (blockEnd - 1) * kLines + c);
+      for (std::size_t x = blockEnd - 1; x > block; --x) {
+        best = better<kMaximum>(best, hn::LoadU(d, start + (x - 1) * kLines + c));
+        hn::StoreU(best, d, behind + (x - 1) * kLines + c);
+      }
+    }
+  }
+  const T* const windowEnd = ahead + (size - 1) * kLines;
+  for (std::size_t i = 0; i < length * kLines; i += lanes)
+    hn::StoreU(better<kMaximum>(hn::LoadU(d, behind + i), hn::LoadU(d, windowEnd + i)), d,
+               out + i);
+}
+
+template <class T>
+void extremesOf(bool maximum, const T* start, T* ahead, T* behind, T* out, std::size_t length,
+                std::size_t size) {
+  if (maximum)
+    extremes<true>(start, ahead, behind, out, length, size);
+  else
+    extremes<false>(start, ahead, behind, out, length, size);
+}
+
+void ExtremesOfBytes(bool maximum, const std::uint8_t* start, std::uint8_t* ahead,
+                     std::uint8_t* behind, std::uint8_t* out, std::size_t length,
+                     std::size_t size) {
+  extremesOf(maximum, start, ahead, behind, out, length, size);
+}
+
+void ExtremesOfWords(bool maximum, const std::uint16_t* start, std::uint16_t* ahead,
+                     std::uint16_t* behind, std::uint16_t* out, std::size_t length,
+                     std::size_t size) {
+  extremesOf(maximum, start, ahead, behind, out, length, size);
+}
+
+}  // namespace HWY_NAMESPACE
+}  // namespace zvneighborhood::ops
+HWY_AFTER_NAMESPACE();
+
+#if HWY_ONCE
+namespace zvneighborhood::ops {
+
+HWY_EXPORT(ExtremesOfBytes);
+HWY_EXPORT(ExtremesOfWords);
+
+void interleavedExtremes(bool maximum, const std::uint8_t* start, std::uint8_t* ahead,
+                         std::uint8_t* behind, std::uint8_t* out, std::size_t length,
+                         std::size_t size) {
+  HWY_DYNAMIC_DISPATCH(ExtremesOfBytes)(maximum, start, ahead, behind, out, length, size);
+}
+
+void interleavedExtremes(bool maximum, const std::uint16_t* start, std::uint16_t* ahead,
+                         std::uint16_t* behind, std::uint16_t* out, std::size_t length,
+                         std::size_t size) {
+  HWY_DYNAMIC_DISPATCH(ExtremesOfWords)(maximum, start, ahead, behind, out, length, size);
+}
+
+}  // namespace zvneighborhood::ops
+#endif
