@@ -80,7 +80,7 @@
 #include "src/ops/engine/CastFromDouble.h"
 #include "src/ops/engine/ElementDispatch.h"
 #include "src/ops/engine/Elementwise.h"
-#include "src/ops/engine/InterleavedLines.h"
+#include "src/ops/engine/LineCopies.h"
 #include "src/ops/engine/OutputOverlap.h"
 #include "src/ops/engine/RowBuffer.h"
 #include "src/ops/engine/SlabThreads.h"
@@ -179,18 +179,10 @@ template <class In, class Buffer>
 void readInterleaved(const In* source, std::ptrdiff_t inStride, std::ptrdiff_t inAcross,
                      std::ptrdiff_t end, std::ptrdiff_t step, Buffer* line) {
   constexpr auto kLines = static_cast<std::ptrdiff_t>(kInterleavedLines);
-  if constexpr (kInterleavesInVectors<In, Buffer>) {
-    if (step == kLines && inStride == 1) {  // a transposition in vector registers
-      interleaveLines(source, inAcross, static_cast<std::size_t>(end), line);
-      return;
-    }
-  }
-  if (step == kLines && inAcross == 1) {
-    // A row of adjacent pixels at a time, of a length the compiler knows.
-    for (std::ptrdiff_t x = 0; x < end; ++x)
-      for (std::ptrdiff_t b = 0; b < kLines; ++b)
-        line[x * kLines + b] = static_cast<Buffer>(source[x * inStride + b]);
-    return;
+  const auto length = static_cast<std::size_t>(end);
+  if constexpr (kCopiesInVectors<In, Buffer>) {
+    if (step == kLines && inStride == 1) return interleaveLines(source, inAcross, length, line);
+    if (step == kLines && inAcross == 1) return interleaveRows(source, inStride, length, line);
   }
   for (std::ptrdiff_t x = 0; x < end; ++x)
     for (std::ptrdiff_t b = 0; b < step; ++b)
@@ -202,21 +194,34 @@ template <class Out, class Line>
 void writeInterleaved(const Line* result, std::ptrdiff_t end, std::ptrdiff_t step, Out* target,
                       std::ptrdiff_t outStride, std::ptrdiff_t outAcross) {
   constexpr auto kLines = static_cast<std::ptrdiff_t>(kInterleavedLines);
-  if constexpr (kInterleavesInVectors<Out, Line>) {
-    if (step == kLines && outStride == 1) {
-      deinterleaveLines(result, static_cast<std::size_t>(end), target, outAcross);
-      return;
-    }
-  }
-  if (step == kLines && outAcross == 1) {
-    for (std::ptrdiff_t x = 0; x < end; ++x)
-      for (std::ptrdiff_t b = 0; b < kLines; ++b)
-        target[x * outStride + b] = convertElement<Out>(result[x * kLines + b]);
-    return;
+  const auto length = static_cast<std::size_t>(end);
+  if constexpr (kCopiesInVectors<Out, Line>) {
+    if (step == kLines && outStride == 1) return deinterleaveLines(result, length, target, outAcross);
+    if (step == kLines && outAcross == 1) return deinterleaveRows(result, length, target, outStride);
   }
   for (std::ptrdiff_t x = 0; x < end; ++x)
     for (std::ptrdiff_t b = 0; b < step; ++b)
       target[x * outStride + b * outAcross] = convertElement<Out>(result[x * step + b]);
+}
+
+// One line from the image into a buffer, and the way back.
+template <class In, class Buffer>
+void readLine(const In* source, std::ptrdiff_t inStride, std::ptrdiff_t end, Buffer* line) {
+  if constexpr (std::is_same_v<In, float> && std::is_same_v<Buffer, double>) {
+    if (inStride == 1) return widenLine(source, static_cast<std::size_t>(end), line);
+  }
+  if (inStride == 1)  // a copy the compiler turns into memmove or vector loads
+    std::copy(source, source + end, line);
+  else
+    for (std::ptrdiff_t x = 0; x < end; ++x) line[x] = static_cast<Buffer>(source[x * inStride]);
+}
+
+template <class Out, class Line>
+void writeLine(const Line* result, std::ptrdiff_t end, Out* target, std::ptrdiff_t outStride) {
+  if constexpr (std::is_same_v<Out, float> && std::is_same_v<Line, double>) {
+    if (outStride == 1) return narrowLine(result, static_cast<std::size_t>(end), target);
+  }
+  for (std::ptrdiff_t x = 0; x < end; ++x) target[x * outStride] = convertElement<Out>(result[x]);
 }
 
 // Every line along pass.axis, kInterleavedLines adjacent ones at a time.
@@ -307,10 +312,7 @@ void runTyped(const ConstImageView& input, const ImageView& output,
     for (std::size_t n = first; n < last; ++n, walk.next()) {
       stop.checkpoint(ownerThread, length);
       const In* const source = static_cast<const In*>(input.data()) + walk.offset(input.strides());
-      if (inStride == 1)  // a copy the compiler turns into memmove or vector loads
-        std::copy(source, source + end, line);
-      else
-        for (std::ptrdiff_t x = 0; x < end; ++x) line[x] = static_cast<Buffer>(source[x * inStride]);
+      readLine(source, inStride, end, line);
       for (std::ptrdiff_t x = -before; x < 0; ++x) line[x] = map[x] >= 0 ? line[map[x]] : outside;
       for (std::ptrdiff_t x = end; x < end + static_cast<std::ptrdiff_t>(pass.after); ++x)
         line[x] = map[x] >= 0 ? line[map[x]] : outside;
@@ -322,8 +324,7 @@ void runTyped(const ConstImageView& input, const ImageView& output,
         }
       }
       kernel(static_cast<const Buffer*>(line), result.data(), length);
-      for (std::ptrdiff_t x = 0; x < end; ++x)
-        target[x * outStride] = convertElement<Out>(result[static_cast<std::size_t>(x)]);
+      writeLine(result.data(), end, target, outStride);
     }
   });
 }

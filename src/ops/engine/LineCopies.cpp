@@ -1,0 +1,236 @@
+// Highway compiles this file once per target (foreach_target.h includes it
+// again for each); the exported table picks the best target at run time.
+#undef HWY_TARGET_INCLUDE
+#define HWY_TARGET_INCLUDE "src/ops/engine/LineCopies.cpp"
+#include <hwy/foreach_target.h>  // IWYU pragma: keep
+#include <hwy/highway.h>
+
+#include "src/ops/engine/LineCopies.h"
+
+HWY_BEFORE_NAMESPACE();
+namespace zvneighborhood::ops {
+namespace HWY_NAMESPACE {
+namespace hn = hwy::HWY_NAMESPACE;
+
+constexpr std::size_t kLines = 16;
+
+// A vector of Buffer lanes from pixels at p, and one written as pixels at p.
+template <class D>
+hn::Vec<D> loadPixels(D d, const float* p) {
+  return hn::PromoteTo(d, hn::LoadU(hn::Rebind<float, D>(), p));
+}
+template <class D>
+hn::Vec<D> loadPixels(D d, const std::uint8_t* p) {
+  return hn::LoadU(d, p);
+}
+template <class D>
+void storePixels(D, hn::Vec<D> v, float* p) {
+  const hn::Rebind<float, D> df;
+  hn::StoreU(hn::DemoteTo(df, v), df, p);
+}
+template <class D>
+void storePixels(D d, hn::Vec<D> v, std::uint8_t* p) {
+  hn::StoreU(v, d, p);
+}
+
+#if HWY_TARGET != HWY_SCALAR
+// One step of the transposition of sixteen vectors read as one flat array
+// of 16 * lanes elements: each element moves from flat position p to the
+// one whose bits are p's rotated right by one (the even elements of each
+// pair of vectors to the first half, the odd ones to the second). With
+// lanes = 2^k, k steps take line b's pixel x (at b * lanes + x) to
+// x * 16 + b, and four steps bring that back.
+template <class D, class V>
+void rotateRight(D d, V (&rows)[kLines], std::size_t steps) {
+  for (std::size_t s = 0; s < steps; ++s) {
+    V next[kLines];
+    for (std::size_t i = 0; i < kLines / 2; ++i) {
+      next[i] = hn::ConcatEven(d, rows[2 * i + 1], rows[2 * i]);
+      next[i + kLines / 2] = hn::ConcatOdd(d, rows[2 * i + 1], rows[2 * i]);
+    }
+    for (std::size_t i = 0; i < kLines; ++i) rows[i] = next[i];
+  }
+}
+
+std::size_t log2Of(std::size_t lanes) {
+  std::size_t steps = 0;
+  while ((std::size_t{1} << steps) < lanes) ++steps;
+  return steps;
+}
+#endif
+
+template <class Pixel, class Buffer>
+void transposeIn(const Pixel* source, std::ptrdiff_t lineStride, std::size_t length,
+                 Buffer* line) {
+  std::size_t x = 0;
+#if HWY_TARGET != HWY_SCALAR
+  const hn::ScalableTag<Buffer> d;
+  const std::size_t lanes = hn::Lanes(d);
+  const std::size_t steps = log2Of(lanes);
+  using V = hn::Vec<decltype(d)>;
+  for (; x + lanes <= length; x += lanes) {
+    V rows[kLines];
+    for (std::size_t b = 0; b < kLines; ++b)
+      rows[b] = loadPixels(d, source + static_cast<std::ptrdiff_t>(b) * lineStride + x);
+    rotateRight(d, rows, steps);
+    for (std::size_t b = 0; b < kLines; ++b) hn::StoreU(rows[b], d, line + x * kLines + b * lanes);
+  }
+#endif
+  for (; x < length; ++x)
+    for (std::size_t b = 0; b < kLines; ++b)
+      line[x * kLines + b] = static_cast<Buffer>(
+          source[static_cast<std::ptrdiff_t>(b) * lineStride + static_cast<std::ptrdiff_t>(x)]);
+}
+
+template <class Pixel, class Buffer>
+void transposeOut(const Buffer* line, std::size_t length, Pixel* target,
+                  std::ptrdiff_t lineStride) {
+  std::size_t x = 0;
+#if HWY_TARGET != HWY_SCALAR
+  const hn::ScalableTag<Buffer> d;
+  const std::size_t lanes = hn::Lanes(d);
+  using V = hn::Vec<decltype(d)>;
+  for (; x + lanes <= length; x += lanes) {
+    V rows[kLines];
+    for (std::size_t b = 0; b < kLines; ++b) rows[b] = hn::LoadU(d, line + x * kLines + b * lanes);
+    rotateRight(d, rows, 4);
+    for (std::size_t b = 0; b < kLines; ++b)
+      storePixels(d, rows[b], target + static_cast<std::ptrdiff_t>(b) * lineStride + x);
+  }
+#endif
+  for (; x < length; ++x)
+    for (std::size_t b = 0; b < kLines; ++b)
+      target[static_cast<std::ptrdiff_t>(b) * lineStride + static_cast<std::ptrdiff_t>(x)] =
+          static_cast<Pixel>(line[x * kLines + b]);
+}
+
+template <class Pixel, class Buffer>
+void rowsIn(const Pixel* source, std::ptrdiff_t rowStride, std::size_t length, Buffer* line) {
+  const hn::CappedTag<Buffer, kLines> d;
+  const std::size_t lanes = hn::Lanes(d);
+  for (std::size_t x = 0; x < length; ++x) {
+    const Pixel* const row = source + static_cast<std::ptrdiff_t>(x) * rowStride;
+    for (std::size_t b = 0; b < kLines; b += lanes)
+      hn::StoreU(loadPixels(d, row + b), d, line + x * kLines + b);
+  }
+}
+
+template <class Pixel, class Buffer>
+void rowsOut(const Buffer* line, std::size_t length, Pixel* target, std::ptrdiff_t rowStride) {
+  const hn::CappedTag<Buffer, kLines> d;
+  const std::size_t lanes = hn::Lanes(d);
+  for (std::size_t x = 0; x < length; ++x) {
+    Pixel* const row = target + static_cast<std::ptrdiff_t>(x) * rowStride;
+    for (std::size_t b = 0; b < kLines; b += lanes)
+      storePixels(d, hn::LoadU(d, line + x * kLines + b), row + b);
+  }
+}
+
+void InterleaveFloatLines(const float* source, std::ptrdiff_t lineStride, std::size_t length,
+                          double* line) {
+  transposeIn(source, lineStride, length, line);
+}
+void InterleaveByteLines(const std::uint8_t* source, std::ptrdiff_t lineStride,
+                         std::size_t length, std::uint8_t* line) {
+  transposeIn(source, lineStride, length, line);
+}
+void DeinterleaveFloatLines(const double* line, std::size_t length, float* target,
+                            std::ptrdiff_t lineStride) {
+  transposeOut(line, length, target, lineStride);
+}
+void DeinterleaveByteLines(const std::uint8_t* line, std::size_t length, std::uint8_t* target,
+                           std::ptrdiff_t lineStride) {
+  transposeOut(line, length, target, lineStride);
+}
+void InterleaveFloatRows(const float* source, std::ptrdiff_t rowStride, std::size_t length,
+                         double* line) {
+  rowsIn(source, rowStride, length, line);
+}
+void InterleaveByteRows(const std::uint8_t* source, std::ptrdiff_t rowStride, std::size_t length,
+                        std::uint8_t* line) {
+  rowsIn(source, rowStride, length, line);
+}
+void DeinterleaveFloatRows(const double* line, std::size_t length, float* target,
+                           std::ptrdiff_t rowStride) {
+  rowsOut(line, length, target, rowStride);
+}
+void DeinterleaveByteRows(const std::uint8_t* line, std::size_t length, std::uint8_t* target,
+                          std::ptrdiff_t rowStride) {
+  rowsOut(line, length, target, rowStride);
+}
+
+void WidenLine(const float* source, std::size_t length, double* line) {
+  const hn::ScalableTag<double> d;
+  const std::size_t lanes = hn::Lanes(d);
+  std::size_t x = 0;
+  for (; x + lanes <= length; x += lanes) hn::StoreU(loadPixels(d, source + x), d, line + x);
+  for (; x < length; ++x) line[x] = static_cast<double>(source[x]);
+}
+
+void NarrowLine(const double* line, std::size_t length, float* target) {
+  const hn::ScalableTag<double> d;
+  const std::size_t lanes = hn::Lanes(d);
+  std::size_t x = 0;
+  for (; x + lanes <= length; x += lanes) storePixels(d, hn::LoadU(d, line + x), target + x);
+  for (; x < length; ++x) target[x] = static_cast<float>(line[x]);
+}
+
+}  // namespace HWY_NAMESPACE
+}  // namespace zvneighborhood::ops
+HWY_AFTER_NAMESPACE();
+
+#if HWY_ONCE
+namespace zvneighborhood::ops {
+
+HWY_EXPORT(InterleaveFloatLines);
+HWY_EXPORT(InterleaveByteLines);
+HWY_EXPORT(DeinterleaveFloatLines);
+HWY_EXPORT(DeinterleaveByteLines);
+HWY_EXPORT(InterleaveFloatRows);
+HWY_EXPORT(InterleaveByteRows);
+HWY_EXPORT(DeinterleaveFloatRows);
+HWY_EXPORT(DeinterleaveByteRows);
+HWY_EXPORT(WidenLine);
+HWY_EXPORT(NarrowLine);
+
+void interleaveLines(const float* source, std::ptrdiff_t lineStride, std::size_t length,
+                     double* line) {
+  HWY_DYNAMIC_DISPATCH(InterleaveFloatLines)(source, lineStride, length, line);
+}
+void interleaveLines(const std::uint8_t* source, std::ptrdiff_t lineStride, std::size_t length,
+                     std::uint8_t* line) {
+  HWY_DYNAMIC_DISPATCH(InterleaveByteLines)(source, lineStride, length, line);
+}
+void deinterleaveLines(const double* line, std::size_t length, float* target,
+                       std::ptrdiff_t lineStride) {
+  HWY_DYNAMIC_DISPATCH(DeinterleaveFloatLines)(line, length, target, lineStride);
+}
+void deinterleaveLines(const std::uint8_t* line, std::size_t length, std::uint8_t* target,
+                       std::ptrdiff_t lineStride) {
+  HWY_DYNAMIC_DISPATCH(DeinterleaveByteLines)(line, length, target, lineStride);
+}
+void interleaveRows(const float* source, std::ptrdiff_t rowStride, std::size_t length,
+                    double* line) {
+  HWY_DYNAMIC_DISPATCH(InterleaveFloatRows)(source, rowStride, length, line);
+}
+void interleaveRows(const std::uint8_t* source, std::ptrdiff_t rowStride, std::size_t length,
+                    std::uint8_t* line) {
+  HWY_DYNAMIC_DISPATCH(InterleaveByteRows)(source, rowStride, length, line);
+}
+void deinterleaveRows(const double* line, std::size_t length, float* target,
+                      std::ptrdiff_t rowStride) {
+  HWY_DYNAMIC_DISPATCH(DeinterleaveFloatRows)(line, length, target, rowStride);
+}
+void deinterleaveRows(const std::uint8_t* line, std::size_t length, std::uint8_t* target,
+                      std::ptrdiff_t rowStride) {
+  HWY_DYNAMIC_DISPATCH(DeinterleaveByteRows)(line, length, target, rowStride);
+}
+void widenLine(const float* source, std::size_t length, double* line) {
+  HWY_DYNAMIC_DISPATCH(WidenLine)(source, length, line);
+}
+void narrowLine(const double* line, std::size_t length, float* target) {
+  HWY_DYNAMIC_DISPATCH(NarrowLine)(line, length, target);
+}
+
+}  // namespace zvneighborhood::ops
+#endif
