@@ -165,8 +165,11 @@ std::vector<Case> cases() {
   for (std::size_t dimension : {0, 1}) {
     const std::string along = " along " + std::to_string(dimension);
     all.push_back({"box mean of 7" + along, ElementType::float32, ElementType::float32,
-                   [=](auto in, auto out) { uniformFilter1d(in, out, 7, dimension, 1, constant); }});
-    for (ElementType type : {ElementType::uint8, ElementType::uint16}) {
+                   [=](auto in, auto out) {
+                     uniformFilter1d(in, out, 7, dimension, 1, constant);
+                   }});
+    for (ElementType type : {ElementType::uint8, ElementType::uint16, ElementType::float32,
+                             ElementType::float64}) {
       const std::string typeName = elementTypeName(type);
       all.push_back({"maximum of 70" + along + " " + typeName, type, type, [=](auto in, auto out) {
                        maximumFilter1d(in, out, 70, dimension, -3, constant);
@@ -174,6 +177,11 @@ std::vector<Case> cases() {
       all.push_back({"minimum of 6" + along + " " + typeName, type, type,
                      [=](auto in, auto out) { minimumFilter1d(in, out, 6, dimension, 0, {}); }});
     }
+    all.push_back({"maximum and minimum of 9 over NaN" + along, ElementType::float32,
+                   ElementType::float32, [=](auto in, auto out) {
+                     const Image maxima = maximumFilter1d(withNaN<float>(in).view(), 9, dimension);
+                     minimumFilter1d(withNaN<float>(maxima.view()).view(), out, 9, dimension, 0, {});
+                   }});
   }
   return all;
 }

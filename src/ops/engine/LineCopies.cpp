@@ -3,6 +3,7 @@
 #undef HWY_TARGET_INCLUDE
 #define HWY_TARGET_INCLUDE "src/ops/engine/LineCopies.cpp"
 #include <hwy/foreach_target.h>  // IWYU pragma: keep
+#include <hwy/cache_control.h>
 #include <hwy/highway.h>
 
 #include "src/ops/engine/LineCopies.h"
@@ -13,24 +14,28 @@ namespace HWY_NAMESPACE {
 namespace hn = hwy::HWY_NAMESPACE;
 
 constexpr std::size_t kLines = 16;
+// How far ahead of its loads a transposition asks for a line's bytes.
+constexpr std::size_t kAhead = 512;
+// And how many rows ahead a copy of rows asks for a row.
+constexpr std::size_t kRowsAhead = 8;
 
 // A vector of Buffer lanes from pixels at p, and one written as pixels at p.
 template <class D>
-hn::Vec<D> loadPixels(D d, const float* p) {
-  return hn::PromoteTo(d, hn::LoadU(hn::Rebind<float, D>(), p));
-}
-template <class D>
-hn::Vec<D> loadPixels(D d, const std::uint8_t* p) {
+hn::Vec<D> loadPixels(D d, const hn::TFromD<D>* p) {
   return hn::LoadU(d, p);
 }
-template <class D>
-void storePixels(D, hn::Vec<D> v, float* p) {
-  const hn::Rebind<float, D> df;
-  hn::StoreU(hn::DemoteTo(df, v), df, p);
+template <class D, class Pixel, hwy::EnableIf<!hwy::IsSame<Pixel, hn::TFromD<D>>()>* = nullptr>
+hn::Vec<D> loadPixels(D d, const Pixel* p) {
+  return hn::PromoteTo(d, hn::LoadU(hn::Rebind<Pixel, D>(), p));
 }
 template <class D>
-void storePixels(D d, hn::Vec<D> v, std::uint8_t* p) {
+void storePixels(D d, hn::Vec<D> v, hn::TFromD<D>* p) {
   hn::StoreU(v, d, p);
+}
+template <class D, class Pixel, hwy::EnableIf<!hwy::IsSame<Pixel, hn::TFromD<D>>()>* = nullptr>
+void storePixels(D, hn::Vec<D> v, Pixel* p) {
+  const hn::Rebind<Pixel, D> narrow;
+  hn::StoreU(hn::DemoteTo(narrow, v), narrow, p);
 }
 
 #if HWY_TARGET != HWY_SCALAR
@@ -70,8 +75,13 @@ void transposeIn(const Pixel* source, std::ptrdiff_t lineStride, std::size_t len
   using V = hn::Vec<decltype(d)>;
   for (; x + lanes <= length; x += lanes) {
     V rows[kLines];
-    for (std::size_t b = 0; b < kLines; ++b)
-      rows[b] = loadPixels(d, source + static_cast<std::ptrdiff_t>(b) * lineStride + x);
+    const bool ahead = x + kAhead / sizeof(Pixel) < length;
+    for (std::size_t b = 0; b < kLines; ++b) {
+      const Pixel* const pixels = source + static_cast<std::ptrdiff_t>(b) * lineStride + x;
+      // Sixteen streams at once outrun the hardware's prefetching.
+      if (ahead) hwy::Prefetch(pixels + kAhead / sizeof(Pixel));
+      rows[b] = loadPixels(d, pixels);
+    }
     rotateRight(d, rows, steps);
     for (std::size_t b = 0; b < kLines; ++b) hn::StoreU(rows[b], d, line + x * kLines + b * lanes);
   }
@@ -110,6 +120,9 @@ void rowsIn(const Pixel* source, std::ptrdiff_t rowStride, std::size_t length, B
   const std::size_t lanes = hn::Lanes(d);
   for (std::size_t x = 0; x < length; ++x) {
     const Pixel* const row = source + static_cast<std::ptrdiff_t>(x) * rowStride;
+    // Rows far apart: each a line of cache the hardware would not fetch ahead.
+    if (x + kRowsAhead < length)
+      hwy::Prefetch(row + static_cast<std::ptrdiff_t>(kRowsAhead) * rowStride);
     for (std::size_t b = 0; b < kLines; b += lanes)
       hn::StoreU(loadPixels(d, row + b), d, line + x * kLines + b);
   }
@@ -126,38 +139,30 @@ void rowsOut(const Buffer* line, std::size_t length, Pixel* target, std::ptrdiff
   }
 }
 
-void InterleaveFloatLines(const float* source, std::ptrdiff_t lineStride, std::size_t length,
-                          double* line) {
-  transposeIn(source, lineStride, length, line);
-}
-void InterleaveByteLines(const std::uint8_t* source, std::ptrdiff_t lineStride,
-                         std::size_t length, std::uint8_t* line) {
-  transposeIn(source, lineStride, length, line);
-}
-void DeinterleaveFloatLines(const double* line, std::size_t length, float* target,
-                            std::ptrdiff_t lineStride) {
-  transposeOut(line, length, target, lineStride);
-}
-void DeinterleaveByteLines(const std::uint8_t* line, std::size_t length, std::uint8_t* target,
-                           std::ptrdiff_t lineStride) {
-  transposeOut(line, length, target, lineStride);
-}
-void InterleaveFloatRows(const float* source, std::ptrdiff_t rowStride, std::size_t length,
-                         double* line) {
-  rowsIn(source, rowStride, length, line);
-}
-void InterleaveByteRows(const std::uint8_t* source, std::ptrdiff_t rowStride, std::size_t length,
-                        std::uint8_t* line) {
-  rowsIn(source, rowStride, length, line);
-}
-void DeinterleaveFloatRows(const double* line, std::size_t length, float* target,
-                           std::ptrdiff_t rowStride) {
-  rowsOut(line, length, target, rowStride);
-}
-void DeinterleaveByteRows(const std::uint8_t* line, std::size_t length, std::uint8_t* target,
-                          std::ptrdiff_t rowStride) {
-  rowsOut(line, length, target, rowStride);
-}
+// The four interleaving copies of Pixel lines in Buffer buffers, for a name.
+#define ZVNEIGHBORHOOD_LINE_COPIES(Name, Pixel, Buffer)                                        \
+  void InterleaveLinesOf##Name(const Pixel* source, std::ptrdiff_t lineStride,              \
+                               std::size_t length, Buffer* line) {                           \
+    transposeIn(source, lineStride, length, line);                                           \
+  }                                                                                          \
+  void DeinterleaveLinesOf##Name(const Buffer* line, std::size_t length, Pixel* target,      \
+                                 std::ptrdiff_t lineStride) {                                \
+    transposeOut(line, length, target, lineStride);                                          \
+  }                                                                                          \
+  void InterleaveRowsOf##Name(const Pixel* source, std::ptrdiff_t rowStride,                \
+                              std::size_t length, Buffer* line) {                            \
+    rowsIn(source, rowStride, length, line);                                                 \
+  }                                                                                          \
+  void DeinterleaveRowsOf##Name(const Buffer* line, std::size_t length, Pixel* target,       \
+                                std::ptrdiff_t rowStride) {                                  \
+    rowsOut(line, length, target, rowStride);                                                \
+  }
+ZVNEIGHBORHOOD_LINE_COPIES(FloatsToDoubles, float, double)
+ZVNEIGHBORHOOD_LINE_COPIES(Bytes, std::uint8_t, std::uint8_t)
+ZVNEIGHBORHOOD_LINE_COPIES(Words, std::uint16_t, std::uint16_t)
+ZVNEIGHBORHOOD_LINE_COPIES(Floats, float, float)
+ZVNEIGHBORHOOD_LINE_COPIES(Doubles, double, double)
+#undef ZVNEIGHBORHOOD_LINE_COPIES
 
 void WidenLine(const float* source, std::size_t length, double* line) {
   const hn::ScalableTag<double> d;
@@ -182,49 +187,38 @@ HWY_AFTER_NAMESPACE();
 #if HWY_ONCE
 namespace zvneighborhood::ops {
 
-HWY_EXPORT(InterleaveFloatLines);
-HWY_EXPORT(InterleaveByteLines);
-HWY_EXPORT(DeinterleaveFloatLines);
-HWY_EXPORT(DeinterleaveByteLines);
-HWY_EXPORT(InterleaveFloatRows);
-HWY_EXPORT(InterleaveByteRows);
-HWY_EXPORT(DeinterleaveFloatRows);
-HWY_EXPORT(DeinterleaveByteRows);
+// The exported tables and the calls through them, for a name.
+#define ZVNEIGHBORHOOD_LINE_COPIES(Name, Pixel, Buffer)                                        \
+  HWY_EXPORT(InterleaveLinesOf##Name);                                                       \
+  HWY_EXPORT(DeinterleaveLinesOf##Name);                                                     \
+  HWY_EXPORT(InterleaveRowsOf##Name);                                                        \
+  HWY_EXPORT(DeinterleaveRowsOf##Name);                                                      \
+  void interleaveLines(const Pixel* source, std::ptrdiff_t lineStride, std::size_t length,  \
+                       Buffer* line) {                                                       \
+    HWY_DYNAMIC_DISPATCH(InterleaveLinesOf##Name)(source, lineStride, length, line);         \
+  }                                                                                          \
+  void deinterleaveLines(const Buffer* line, std::size_t length, Pixel* target,              \
+                         std::ptrdiff_t lineStride) {                                        \
+    HWY_DYNAMIC_DISPATCH(DeinterleaveLinesOf##Name)(line, length, target, lineStride);       \
+  }                                                                                          \
+  void interleaveRows(const Pixel* source, std::ptrdiff_t rowStride, std::size_t length,    \
+                      Buffer* line) {                                                        \
+    HWY_DYNAMIC_DISPATCH(InterleaveRowsOf##Name)(source, rowStride, length, line);           \
+  }                                                                                          \
+  void deinterleaveRows(const Buffer* line, std::size_t length, Pixel* target,               \
+                        std::ptrdiff_t rowStride) {                                          \
+    HWY_DYNAMIC_DISPATCH(DeinterleaveRowsOf##Name)(line, length, target, rowStride);         \
+  }
+ZVNEIGHBORHOOD_LINE_COPIES(FloatsToDoubles, float, double)
+ZVNEIGHBORHOOD_LINE_COPIES(Bytes, std::uint8_t, std::uint8_t)
+ZVNEIGHBORHOOD_LINE_COPIES(Words, std::uint16_t, std::uint16_t)
+ZVNEIGHBORHOOD_LINE_COPIES(Floats, float, float)
+ZVNEIGHBORHOOD_LINE_COPIES(Doubles, double, double)
+#undef ZVNEIGHBORHOOD_LINE_COPIES
+
 HWY_EXPORT(WidenLine);
 HWY_EXPORT(NarrowLine);
 
-void interleaveLines(const float* source, std::ptrdiff_t lineStride, std::size_t length,
-                     double* line) {
-  HWY_DYNAMIC_DISPATCH(InterleaveFloatLines)(source, lineStride, length, line);
-}
-void interleaveLines(const std::uint8_t* source, std::ptrdiff_t lineStride, std::size_t length,
-                     std::uint8_t* line) {
-  HWY_DYNAMIC_DISPATCH(InterleaveByteLines)(source, lineStride, length, line);
-}
-void deinterleaveLines(const double* line, std::size_t length, float* target,
-                       std::ptrdiff_t lineStride) {
-  HWY_DYNAMIC_DISPATCH(DeinterleaveFloatLines)(line, length, target, lineStride);
-}
-void deinterleaveLines(const std::uint8_t* line, std::size_t length, std::uint8_t* target,
-                       std::ptrdiff_t lineStride) {
-  HWY_DYNAMIC_DISPATCH(DeinterleaveByteLines)(line, length, target, lineStride);
-}
-void interleaveRows(const float* source, std::ptrdiff_t rowStride, std::size_t length,
-                    double* line) {
-  HWY_DYNAMIC_DISPATCH(InterleaveFloatRows)(source, rowStride, length, line);
-}
-void interleaveRows(const std::uint8_t* source, std::ptrdiff_t rowStride, std::size_t length,
-                    std::uint8_t* line) {
-  HWY_DYNAMIC_DISPATCH(InterleaveByteRows)(source, rowStride, length, line);
-}
-void deinterleaveRows(const double* line, std::size_t length, float* target,
-                      std::ptrdiff_t rowStride) {
-  HWY_DYNAMIC_DISPATCH(DeinterleaveFloatRows)(line, length, target, rowStride);
-}
-void deinterleaveRows(const std::uint8_t* line, std::size_t length, std::uint8_t* target,
-                      std::ptrdiff_t rowStride) {
-  HWY_DYNAMIC_DISPATCH(DeinterleaveByteRows)(line, length, target, rowStride);
-}
 void widenLine(const float* source, std::size_t length, double* line) {
   HWY_DYNAMIC_DISPATCH(WidenLine)(source, length, line);
 }

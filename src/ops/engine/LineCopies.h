@@ -4,8 +4,8 @@
 // The line framework's copies between an image and its line buffers in
 // vector registers, compiled for every instruction set Highway targets and
 // chosen at run time, for float pixels in double buffers (widened exactly,
-// narrowed back rounding to nearest as static_cast does) and for bytes in
-// byte buffers. Sixteen lines go interleaved (pixel x of line b at
+// narrowed back rounding to nearest as static_cast does) and for 8- and
+// 16-bit and floating point pixels in buffers of their own type. Sixteen lines go interleaved (pixel x of line b at
 // line[x * 16 + b]):
 //   - interleaveLines: line b contiguous at source + b * lineStride (a
 //     transposition in registers), and deinterleaveLines the way back;
@@ -19,22 +19,23 @@
 
 namespace zvneighborhood::ops {
 
-void interleaveLines(const float* source, std::ptrdiff_t lineStride, std::size_t length,
-                     double* line);
-void interleaveLines(const std::uint8_t* source, std::ptrdiff_t lineStride, std::size_t length,
-                     std::uint8_t* line);
-void deinterleaveLines(const double* line, std::size_t length, float* target,
-                       std::ptrdiff_t lineStride);
-void deinterleaveLines(const std::uint8_t* line, std::size_t length, std::uint8_t* target,
-                       std::ptrdiff_t lineStride);
-void interleaveRows(const float* source, std::ptrdiff_t rowStride, std::size_t length,
-                    double* line);
-void interleaveRows(const std::uint8_t* source, std::ptrdiff_t rowStride, std::size_t length,
-                    std::uint8_t* line);
-void deinterleaveRows(const double* line, std::size_t length, float* target,
-                      std::ptrdiff_t rowStride);
-void deinterleaveRows(const std::uint8_t* line, std::size_t length, std::uint8_t* target,
-                      std::ptrdiff_t rowStride);
+// Declares the four interleaving copies of Pixel lines in Buffer buffers.
+#define ZVNEIGHBORHOOD_LINE_COPIES(Pixel, Buffer)                                             \
+  void interleaveLines(const Pixel* source, std::ptrdiff_t lineStride, std::size_t length,  \
+                       Buffer* line);                                                        \
+  void deinterleaveLines(const Buffer* line, std::size_t length, Pixel* target,              \
+                         std::ptrdiff_t lineStride);                                         \
+  void interleaveRows(const Pixel* source, std::ptrdiff_t rowStride, std::size_t length,    \
+                      Buffer* line);                                                         \
+  void deinterleaveRows(const Buffer* line, std::size_t length, Pixel* target,               \
+                        std::ptrdiff_t rowStride);
+ZVNEIGHBORHOOD_LINE_COPIES(float, double)
+ZVNEIGHBORHOOD_LINE_COPIES(std::uint8_t, std::uint8_t)
+ZVNEIGHBORHOOD_LINE_COPIES(std::uint16_t, std::uint16_t)
+ZVNEIGHBORHOOD_LINE_COPIES(float, float)
+ZVNEIGHBORHOOD_LINE_COPIES(double, double)
+#undef ZVNEIGHBORHOOD_LINE_COPIES
+
 void widenLine(const float* source, std::size_t length, double* line);
 void narrowLine(const double* line, std::size_t length, float* target);
 
@@ -43,7 +44,9 @@ void narrowLine(const double* line, std::size_t length, float* target);
 template <class Pixel, class Buffer>
 inline constexpr bool kCopiesInVectors =
     (std::is_same_v<Pixel, float> && std::is_same_v<Buffer, double>) ||
-    (std::is_same_v<Pixel, std::uint8_t> && std::is_same_v<Buffer, std::uint8_t>);
+    (std::is_same_v<Pixel, Buffer> &&
+     (std::is_same_v<Pixel, std::uint8_t> || std::is_same_v<Pixel, std::uint16_t> ||
+      std::is_floating_point_v<Pixel>));
 
 }  // namespace zvneighborhood::ops
 

@@ -196,8 +196,10 @@ void writeInterleaved(const Line* result, std::ptrdiff_t end, std::ptrdiff_t ste
   constexpr auto kLines = static_cast<std::ptrdiff_t>(kInterleavedLines);
   const auto length = static_cast<std::size_t>(end);
   if constexpr (kCopiesInVectors<Out, Line>) {
-    if (step == kLines && outStride == 1) return deinterleaveLines(result, length, target, outAcross);
-    if (step == kLines && outAcross == 1) return deinterleaveRows(result, length, target, outStride);
+    if (step == kLines && outStride == 1)
+      return deinterleaveLines(result, length, target, outAcross);
+    if (step == kLines && outAcross == 1)
+      return deinterleaveRows(result, length, target, outStride);
   }
   for (std::ptrdiff_t x = 0; x < end; ++x)
     for (std::ptrdiff_t b = 0; b < step; ++b)

@@ -14,12 +14,20 @@ namespace hn = hwy::HWY_NAMESPACE;
 
 constexpr std::size_t kLines = 16;
 
-template <bool kMaximum, class V>
-V better(V a, V b) {
-  if constexpr (kMaximum) {
-    return hn::Max(a, b);
+// The extreme of best and candidate under ExtremeOrder.h's order, NaN
+// above every number (a maximum holding NaN is NaN; a minimum holds NaN
+// only where both are), lane by lane as replacesExtreme decides.
+template <bool kMaximum, class D, class V>
+V better(D d, V best, V candidate) {
+  if constexpr (!hwy::IsFloat<hn::TFromD<D>>()) {
+    (void)d;
+    return kMaximum ? hn::Max(best, candidate) : hn::Min(best, candidate);
+  } else if constexpr (kMaximum) {
+    const auto replaces = hn::Or(hn::Lt(best, candidate), hn::IsNaN(candidate));
+    return hn::IfThenElse(replaces, candidate, best);
   } else {
-    return hn::Min(a, b);
+    const auto replaces = hn::Or(hn::Lt(candidate, best), hn::IsNaN(best));
+    return hn::IfThenElse(replaces, candidate, best);
   }
 }
 
@@ -37,20 +45,20 @@ void extremes(const T* start, T* ahead, T* behind, T* out, std::size_t length, s
       auto best = hn::LoadU(d, start + block * kLines + c);
       hn::StoreU(best, d, ahead + block * kLines + c);
       for (std::size_t x = block + 1; x < blockEnd; ++x) {
-        best = better<kMaximum>(best, hn::LoadU(d, start + x * kLines + c));
+        best = better<kMaximum>(d, best, hn::LoadU(d, start + x * kLines + c));
         hn::StoreU(best, d, ahead + x * kLines + c);
       }
       best = hn::LoadU(d, start + (blockEnd - 1) * kLines + c);
       hn::StoreU(best, d, behind + (blockEnd - 1) * kLines + c);
       for (std::size_t x = blockEnd - 1; x > block; --x) {
-        best = better<kMaximum>(best, hn::LoadU(d, start + (x - 1) * kLines + c));
+        best = better<kMaximum>(d, best, hn::LoadU(d, start + (x - 1) * kLines + c));
         hn::StoreU(best, d, behind + (x - 1) * kLines + c);
       }
     }
   }
   const T* const windowEnd = ahead + (size - 1) * kLines;
   for (std::size_t i = 0; i < length * kLines; i += lanes)
-    hn::StoreU(better<kMaximum>(hn::LoadU(d, behind + i), hn::LoadU(d, windowEnd + i)), d,
+    hn::StoreU(better<kMaximum>(d, hn::LoadU(d, behind + i), hn::LoadU(d, windowEnd + i)), d,
                out + i);
 }
 
@@ -75,6 +83,18 @@ void ExtremesOfWords(bool maximum, const std::uint16_t* start, std::uint16_t* ah
   extremesOf(maximum, start, ahead, behind, out, length, size);
 }
 
+void ExtremesOfFloats(bool maximum, const float* start, float* ahead,
+                      float* behind, float* out, std::size_t length,
+                      std::size_t size) {
+  extremesOf(maximum, start, ahead, behind, out, length, size);
+}
+
+void ExtremesOfDoubles(bool maximum, const double* start, double* ahead,
+                       double* behind, double* out, std::size_t length,
+                       std::size_t size) {
+  extremesOf(maximum, start, ahead, behind, out, length, size);
+}
+
 }  // namespace HWY_NAMESPACE
 }  // namespace zvneighborhood::ops
 HWY_AFTER_NAMESPACE();
@@ -84,6 +104,8 @@ namespace zvneighborhood::ops {
 
 HWY_EXPORT(ExtremesOfBytes);
 HWY_EXPORT(ExtremesOfWords);
+HWY_EXPORT(ExtremesOfFloats);
+HWY_EXPORT(ExtremesOfDoubles);
 
 void interleavedExtremes(bool maximum, const std::uint8_t* start, std::uint8_t* ahead,
                          std::uint8_t* behind, std::uint8_t* out, std::size_t length,
@@ -95,6 +117,18 @@ void interleavedExtremes(bool maximum, const std::uint16_t* start, std::uint16_t
                          std::uint16_t* behind, std::uint16_t* out, std::size_t length,
                          std::size_t size) {
   HWY_DYNAMIC_DISPATCH(ExtremesOfWords)(maximum, start, ahead, behind, out, length, size);
+}
+
+void interleavedExtremes(bool maximum, const float* start, float* ahead,
+                         float* behind, float* out, std::size_t length,
+                         std::size_t size) {
+  HWY_DYNAMIC_DISPATCH(ExtremesOfFloats)(maximum, start, ahead, behind, out, length, size);
+}
+
+void interleavedExtremes(bool maximum, const double* start, double* ahead,
+                         double* behind, double* out, std::size_t length,
+                         std::size_t size) {
+  HWY_DYNAMIC_DISPATCH(ExtremesOfDoubles)(maximum, start, ahead, behind, out, length, size);
 }
 
 }  // namespace zvneighborhood::ops

@@ -75,8 +75,8 @@ void CorrelationTerms(TermGrouping grouping, const double* w, std::ptrdiff_t hal
              },
              [&](std::size_t i) { return lastTerm[i] * wLast; },
              [&](std::size_t i, std::size_t t) {
-               return firstTerm[static_cast<std::ptrdiff_t>(t) * step + static_cast<std::ptrdiff_t>(i)] *
-                      weights[t];
+               const std::ptrdiff_t at = static_cast<std::ptrdiff_t>(t) * step;
+               return firstTerm[at + static_cast<std::ptrdiff_t>(i)] * weights[t];
              });
     return;
   }
