@@ -184,7 +184,7 @@ def test_long_boxes_along_lines_equal_scipy(name, rng):
         dtype = DTYPES[rng.integers(len(DTYPES))]
         image = random_image(rng, shape, dtype)
         size = [int(s) for s in rng.integers(1, 5, ndim)]
-        size[rng.integers(ndim)] = int(rng.integers(64, 130))
+        size[rng.integers(ndim)] = int(rng.integers(24, 130))
         kwargs = {"size": size, "mode": MODES[rng.integers(len(MODES))],
                   "origin": [int(rng.integers(-(s // 2), (s - 1) // 2 + 1)) for s in size],
                   "cval": float(rng.choice([0.0, 3.5, -300.0, 300.0]))}

@@ -168,8 +168,8 @@ std::vector<Case> cases() {
                    [=](auto in, auto out) {
                      uniformFilter1d(in, out, 7, dimension, 1, constant);
                    }});
-    for (ElementType type : {ElementType::uint8, ElementType::uint16, ElementType::float32,
-                             ElementType::float64}) {
+    for (ElementType type : {ElementType::uint8, ElementType::uint16, ElementType::int16,
+                             ElementType::int64, ElementType::float32, ElementType::float64}) {
       const std::string typeName = elementTypeName(type);
       all.push_back({"maximum of 70" + along + " " + typeName, type, type, [=](auto in, auto out) {
                        maximumFilter1d(in, out, 70, dimension, -3, constant);

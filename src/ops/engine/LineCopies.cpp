@@ -158,8 +158,14 @@ void rowsOut(const Buffer* line, std::size_t length, Pixel* target, std::ptrdiff
     rowsOut(line, length, target, rowStride);                                                \
   }
 ZVNEIGHBORHOOD_LINE_COPIES(FloatsToDoubles, float, double)
-ZVNEIGHBORHOOD_LINE_COPIES(Bytes, std::uint8_t, std::uint8_t)
-ZVNEIGHBORHOOD_LINE_COPIES(Words, std::uint16_t, std::uint16_t)
+ZVNEIGHBORHOOD_LINE_COPIES(Int8s, std::int8_t, std::int8_t)
+ZVNEIGHBORHOOD_LINE_COPIES(Uint8s, std::uint8_t, std::uint8_t)
+ZVNEIGHBORHOOD_LINE_COPIES(Int16s, std::int16_t, std::int16_t)
+ZVNEIGHBORHOOD_LINE_COPIES(Uint16s, std::uint16_t, std::uint16_t)
+ZVNEIGHBORHOOD_LINE_COPIES(Int32s, std::int32_t, std::int32_t)
+ZVNEIGHBORHOOD_LINE_COPIES(Uint32s, std::uint32_t, std::uint32_t)
+ZVNEIGHBORHOOD_LINE_COPIES(Int64s, std::int64_t, std::int64_t)
+ZVNEIGHBORHOOD_LINE_COPIES(Uint64s, std::uint64_t, std::uint64_t)
 ZVNEIGHBORHOOD_LINE_COPIES(Floats, float, float)
 ZVNEIGHBORHOOD_LINE_COPIES(Doubles, double, double)
 #undef ZVNEIGHBORHOOD_LINE_COPIES
@@ -210,8 +216,14 @@ namespace zvneighborhood::ops {
     HWY_DYNAMIC_DISPATCH(DeinterleaveRowsOf##Name)(line, length, target, rowStride);         \
   }
 ZVNEIGHBORHOOD_LINE_COPIES(FloatsToDoubles, float, double)
-ZVNEIGHBORHOOD_LINE_COPIES(Bytes, std::uint8_t, std::uint8_t)
-ZVNEIGHBORHOOD_LINE_COPIES(Words, std::uint16_t, std::uint16_t)
+ZVNEIGHBORHOOD_LINE_COPIES(Int8s, std::int8_t, std::int8_t)
+ZVNEIGHBORHOOD_LINE_COPIES(Uint8s, std::uint8_t, std::uint8_t)
+ZVNEIGHBORHOOD_LINE_COPIES(Int16s, std::int16_t, std::int16_t)
+ZVNEIGHBORHOOD_LINE_COPIES(Uint16s, std::uint16_t, std::uint16_t)
+ZVNEIGHBORHOOD_LINE_COPIES(Int32s, std::int32_t, std::int32_t)
+ZVNEIGHBORHOOD_LINE_COPIES(Uint32s, std::uint32_t, std::uint32_t)
+ZVNEIGHBORHOOD_LINE_COPIES(Int64s, std::int64_t, std::int64_t)
+ZVNEIGHBORHOOD_LINE_COPIES(Uint64s, std::uint64_t, std::uint64_t)
 ZVNEIGHBORHOOD_LINE_COPIES(Floats, float, float)
 ZVNEIGHBORHOOD_LINE_COPIES(Doubles, double, double)
 #undef ZVNEIGHBORHOOD_LINE_COPIES

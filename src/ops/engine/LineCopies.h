@@ -4,9 +4,9 @@
 // The line framework's copies between an image and its line buffers in
 // vector registers, compiled for every instruction set Highway targets and
 // chosen at run time, for float pixels in double buffers (widened exactly,
-// narrowed back rounding to nearest as static_cast does) and for 8- and
-// 16-bit and floating point pixels in buffers of their own type. Sixteen lines go interleaved (pixel x of line b at
-// line[x * 16 + b]):
+// narrowed back rounding to nearest as static_cast does) and for pixels of
+// every element type but bool in buffers of their own type. Sixteen lines
+// go interleaved (pixel x of line b at line[x * 16 + b]):
 //   - interleaveLines: line b contiguous at source + b * lineStride (a
 //     transposition in registers), and deinterleaveLines the way back;
 //   - interleaveRows: the sixteen pixels x adjacent at source + x *
@@ -30,8 +30,14 @@ namespace zvneighborhood::ops {
   void deinterleaveRows(const Buffer* line, std::size_t length, Pixel* target,               \
                         std::ptrdiff_t rowStride);
 ZVNEIGHBORHOOD_LINE_COPIES(float, double)
+ZVNEIGHBORHOOD_LINE_COPIES(std::int8_t, std::int8_t)
 ZVNEIGHBORHOOD_LINE_COPIES(std::uint8_t, std::uint8_t)
+ZVNEIGHBORHOOD_LINE_COPIES(std::int16_t, std::int16_t)
 ZVNEIGHBORHOOD_LINE_COPIES(std::uint16_t, std::uint16_t)
+ZVNEIGHBORHOOD_LINE_COPIES(std::int32_t, std::int32_t)
+ZVNEIGHBORHOOD_LINE_COPIES(std::uint32_t, std::uint32_t)
+ZVNEIGHBORHOOD_LINE_COPIES(std::int64_t, std::int64_t)
+ZVNEIGHBORHOOD_LINE_COPIES(std::uint64_t, std::uint64_t)
 ZVNEIGHBORHOOD_LINE_COPIES(float, float)
 ZVNEIGHBORHOOD_LINE_COPIES(double, double)
 #undef ZVNEIGHBORHOOD_LINE_COPIES
@@ -44,9 +50,7 @@ void narrowLine(const double* line, std::size_t length, float* target);
 template <class Pixel, class Buffer>
 inline constexpr bool kCopiesInVectors =
     (std::is_same_v<Pixel, float> && std::is_same_v<Buffer, double>) ||
-    (std::is_same_v<Pixel, Buffer> &&
-     (std::is_same_v<Pixel, std::uint8_t> || std::is_same_v<Pixel, std::uint16_t> ||
-      std::is_floating_point_v<Pixel>));
+    (std::is_same_v<Pixel, Buffer> && std::is_arithmetic_v<Pixel> && !std::is_same_v<Pixel, bool>);
 
 }  // namespace zvneighborhood::ops
 

@@ -71,29 +71,23 @@ void extremesOf(bool maximum, const T* start, T* ahead, T* behind, T* out, std::
     extremes<false>(start, ahead, behind, out, length, size);
 }
 
-void ExtremesOfBytes(bool maximum, const std::uint8_t* start, std::uint8_t* ahead,
-                     std::uint8_t* behind, std::uint8_t* out, std::size_t length,
-                     std::size_t size) {
-  extremesOf(maximum, start, ahead, behind, out, length, size);
-}
-
-void ExtremesOfWords(bool maximum, const std::uint16_t* start, std::uint16_t* ahead,
-                     std::uint16_t* behind, std::uint16_t* out, std::size_t length,
-                     std::size_t size) {
-  extremesOf(maximum, start, ahead, behind, out, length, size);
-}
-
-void ExtremesOfFloats(bool maximum, const float* start, float* ahead,
-                      float* behind, float* out, std::size_t length,
-                      std::size_t size) {
-  extremesOf(maximum, start, ahead, behind, out, length, size);
-}
-
-void ExtremesOfDoubles(bool maximum, const double* start, double* ahead,
-                       double* behind, double* out, std::size_t length,
-                       std::size_t size) {
-  extremesOf(maximum, start, ahead, behind, out, length, size);
-}
+// The kernels of one element type, for a name.
+#define ZVNEIGHBORHOOD_EXTREMES(Name, T)                                                   \
+  void ExtremesOf##Name(bool maximum, const T* start, T* ahead, T* behind, T* out,        \
+                        std::size_t length, std::size_t size) {                          \
+    extremesOf(maximum, start, ahead, behind, out, length, size);                        \
+  }
+ZVNEIGHBORHOOD_EXTREMES(Int8, std::int8_t)
+ZVNEIGHBORHOOD_EXTREMES(Uint8, std::uint8_t)
+ZVNEIGHBORHOOD_EXTREMES(Int16, std::int16_t)
+ZVNEIGHBORHOOD_EXTREMES(Uint16, std::uint16_t)
+ZVNEIGHBORHOOD_EXTREMES(Int32, std::int32_t)
+ZVNEIGHBORHOOD_EXTREMES(Uint32, std::uint32_t)
+ZVNEIGHBORHOOD_EXTREMES(Int64, std::int64_t)
+ZVNEIGHBORHOOD_EXTREMES(Uint64, std::uint64_t)
+ZVNEIGHBORHOOD_EXTREMES(Float, float)
+ZVNEIGHBORHOOD_EXTREMES(Double, double)
+#undef ZVNEIGHBORHOOD_EXTREMES
 
 }  // namespace HWY_NAMESPACE
 }  // namespace zvneighborhood::ops
@@ -102,34 +96,24 @@ HWY_AFTER_NAMESPACE();
 #if HWY_ONCE
 namespace zvneighborhood::ops {
 
-HWY_EXPORT(ExtremesOfBytes);
-HWY_EXPORT(ExtremesOfWords);
-HWY_EXPORT(ExtremesOfFloats);
-HWY_EXPORT(ExtremesOfDoubles);
-
-void interleavedExtremes(bool maximum, const std::uint8_t* start, std::uint8_t* ahead,
-                         std::uint8_t* behind, std::uint8_t* out, std::size_t length,
-                         std::size_t size) {
-  HWY_DYNAMIC_DISPATCH(ExtremesOfBytes)(maximum, start, ahead, behind, out, length, size);
-}
-
-void interleavedExtremes(bool maximum, const std::uint16_t* start, std::uint16_t* ahead,
-                         std::uint16_t* behind, std::uint16_t* out, std::size_t length,
-                         std::size_t size) {
-  HWY_DYNAMIC_DISPATCH(ExtremesOfWords)(maximum, start, ahead, behind, out, length, size);
-}
-
-void interleavedExtremes(bool maximum, const float* start, float* ahead,
-                         float* behind, float* out, std::size_t length,
-                         std::size_t size) {
-  HWY_DYNAMIC_DISPATCH(ExtremesOfFloats)(maximum, start, ahead, behind, out, length, size);
-}
-
-void interleavedExtremes(bool maximum, const double* start, double* ahead,
-                         double* behind, double* out, std::size_t length,
-                         std::size_t size) {
-  HWY_DYNAMIC_DISPATCH(ExtremesOfDoubles)(maximum, start, ahead, behind, out, length, size);
-}
+// The exported table of one element type and the call through it.
+#define ZVNEIGHBORHOOD_EXTREMES(Name, T)                                                   \
+  HWY_EXPORT(ExtremesOf##Name);                                                          \
+  void interleavedExtremes(bool maximum, const T* start, T* ahead, T* behind, T* out,     \
+                           std::size_t length, std::size_t size) {                       \
+    HWY_DYNAMIC_DISPATCH(ExtremesOf##Name)(maximum, start, ahead, behind, out, length, size); \
+  }
+ZVNEIGHBORHOOD_EXTREMES(Int8, std::int8_t)
+ZVNEIGHBORHOOD_EXTREMES(Uint8, std::uint8_t)
+ZVNEIGHBORHOOD_EXTREMES(Int16, std::int16_t)
+ZVNEIGHBORHOOD_EXTREMES(Uint16, std::uint16_t)
+ZVNEIGHBORHOOD_EXTREMES(Int32, std::int32_t)
+ZVNEIGHBORHOOD_EXTREMES(Uint32, std::uint32_t)
+ZVNEIGHBORHOOD_EXTREMES(Int64, std::int64_t)
+ZVNEIGHBORHOOD_EXTREMES(Uint64, std::uint64_t)
+ZVNEIGHBORHOOD_EXTREMES(Float, float)
+ZVNEIGHBORHOOD_EXTREMES(Double, double)
+#undef ZVNEIGHBORHOOD_EXTREMES
 
 }  // namespace zvneighborhood::ops
 #endif

@@ -13,24 +13,24 @@ namespace zvneighborhood::ops {
 // targets and chosen at run time: start holds the extended lines, length +
 // size - 1 pixels each; ahead and behind are as long, out length pixels.
 // Floating point extremes rank NaN as ExtremeOrder.h does.
-void interleavedExtremes(bool maximum, const std::uint8_t* start, std::uint8_t* ahead,
-                         std::uint8_t* behind, std::uint8_t* out, std::size_t length,
-                         std::size_t size);
-void interleavedExtremes(bool maximum, const std::uint16_t* start, std::uint16_t* ahead,
-                         std::uint16_t* behind, std::uint16_t* out, std::size_t length,
-                         std::size_t size);
-void interleavedExtremes(bool maximum, const float* start, float* ahead,
-                         float* behind, float* out, std::size_t length,
-                         std::size_t size);
-void interleavedExtremes(bool maximum, const double* start, double* ahead,
-                         double* behind, double* out, std::size_t length,
-                         std::size_t size);
+#define ZVNEIGHBORHOOD_EXTREMES(T)                                                    \
+  void interleavedExtremes(bool maximum, const T* start, T* ahead, T* behind, T* out, \
+                           std::size_t length, std::size_t size);
+ZVNEIGHBORHOOD_EXTREMES(std::int8_t)
+ZVNEIGHBORHOOD_EXTREMES(std::uint8_t)
+ZVNEIGHBORHOOD_EXTREMES(std::int16_t)
+ZVNEIGHBORHOOD_EXTREMES(std::uint16_t)
+ZVNEIGHBORHOOD_EXTREMES(std::int32_t)
+ZVNEIGHBORHOOD_EXTREMES(std::uint32_t)
+ZVNEIGHBORHOOD_EXTREMES(std::int64_t)
+ZVNEIGHBORHOOD_EXTREMES(std::uint64_t)
+ZVNEIGHBORHOOD_EXTREMES(float)
+ZVNEIGHBORHOOD_EXTREMES(double)
+#undef ZVNEIGHBORHOOD_EXTREMES
 
-// Whether the functions above take T.
+// Whether the functions above take T: every element type but bool.
 template <class T>
-inline constexpr bool kExtremesInVectors =
-    std::is_same_v<T, std::uint8_t> || std::is_same_v<T, std::uint16_t> ||
-    std::is_same_v<T, float> || std::is_same_v<T, double>;
+inline constexpr bool kExtremesInVectors = !std::is_same_v<T, bool>;
 
 }  // namespace zvneighborhood::ops
 
