@@ -141,33 +141,26 @@ void rowsOut(const Buffer* line, std::size_t length, Pixel* target, std::ptrdiff
 
 // The four interleaving copies of Pixel lines in Buffer buffers, for a name.
 #define ZVNEIGHBORHOOD_LINE_COPIES(Name, Pixel, Buffer)                                        \
-  void InterleaveLinesOf##Name(const Pixel* source, std::ptrdiff_t lineStride,              \
+  void InterleaveLinesOf_##Name(const Pixel* source, std::ptrdiff_t lineStride,              \
                                std::size_t length, Buffer* line) {                           \
     transposeIn(source, lineStride, length, line);                                           \
   }                                                                                          \
-  void DeinterleaveLinesOf##Name(const Buffer* line, std::size_t length, Pixel* target,      \
+  void DeinterleaveLinesOf_##Name(const Buffer* line, std::size_t length, Pixel* target,      \
                                  std::ptrdiff_t lineStride) {                                \
     transposeOut(line, length, target, lineStride);                                          \
   }                                                                                          \
-  void InterleaveRowsOf##Name(const Pixel* source, std::ptrdiff_t rowStride,                \
+  void InterleaveRowsOf_##Name(const Pixel* source, std::ptrdiff_t rowStride,                \
                               std::size_t length, Buffer* line) {                            \
     rowsIn(source, rowStride, length, line);                                                 \
   }                                                                                          \
-  void DeinterleaveRowsOf##Name(const Buffer* line, std::size_t length, Pixel* target,       \
+  void DeinterleaveRowsOf_##Name(const Buffer* line, std::size_t length, Pixel* target,       \
                                 std::ptrdiff_t rowStride) {                                  \
     rowsOut(line, length, target, rowStride);                                                \
   }
-ZVNEIGHBORHOOD_LINE_COPIES(FloatsToDoubles, float, double)
-ZVNEIGHBORHOOD_LINE_COPIES(Int8s, std::int8_t, std::int8_t)
-ZVNEIGHBORHOOD_LINE_COPIES(Uint8s, std::uint8_t, std::uint8_t)
-ZVNEIGHBORHOOD_LINE_COPIES(Int16s, std::int16_t, std::int16_t)
-ZVNEIGHBORHOOD_LINE_COPIES(Uint16s, std::uint16_t, std::uint16_t)
-ZVNEIGHBORHOOD_LINE_COPIES(Int32s, std::int32_t, std::int32_t)
-ZVNEIGHBORHOOD_LINE_COPIES(Uint32s, std::uint32_t, std::uint32_t)
-ZVNEIGHBORHOOD_LINE_COPIES(Int64s, std::int64_t, std::int64_t)
-ZVNEIGHBORHOOD_LINE_COPIES(Uint64s, std::uint64_t, std::uint64_t)
-ZVNEIGHBORHOOD_LINE_COPIES(Floats, float, float)
-ZVNEIGHBORHOOD_LINE_COPIES(Doubles, double, double)
+ZVNEIGHBORHOOD_LINE_COPIES(floatsToDoubles, float, double)
+#define ZVNEIGHBORHOOD_OPS_SAME_TYPE_COPIES(name, T, text) ZVNEIGHBORHOOD_LINE_COPIES(name, T, T)
+ZVNEIGHBORHOOD_OPS_NUMERIC_TYPES(ZVNEIGHBORHOOD_OPS_SAME_TYPE_COPIES)
+#undef ZVNEIGHBORHOOD_OPS_SAME_TYPE_COPIES
 #undef ZVNEIGHBORHOOD_LINE_COPIES
 
 void WidenLine(const float* source, std::size_t length, double* line) {
@@ -195,37 +188,30 @@ namespace zvneighborhood::ops {
 
 // The exported tables and the calls through them, for a name.
 #define ZVNEIGHBORHOOD_LINE_COPIES(Name, Pixel, Buffer)                                        \
-  HWY_EXPORT(InterleaveLinesOf##Name);                                                       \
-  HWY_EXPORT(DeinterleaveLinesOf##Name);                                                     \
-  HWY_EXPORT(InterleaveRowsOf##Name);                                                        \
-  HWY_EXPORT(DeinterleaveRowsOf##Name);                                                      \
+  HWY_EXPORT(InterleaveLinesOf_##Name);                                                       \
+  HWY_EXPORT(DeinterleaveLinesOf_##Name);                                                     \
+  HWY_EXPORT(InterleaveRowsOf_##Name);                                                        \
+  HWY_EXPORT(DeinterleaveRowsOf_##Name);                                                      \
   void interleaveLines(const Pixel* source, std::ptrdiff_t lineStride, std::size_t length,  \
                        Buffer* line) {                                                       \
-    HWY_DYNAMIC_DISPATCH(InterleaveLinesOf##Name)(source, lineStride, length, line);         \
+    HWY_DYNAMIC_DISPATCH(InterleaveLinesOf_##Name)(source, lineStride, length, line);         \
   }                                                                                          \
   void deinterleaveLines(const Buffer* line, std::size_t length, Pixel* target,              \
                          std::ptrdiff_t lineStride) {                                        \
-    HWY_DYNAMIC_DISPATCH(DeinterleaveLinesOf##Name)(line, length, target, lineStride);       \
+    HWY_DYNAMIC_DISPATCH(DeinterleaveLinesOf_##Name)(line, length, target, lineStride);       \
   }                                                                                          \
   void interleaveRows(const Pixel* source, std::ptrdiff_t rowStride, std::size_t length,    \
                       Buffer* line) {                                                        \
-    HWY_DYNAMIC_DISPATCH(InterleaveRowsOf##Name)(source, rowStride, length, line);           \
+    HWY_DYNAMIC_DISPATCH(InterleaveRowsOf_##Name)(source, rowStride, length, line);           \
   }                                                                                          \
   void deinterleaveRows(const Buffer* line, std::size_t length, Pixel* target,               \
                         std::ptrdiff_t rowStride) {                                          \
-    HWY_DYNAMIC_DISPATCH(DeinterleaveRowsOf##Name)(line, length, target, rowStride);         \
+    HWY_DYNAMIC_DISPATCH(DeinterleaveRowsOf_##Name)(line, length, target, rowStride);         \
   }
-ZVNEIGHBORHOOD_LINE_COPIES(FloatsToDoubles, float, double)
-ZVNEIGHBORHOOD_LINE_COPIES(Int8s, std::int8_t, std::int8_t)
-ZVNEIGHBORHOOD_LINE_COPIES(Uint8s, std::uint8_t, std::uint8_t)
-ZVNEIGHBORHOOD_LINE_COPIES(Int16s, std::int16_t, std::int16_t)
-ZVNEIGHBORHOOD_LINE_COPIES(Uint16s, std::uint16_t, std::uint16_t)
-ZVNEIGHBORHOOD_LINE_COPIES(Int32s, std::int32_t, std::int32_t)
-ZVNEIGHBORHOOD_LINE_COPIES(Uint32s, std::uint32_t, std::uint32_t)
-ZVNEIGHBORHOOD_LINE_COPIES(Int64s, std::int64_t, std::int64_t)
-ZVNEIGHBORHOOD_LINE_COPIES(Uint64s, std::uint64_t, std::uint64_t)
-ZVNEIGHBORHOOD_LINE_COPIES(Floats, float, float)
-ZVNEIGHBORHOOD_LINE_COPIES(Doubles, double, double)
+ZVNEIGHBORHOOD_LINE_COPIES(floatsToDoubles, float, double)
+#define ZVNEIGHBORHOOD_OPS_SAME_TYPE_COPIES(name, T, text) ZVNEIGHBORHOOD_LINE_COPIES(name, T, T)
+ZVNEIGHBORHOOD_OPS_NUMERIC_TYPES(ZVNEIGHBORHOOD_OPS_SAME_TYPE_COPIES)
+#undef ZVNEIGHBORHOOD_OPS_SAME_TYPE_COPIES
 #undef ZVNEIGHBORHOOD_LINE_COPIES
 
 HWY_EXPORT(WidenLine);

@@ -17,6 +17,8 @@
 #include <cstdint>
 #include <type_traits>
 
+#include "src/ops/engine/ElementDispatch.h"
+
 namespace zvneighborhood::ops {
 
 // Declares the four interleaving copies of Pixel lines in Buffer buffers.
@@ -30,16 +32,9 @@ namespace zvneighborhood::ops {
   void deinterleaveRows(const Buffer* line, std::size_t length, Pixel* target,               \
                         std::ptrdiff_t rowStride);
 ZVNEIGHBORHOOD_LINE_COPIES(float, double)
-ZVNEIGHBORHOOD_LINE_COPIES(std::int8_t, std::int8_t)
-ZVNEIGHBORHOOD_LINE_COPIES(std::uint8_t, std::uint8_t)
-ZVNEIGHBORHOOD_LINE_COPIES(std::int16_t, std::int16_t)
-ZVNEIGHBORHOOD_LINE_COPIES(std::uint16_t, std::uint16_t)
-ZVNEIGHBORHOOD_LINE_COPIES(std::int32_t, std::int32_t)
-ZVNEIGHBORHOOD_LINE_COPIES(std::uint32_t, std::uint32_t)
-ZVNEIGHBORHOOD_LINE_COPIES(std::int64_t, std::int64_t)
-ZVNEIGHBORHOOD_LINE_COPIES(std::uint64_t, std::uint64_t)
-ZVNEIGHBORHOOD_LINE_COPIES(float, float)
-ZVNEIGHBORHOOD_LINE_COPIES(double, double)
+#define ZVNEIGHBORHOOD_OPS_SAME_TYPE_COPIES(name, T, text) ZVNEIGHBORHOOD_LINE_COPIES(T, T)
+ZVNEIGHBORHOOD_OPS_NUMERIC_TYPES(ZVNEIGHBORHOOD_OPS_SAME_TYPE_COPIES)
+#undef ZVNEIGHBORHOOD_OPS_SAME_TYPE_COPIES
 #undef ZVNEIGHBORHOOD_LINE_COPIES
 
 void widenLine(const float* source, std::size_t length, double* line);

@@ -71,23 +71,14 @@ void extremesOf(bool maximum, const T* start, T* ahead, T* behind, T* out, std::
     extremes<false>(start, ahead, behind, out, length, size);
 }
 
-// The kernels of one element type, for a name.
-#define ZVNEIGHBORHOOD_EXTREMES(Name, T)                                                   \
-  void ExtremesOf##Name(bool maximum, const T* start, T* ahead, T* behind, T* out,        \
-                        std::size_t length, std::size_t size) {                          \
-    extremesOf(maximum, start, ahead, behind, out, length, size);                        \
+// The kernels of each element type.
+#define ZVNEIGHBORHOOD_OPS_EXTREMES_ENTRY(name, T, text)                                \
+  void ExtremesOf_##name(bool maximum, const T* start, T* ahead, T* behind, T* out,     \
+                         std::size_t length, std::size_t size) {                        \
+    extremesOf(maximum, start, ahead, behind, out, length, size);                       \
   }
-ZVNEIGHBORHOOD_EXTREMES(Int8, std::int8_t)
-ZVNEIGHBORHOOD_EXTREMES(Uint8, std::uint8_t)
-ZVNEIGHBORHOOD_EXTREMES(Int16, std::int16_t)
-ZVNEIGHBORHOOD_EXTREMES(Uint16, std::uint16_t)
-ZVNEIGHBORHOOD_EXTREMES(Int32, std::int32_t)
-ZVNEIGHBORHOOD_EXTREMES(Uint32, std::uint32_t)
-ZVNEIGHBORHOOD_EXTREMES(Int64, std::int64_t)
-ZVNEIGHBORHOOD_EXTREMES(Uint64, std::uint64_t)
-ZVNEIGHBORHOOD_EXTREMES(Float, float)
-ZVNEIGHBORHOOD_EXTREMES(Double, double)
-#undef ZVNEIGHBORHOOD_EXTREMES
+ZVNEIGHBORHOOD_OPS_NUMERIC_TYPES(ZVNEIGHBORHOOD_OPS_EXTREMES_ENTRY)
+#undef ZVNEIGHBORHOOD_OPS_EXTREMES_ENTRY
 
 }  // namespace HWY_NAMESPACE
 }  // namespace zvneighborhood::ops
@@ -96,24 +87,15 @@ HWY_AFTER_NAMESPACE();
 #if HWY_ONCE
 namespace zvneighborhood::ops {
 
-// The exported table of one element type and the call through it.
-#define ZVNEIGHBORHOOD_EXTREMES(Name, T)                                                   \
-  HWY_EXPORT(ExtremesOf##Name);                                                          \
+// Each element type's exported table and the call through it.
+#define ZVNEIGHBORHOOD_OPS_EXPORT_EXTREMES(name, T, text)                                \
+  HWY_EXPORT(ExtremesOf_##name);                                                         \
   void interleavedExtremes(bool maximum, const T* start, T* ahead, T* behind, T* out,     \
                            std::size_t length, std::size_t size) {                       \
-    HWY_DYNAMIC_DISPATCH(ExtremesOf##Name)(maximum, start, ahead, behind, out, length, size); \
+    HWY_DYNAMIC_DISPATCH(ExtremesOf_##name)(maximum, start, ahead, behind, out, length, size); \
   }
-ZVNEIGHBORHOOD_EXTREMES(Int8, std::int8_t)
-ZVNEIGHBORHOOD_EXTREMES(Uint8, std::uint8_t)
-ZVNEIGHBORHOOD_EXTREMES(Int16, std::int16_t)
-ZVNEIGHBORHOOD_EXTREMES(Uint16, std::uint16_t)
-ZVNEIGHBORHOOD_EXTREMES(Int32, std::int32_t)
-ZVNEIGHBORHOOD_EXTREMES(Uint32, std::uint32_t)
-ZVNEIGHBORHOOD_EXTREMES(Int64, std::int64_t)
-ZVNEIGHBORHOOD_EXTREMES(Uint64, std::uint64_t)
-ZVNEIGHBORHOOD_EXTREMES(Float, float)
-ZVNEIGHBORHOOD_EXTREMES(Double, double)
-#undef ZVNEIGHBORHOOD_EXTREMES
+ZVNEIGHBORHOOD_OPS_NUMERIC_TYPES(ZVNEIGHBORHOOD_OPS_EXPORT_EXTREMES)
+#undef ZVNEIGHBORHOOD_OPS_EXPORT_EXTREMES
 
 }  // namespace zvneighborhood::ops
 #endif

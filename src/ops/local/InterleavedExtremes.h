@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <type_traits>
 
+#include "src/ops/engine/ElementDispatch.h"
+
 namespace zvneighborhood::ops {
 
 // Van Herk and Gil-Werman's running extremes (RunningExtreme.h) over
@@ -13,20 +15,11 @@ namespace zvneighborhood::ops {
 // targets and chosen at run time: start holds the extended lines, length +
 // size - 1 pixels each; ahead and behind are as long, out length pixels.
 // Floating point extremes rank NaN as ExtremeOrder.h does.
-#define ZVNEIGHBORHOOD_EXTREMES(T)                                                    \
+#define ZVNEIGHBORHOOD_OPS_DECLARE_EXTREMES(name, T, text)                          \
   void interleavedExtremes(bool maximum, const T* start, T* ahead, T* behind, T* out, \
                            std::size_t length, std::size_t size);
-ZVNEIGHBORHOOD_EXTREMES(std::int8_t)
-ZVNEIGHBORHOOD_EXTREMES(std::uint8_t)
-ZVNEIGHBORHOOD_EXTREMES(std::int16_t)
-ZVNEIGHBORHOOD_EXTREMES(std::uint16_t)
-ZVNEIGHBORHOOD_EXTREMES(std::int32_t)
-ZVNEIGHBORHOOD_EXTREMES(std::uint32_t)
-ZVNEIGHBORHOOD_EXTREMES(std::int64_t)
-ZVNEIGHBORHOOD_EXTREMES(std::uint64_t)
-ZVNEIGHBORHOOD_EXTREMES(float)
-ZVNEIGHBORHOOD_EXTREMES(double)
-#undef ZVNEIGHBORHOOD_EXTREMES
+ZVNEIGHBORHOOD_OPS_NUMERIC_TYPES(ZVNEIGHBORHOOD_OPS_DECLARE_EXTREMES)
+#undef ZVNEIGHBORHOOD_OPS_DECLARE_EXTREMES
 
 // Whether the functions above take T: every element type but bool.
 template <class T>
