@@ -55,6 +55,31 @@ void sumTerms(double* out, std::size_t count, std::size_t terms, First&& first, 
   }
 }
 
+// The centre term, then the pairs from the outermost in: sums of a
+// symmetric kernel's pairs, differences of an antisymmetric one's.
+template <bool kSymmetric>
+void pairedTerms(const double* w, std::ptrdiff_t half, std::ptrdiff_t step, const double* centre,
+                 double* out, std::size_t count) {
+  const double w0 = w[0];
+  const double* const weights = w - half;
+  const auto terms = static_cast<std::size_t>(half);
+  auto offset = [&](std::size_t t) { return (static_cast<std::ptrdiff_t>(t) - half) * step; };
+  sumTerms(out, count, terms,
+           [&](auto d, std::size_t i) { return hn::Mul(hn::LoadU(d, centre + i), hn::Set(d, w0)); },
+           [&](auto d, std::size_t i, std::size_t t) {
+             const auto a = hn::LoadU(d, centre + offset(t) + i);
+             const auto b = hn::LoadU(d, centre - offset(t) + i);
+             const auto pair = kSymmetric ? hn::Add(a, b) : hn::Sub(a, b);
+             return hn::Mul(pair, hn::Set(d, weights[t]));
+           },
+           [&](std::size_t i) { return centre[i] * w0; },
+           [&](std::size_t i, std::size_t t) {
+             const double a = centre[offset(t) + static_cast<std::ptrdiff_t>(i)];
+             const double b = centre[static_cast<std::ptrdiff_t>(i) - offset(t)];
+             return (kSymmetric ? a + b : a - b) * weights[t];
+           });
+}
+
 void CorrelationTerms(TermGrouping grouping, const double* w, std::ptrdiff_t half,
                       std::ptrdiff_t last, std::ptrdiff_t step, const double* centre, double* out,
                       std::size_t count) {
@@ -80,26 +105,10 @@ void CorrelationTerms(TermGrouping grouping, const double* w, std::ptrdiff_t hal
              });
     return;
   }
-  // The centre term, then the pairs from the outermost in.
-  const double w0 = w[0];
-  const double* const weights = w - half;
-  const bool symmetric = grouping == TermGrouping::symmetric;
-  const auto terms = static_cast<std::size_t>(half);
-  auto offset = [&](std::size_t t) { return (static_cast<std::ptrdiff_t>(t) - half) * step; };
-  sumTerms(out, count, terms,
-           [&](auto d, std::size_t i) { return hn::Mul(hn::LoadU(d, centre + i), hn::Set(d, w0)); },
-           [&](auto d, std::size_t i, std::size_t t) {
-             const auto a = hn::LoadU(d, centre + offset(t) + i);
-             const auto b = hn::LoadU(d, centre - offset(t) + i);
-             const auto pair = symmetric ? hn::Add(a, b) : hn::Sub(a, b);
-             return hn::Mul(pair, hn::Set(d, weights[t]));
-           },
-           [&](std::size_t i) { return centre[i] * w0; },
-           [&](std::size_t i, std::size_t t) {
-             const double a = centre[offset(t) + static_cast<std::ptrdiff_t>(i)];
-             const double b = centre[static_cast<std::ptrdiff_t>(i) - offset(t)];
-             return (symmetric ? a + b : a - b) * weights[t];
-           });
+  if (grouping == TermGrouping::symmetric)
+    pairedTerms<true>(w, half, step, centre, out, count);
+  else
+    pairedTerms<false>(w, half, step, centre, out, count);
 }
 
 }  // namespace HWY_NAMESPACE
