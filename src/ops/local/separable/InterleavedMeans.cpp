@@ -16,18 +16,27 @@ constexpr std::size_t kLines = 16;
 
 void InterleavedMeans(const double* start, double* out, std::size_t length, std::size_t size) {
   const hn::CappedTag<double, kLines> d;
+  using V = hn::Vec<decltype(d)>;
+  constexpr std::size_t kMostVectors = kLines / hn::MaxLanes(d);
   const std::size_t lanes = hn::Lanes(d);
+  const std::size_t vectors = kLines / lanes;
   const auto divisor = hn::Set(d, static_cast<double>(size));
+  // The first window's sums from zero, then entering - leaving a step; the
+  // sixteen lines' chains side by side, so that their additions overlap.
+  V sums[kMostVectors];
+  for (std::size_t v = 0; v < vectors; ++v) sums[v] = hn::Zero(d);
+  for (std::size_t k = 0; k < size; ++k)
+    for (std::size_t v = 0; v < vectors; ++v)
+      sums[v] = hn::Add(sums[v], hn::LoadU(d, start + k * kLines + v * lanes));
+  for (std::size_t v = 0; v < vectors; ++v)
+    hn::StoreU(hn::Div(sums[v], divisor), d, out + v * lanes);
   const double* const entering = start + size * kLines;
-  for (std::size_t c = 0; c < kLines; c += lanes) {
-    // The first window's sum from zero, then entering - leaving a step.
-    auto sum = hn::Zero(d);
-    for (std::size_t k = 0; k < size; ++k) sum = hn::Add(sum, hn::LoadU(d, start + k * kLines + c));
-    hn::StoreU(hn::Div(sum, divisor), d, out + c);
-    for (std::size_t x = 1; x < length; ++x) {
-      const std::size_t at = (x - 1) * kLines + c;
-      sum = hn::Add(sum, hn::Sub(hn::LoadU(d, entering + at), hn::LoadU(d, start + at)));
-      hn::StoreU(hn::Div(sum, divisor), d, out + at + kLines);
+  for (std::size_t x = 1; x < length; ++x) {
+    const std::size_t at = (x - 1) * kLines;
+    for (std::size_t v = 0; v < vectors; ++v) {
+      const std::size_t lane = at + v * lanes;
+      sums[v] = hn::Add(sums[v], hn::Sub(hn::LoadU(d, entering + lane), hn::LoadU(d, start + lane)));
+      hn::StoreU(hn::Div(sums[v], divisor), d, out + lane + kLines);
     }
   }
 }
