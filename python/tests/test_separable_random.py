@@ -100,13 +100,13 @@ def test_equals_scipy_on_random_cases(name, rng):
 def test_sixteen_lines_at_once_equal_scipy(name, rng):
     """Images wide enough that lines go sixteen at a time through the vector
     transpositions along every axis, with ragged ends, in C and Fortran
-    order and reversed."""
+    order and reversed along the contiguous axis or across it."""
     for _ in range(30):
         ndim = int(rng.integers(2, 4))
         shape = tuple(int(s) for s in rng.integers(16, 150 if ndim == 2 else 40, ndim))
         dtype = [np.uint8, np.uint16, np.int16, np.float32, np.float64][rng.integers(5)]
         image = random_image(rng, shape, dtype)
-        image = [image, np.asfortranarray(image), image[..., ::-1]][rng.integers(3)]
+        image = [image, np.asfortranarray(image), image[..., ::-1], image[::-1]][rng.integers(4)]
         size = int(rng.choice([3, 6, 15, 70, 127]))
         kwargs = {"axis": int(rng.integers(ndim)), "mode": MODES[rng.integers(len(MODES))],
                   "cval": float(rng.choice([0.0, 3.5, -300.0, 300.0]))}
