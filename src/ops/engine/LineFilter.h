@@ -28,10 +28,12 @@
 //
 // A kernel that also takes kernel(in, out, length, lines) filters several
 // lines at once: up to kInterleavedLines lines adjacent along dimension 0
-// (dimension 1 for lines along 0, where the pass asks), interleaved (pixel x of line b at
-// in[x * lines + b], extended likewise), so that a strided axis is read a
-// row of adjacent pixels at a time and the kernel's loops run across the
-// lines; each line's arithmetic is what it is alone.
+// (dimension 1 for lines along 0, where the pass asks), interleaved (pixel
+// x of line b at in[x * lines + b], extended likewise), so that a strided
+// axis is read a row of adjacent pixels at a time, sixteen contiguous
+// lines are transposed, and the kernel's loops run across the lines; each
+// line's arithmetic is what it is alone. LineCopies.h makes those copies in
+// vector registers where the element and buffer types allow.
 //
 // A separable filter chains passes with runSeparable: the first reads the
 // input, each next one the previous one's result, the last writes the
