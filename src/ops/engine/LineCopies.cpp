@@ -45,19 +45,23 @@ void storePixels(D, hn::Vec<D> v, Pixel* p) {
 // pair of vectors to the first half, the odd ones to the second). With
 // lanes = 2^k, k steps take line b's pixel x (at b * lanes + x) to
 // x * 16 + b, and four steps bring that back.
-template <class D, class V>
-void rotateRight(D d, V (&rows)[kLines], std::size_t steps) {
-  for (std::size_t s = 0; s < steps; ++s) {
+// Unrolled whole, so that the sixteen vectors stay in registers.
+template <std::size_t kSteps, class D, class V>
+void rotateRight(D d, V (&rows)[kLines]) {
+  HWY_UNROLL(8)
+  for (std::size_t s = 0; s < kSteps; ++s) {
     V next[kLines];
+    HWY_UNROLL(8)
     for (std::size_t i = 0; i < kLines / 2; ++i) {
       next[i] = hn::ConcatEven(d, rows[2 * i + 1], rows[2 * i]);
       next[i + kLines / 2] = hn::ConcatOdd(d, rows[2 * i + 1], rows[2 * i]);
     }
+    HWY_UNROLL(16)
     for (std::size_t i = 0; i < kLines; ++i) rows[i] = next[i];
   }
 }
 
-std::size_t log2Of(std::size_t lanes) {
+constexpr std::size_t log2Of(std::size_t lanes) {
   std::size_t steps = 0;
   while ((std::size_t{1} << steps) < lanes) ++steps;
   return steps;
@@ -70,8 +74,9 @@ void transposeIn(const Pixel* source, std::ptrdiff_t lineStride, std::size_t len
   std::size_t x = 0;
 #if HWY_TARGET != HWY_SCALAR
   const hn::ScalableTag<Buffer> d;
-  const std::size_t lanes = hn::Lanes(d);
-  const std::size_t steps = log2Of(lanes);
+  // The steps are counted at compile time: vectors of a length known then
+  // (all of x86's), else the element loop below.
+  const std::size_t lanes = hn::Lanes(d) == hn::MaxLanes(d) ? hn::Lanes(d) : length + 1;
   using V = hn::Vec<decltype(d)>;
   for (; x + lanes <= length; x += lanes) {
     V rows[kLines];
@@ -82,7 +87,7 @@ void transposeIn(const Pixel* source, std::ptrdiff_t lineStride, std::size_t len
       if (ahead) hwy::Prefetch(pixels + kAhead / sizeof(Pixel));
       rows[b] = loadPixels(d, pixels);
     }
-    rotateRight(d, rows, steps);
+    rotateRight<log2Of(hn::MaxLanes(decltype(d)()))>(d, rows);
     for (std::size_t b = 0; b < kLines; ++b) hn::StoreU(rows[b], d, line + x * kLines + b * lanes);
   }
 #endif
@@ -103,7 +108,7 @@ void transposeOut(const Buffer* line, std::size_t length, Pixel* target,
   for (; x + lanes <= length; x += lanes) {
     V rows[kLines];
     for (std::size_t b = 0; b < kLines; ++b) rows[b] = hn::LoadU(d, line + x * kLines + b * lanes);
-    rotateRight(d, rows, 4);
+    rotateRight<4>(d, rows);
     for (std::size_t b = 0; b < kLines; ++b)
       storePixels(d, rows[b], target + static_cast<std::ptrdiff_t>(b) * lineStride + x);
   }
