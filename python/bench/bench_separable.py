@@ -48,10 +48,13 @@ def cases(rng):
     yield ("prewitt, float32 1000x1200", plane, {}, None)
     yield ("laplace, float32 1000x1200", plane, {},
            cv2 and (lambda: cv2.Laplacian(plane, -1, borderType=reflect)))
-    for size in (3, 15, 63, 127):
+    for size in (3, 15, 31, 63, 127):
         kernel = np.ones((size, size), np.uint8)
         yield (f"grey_dilation, uint8 1000x1200, box {size}", bytes_, {"size": size},
                cv2 and (lambda kernel=kernel: cv2.dilate(bytes_, kernel)))
+    kernel = np.ones((127, 127), np.uint8)
+    yield ("grey_dilation, float32 1000x1200, box 127", plane, {"size": 127},
+           cv2 and (lambda: cv2.dilate(plane, kernel)))
     for label, weights in (("3x3", rng.random((3, 3))), ("7x7 disk", disk(3) * rng.random((7, 7)))):
         yield (f"correlate, float32 1000x1200, {label}", plane, {"weights": weights},
                cv2 and (lambda weights=weights: cv2.filter2D(

@@ -95,6 +95,33 @@ def test_equals_scipy_on_random_cases(name, rng):
         assert got.tobytes() == as_bool_values(expected).tobytes(), call
 
 
+@pytest.mark.parametrize("name", ["uniform_filter1d", "minimum_filter1d", "maximum_filter1d",
+                                  "correlate1d"])
+def test_sixteen_lines_at_once_equal_scipy(name, rng):
+    """Images wide enough that lines go sixteen at a time through the vector
+    transpositions along every axis, with ragged ends, in C and Fortran
+    order and reversed along the contiguous axis or across it."""
+    for _ in range(30):
+        ndim = int(rng.integers(2, 4))
+        shape = tuple(int(s) for s in rng.integers(16, 150 if ndim == 2 else 40, ndim))
+        dtype = [np.uint8, np.uint16, np.int16, np.float32, np.float64][rng.integers(5)]
+        image = random_image(rng, shape, dtype)
+        image = [image, np.asfortranarray(image), image[..., ::-1], image[::-1]][rng.integers(4)]
+        size = int(rng.choice([3, 6, 15, 70, 127]))
+        kwargs = {"axis": int(rng.integers(ndim)), "mode": MODES[rng.integers(len(MODES))],
+                  "cval": float(rng.choice([0.0, 3.5, -300.0, 300.0]))}
+        if name == "correlate1d":
+            kwargs["weights"] = np.round(rng.random(size % 17) * 4 - 2, 2)
+        else:
+            kwargs["size"] = size
+            kwargs["origin"] = int(rng.integers(-(size // 2), (size - 1) // 2 + 1))
+        if rng.random() < 0.3 and name in ("uniform_filter1d", "correlate1d"):
+            kwargs["output"] = OUTPUT_DTYPES[rng.integers(len(OUTPUT_DTYPES))]
+        expected = getattr(scipy_ndimage, name)(image, **kwargs)
+        got = getattr(ndimage, name)(image, **kwargs, threads=int(rng.integers(1, 5)))
+        assert got.tobytes() == expected.tobytes(), reproducer("ndimage", name, image, kwargs)
+
+
 @pytest.mark.parametrize("name", ["gaussian_filter", "uniform_filter", "sobel"])
 def test_threads_give_the_same_bytes(name, rng):
     image = random_image(rng, (40, 33, 17), np.float32)
@@ -157,7 +184,7 @@ def test_long_boxes_along_lines_equal_scipy(name, rng):
         dtype = DTYPES[rng.integers(len(DTYPES))]
         image = random_image(rng, shape, dtype)
         size = [int(s) for s in rng.integers(1, 5, ndim)]
-        size[rng.integers(ndim)] = int(rng.integers(64, 130))
+        size[rng.integers(ndim)] = int(rng.integers(24, 130))
         kwargs = {"size": size, "mode": MODES[rng.integers(len(MODES))],
                   "origin": [int(rng.integers(-(s // 2), (s - 1) // 2 + 1)) for s in size],
                   "cval": float(rng.choice([0.0, 3.5, -300.0, 300.0]))}

@@ -5,7 +5,8 @@
 // into double and into float with and without weights, the sliding sums of
 // 512-bit targets, the float widening, the line correlations' three term
 // groupings, the fixed and the general selection
-// networks), gives on each target the bytes the scalar baseline gives.
+// networks, the transpositions of sixteen lines and the running means
+// and extremes across them), gives on each target the bytes the scalar baseline gives.
 #include <gtest/gtest.h>
 #include <hwy/targets.h>
 
@@ -21,6 +22,7 @@
 
 #include "zvneighborhood/Neighborhood.h"
 #include "zvneighborhood/ops/Correlation.h"
+#include "zvneighborhood/ops/LineFilters.h"
 #include "zvneighborhood/ops/Morphology.h"
 #include "zvneighborhood/ops/RankFilters.h"
 #include "zvneighborhood/ops/SeparableFilters.h"
@@ -29,8 +31,9 @@ namespace zvneighborhood::ops {
 namespace {
 
 // Wider than every unrolled vector loop of every target (8 chains of 8
-// doubles on 512-bit targets), with a ragged end.
-const std::vector<std::size_t> kSizes = {157, 9};
+// doubles on 512-bit targets), with a ragged end; more than the sixteen
+// lines the line filters take at once along either dimension.
+const std::vector<std::size_t> kSizes = {157, 19};
 
 Image randomImage(ElementType type, std::uint32_t seed) {
   Image image(type, kSizes);
@@ -41,6 +44,7 @@ Image randomImage(ElementType type, std::uint32_t seed) {
     switch (type) {
       case ElementType::uint8: image.data<std::uint8_t>()[i] = static_cast<std::uint8_t>(value); break;
       case ElementType::int16: image.data<std::int16_t>()[i] = static_cast<std::int16_t>(value * 200); break;
+      case ElementType::uint16: image.data<std::uint16_t>()[i] = static_cast<std::uint16_t>(value * 300); break;
       case ElementType::int64: image.data<std::int64_t>()[i] = std::int64_t{value} * (std::int64_t{1} << 40); break;
       case ElementType::float32: image.data<float>()[i] = static_cast<float>(value) * 0.375f; break;
       default: image.data<double>()[i] = static_cast<double>(value) / 7; break;
@@ -156,6 +160,28 @@ std::vector<Case> cases() {
                            correlate1d(in, result, w, dimension, 0, constant);
                          }});
     }
+  }
+  // Sixteen lines at a time in vector lanes, transposed along dimension 0.
+  for (std::size_t dimension : {0, 1}) {
+    const std::string along = " along " + std::to_string(dimension);
+    all.push_back({"box mean of 7" + along, ElementType::float32, ElementType::float32,
+                   [=](auto in, auto out) {
+                     uniformFilter1d(in, out, 7, dimension, 1, constant);
+                   }});
+    for (ElementType type : {ElementType::uint8, ElementType::uint16, ElementType::int16,
+                             ElementType::int64, ElementType::float32, ElementType::float64}) {
+      const std::string typeName = elementTypeName(type);
+      all.push_back({"maximum of 70" + along + " " + typeName, type, type, [=](auto in, auto out) {
+                       maximumFilter1d(in, out, 70, dimension, -3, constant);
+                     }});
+      all.push_back({"minimum of 6" + along + " " + typeName, type, type,
+                     [=](auto in, auto out) { minimumFilter1d(in, out, 6, dimension, 0, {}); }});
+    }
+    all.push_back({"maximum and minimum of 9 over NaN" + along, ElementType::float32,
+                   ElementType::float32, [=](auto in, auto out) {
+                     const Image maxima = maximumFilter1d(withNaN<float>(in).view(), 9, dimension);
+                     minimumFilter1d(withNaN<float>(maxima.view()).view(), out, 9, dimension, 0, {});
+                   }});
   }
   return all;
 }

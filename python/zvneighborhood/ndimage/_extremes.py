@@ -37,10 +37,12 @@ def _range(dtype):
 # extents, and the axes' passes give the same extremes.
 _BOX_IN_ONE_CALL = 2**24
 # The extent from which a box's erosion or dilation goes along lines (van
-# Herk / Gil-Werman, flat in the extent, about 3.5 ns a pixel for a 2-D
-# uint8 image here) rather than in one call (vector rows, about 0.07 ns a
-# pixel per unit of extent).
-_LINES_FROM_EXTENT = 64
+# Herk / Gil-Werman over sixteen lines in vector lanes, flat in the extent:
+# about 0.55 ns a pixel for a 2-D uint8 image here, 0.85 for int16) rather
+# than in one call (vector rows, about 0.02 ns a pixel per unit of extent
+# for uint8, 0.04 for int16); the two meet between 23 and 31 for every
+# dtype measured (uint8, int16, float32, float64).
+_LINES_FROM_EXTENT = 24
 # One call reads every row of the box, k^(d-1) of them for a box of extent k
 # over d axes: over three axes it pays only up to 5x5x5 (uint8, 64^3: 3.5
 # ns a pixel in one call and along lines, 10 against 3.3 at 9x9x9), over

@@ -28,10 +28,12 @@
 //
 // A kernel that also takes kernel(in, out, length, lines) filters several
 // lines at once: up to kInterleavedLines lines adjacent along dimension 0
-// (dimension 1 for lines along 0, where the pass asks), interleaved (pixel x of line b at
-// in[x * lines + b], extended likewise), so that a strided axis is read a
-// row of adjacent pixels at a time and the kernel's loops run across the
-// lines; each line's arithmetic is what it is alone.
+// (dimension 1 for lines along 0, where the pass asks), interleaved (pixel
+// x of line b at in[x * lines + b], extended likewise), so that a strided
+// axis is read a row of adjacent pixels at a time, sixteen contiguous
+// lines are transposed, and the kernel's loops run across the lines; each
+// line's arithmetic is what it is alone. LineCopies.h makes those copies in
+// vector registers where the element and buffer types allow.
 //
 // A separable filter chains passes with runSeparable: the first reads the
 // input, each next one the previous one's result, the last writes the
@@ -80,6 +82,7 @@
 #include "src/ops/engine/CastFromDouble.h"
 #include "src/ops/engine/ElementDispatch.h"
 #include "src/ops/engine/Elementwise.h"
+#include "src/ops/engine/LineCopies.h"
 #include "src/ops/engine/OutputOverlap.h"
 #include "src/ops/engine/RowBuffer.h"
 #include "src/ops/engine/SlabThreads.h"
@@ -172,6 +175,59 @@ struct LineGeometry {
   std::ptrdiff_t outStride;
 };
 
+// Lines from the image (pixel x of line b at source[x * inStride + b *
+// inAcross]) into an interleaved buffer, step of them.
+template <class In, class Buffer>
+void readInterleaved(const In* source, std::ptrdiff_t inStride, std::ptrdiff_t inAcross,
+                     std::ptrdiff_t end, std::ptrdiff_t step, Buffer* line) {
+  constexpr auto kLines = static_cast<std::ptrdiff_t>(kInterleavedLines);
+  const auto length = static_cast<std::size_t>(end);
+  if constexpr (kCopiesInVectors<In, Buffer>) {
+    if (step == kLines && inStride == 1) return interleaveLines(source, inAcross, length, line);
+    if (step == kLines && inAcross == 1) return interleaveRows(source, inStride, length, line);
+  }
+  for (std::ptrdiff_t x = 0; x < end; ++x)
+    for (std::ptrdiff_t b = 0; b < step; ++b)
+      line[x * step + b] = static_cast<Buffer>(source[x * inStride + b * inAcross]);
+}
+
+// The way back, converted as scipy's line buffers convert.
+template <class Out, class Line>
+void writeInterleaved(const Line* result, std::ptrdiff_t end, std::ptrdiff_t step, Out* target,
+                      std::ptrdiff_t outStride, std::ptrdiff_t outAcross) {
+  constexpr auto kLines = static_cast<std::ptrdiff_t>(kInterleavedLines);
+  const auto length = static_cast<std::size_t>(end);
+  if constexpr (kCopiesInVectors<Out, Line>) {
+    if (step == kLines && outStride == 1)
+      return deinterleaveLines(result, length, target, outAcross);
+    if (step == kLines && outAcross == 1)
+      return deinterleaveRows(result, length, target, outStride);
+  }
+  for (std::ptrdiff_t x = 0; x < end; ++x)
+    for (std::ptrdiff_t b = 0; b < step; ++b)
+      target[x * outStride + b * outAcross] = convertElement<Out>(result[x * step + b]);
+}
+
+// One line from the image into a buffer, and the way back.
+template <class In, class Buffer>
+void readLine(const In* source, std::ptrdiff_t inStride, std::ptrdiff_t end, Buffer* line) {
+  if constexpr (std::is_same_v<In, float> && std::is_same_v<Buffer, double>) {
+    if (inStride == 1) return widenLine(source, static_cast<std::size_t>(end), line);
+  }
+  if (inStride == 1)  // a copy the compiler turns into memmove or vector loads
+    std::copy(source, source + end, line);
+  else
+    for (std::ptrdiff_t x = 0; x < end; ++x) line[x] = static_cast<Buffer>(source[x * inStride]);
+}
+
+template <class Out, class Line>
+void writeLine(const Line* result, std::ptrdiff_t end, Out* target, std::ptrdiff_t outStride) {
+  if constexpr (std::is_same_v<Out, float> && std::is_same_v<Line, double>) {
+    if (outStride == 1) return narrowLine(result, static_cast<std::size_t>(end), target);
+  }
+  for (std::ptrdiff_t x = 0; x < end; ++x) target[x * outStride] = convertElement<Out>(result[x]);
+}
+
 // Every line along pass.axis, kInterleavedLines adjacent ones at a time.
 template <class In, class Out, class Buffer, class Line, class MakeKernel>
 void runInterleaved(const ConstImageView& input, const ImageView& output,
@@ -209,17 +265,7 @@ void runInterleaved(const ConstImageView& input, const ImageView& output,
       stop.checkpoint(ownerThread, length * lines);
       Buffer* const line = extended.data() + pass.before * lines;
       const In* const source = static_cast<const In*>(input.data()) + walk.offset(input.strides());
-      if (lines == kInterleavedLines && inAcross == 1) {
-        // A row of adjacent pixels at a time, of a length the compiler knows.
-        for (std::ptrdiff_t x = 0; x < end; ++x)
-          for (std::size_t b = 0; b < kInterleavedLines; ++b)
-            line[static_cast<std::size_t>(x) * kInterleavedLines + b] =
-                static_cast<Buffer>(source[x * inStride + static_cast<std::ptrdiff_t>(b)]);
-      } else {
-        for (std::ptrdiff_t x = 0; x < end; ++x)
-          for (std::ptrdiff_t b = 0; b < step; ++b)
-            line[x * step + b] = static_cast<Buffer>(source[x * inStride + b * inAcross]);
-      }
+      readInterleaved(source, inStride, inAcross, end, step, line);
       auto extend = [&](std::ptrdiff_t x) {
         for (std::ptrdiff_t b = 0; b < step; ++b)
           line[x * step + b] = map[x] >= 0 ? line[map[x] * step + b] : outside;
@@ -228,17 +274,7 @@ void runInterleaved(const ConstImageView& input, const ImageView& output,
       for (std::ptrdiff_t x = end; x < extendedEnd; ++x) extend(x);
       kernel(static_cast<const Buffer*>(line), result.data(), length, lines);
       Out* const target = static_cast<Out*>(output.data()) + walk.offset(output.strides());
-      if (lines == kInterleavedLines && outAcross == 1) {
-        for (std::ptrdiff_t x = 0; x < end; ++x)
-          for (std::size_t b = 0; b < kInterleavedLines; ++b)
-            target[x * outStride + static_cast<std::ptrdiff_t>(b)] =
-                convertElement<Out>(result[static_cast<std::size_t>(x) * kInterleavedLines + b]);
-      } else {
-        for (std::ptrdiff_t x = 0; x < end; ++x)
-          for (std::ptrdiff_t b = 0; b < step; ++b)
-            target[x * outStride + b * outAcross] =
-                convertElement<Out>(result[static_cast<std::size_t>(x * step + b)]);
-      }
+      writeInterleaved(result.data(), end, step, target, outStride, outAcross);
       n += lines;
       for (std::size_t b = 0; b < lines; ++b) walk.next();
     }
@@ -280,10 +316,7 @@ void runTyped(const ConstImageView& input, const ImageView& output,
     for (std::size_t n = first; n < last; ++n, walk.next()) {
       stop.checkpoint(ownerThread, length);
       const In* const source = static_cast<const In*>(input.data()) + walk.offset(input.strides());
-      if (inStride == 1)  // a copy the compiler turns into memmove or vector loads
-        std::copy(source, source + end, line);
-      else
-        for (std::ptrdiff_t x = 0; x < end; ++x) line[x] = static_cast<Buffer>(source[x * inStride]);
+      readLine(source, inStride, end, line);
       for (std::ptrdiff_t x = -before; x < 0; ++x) line[x] = map[x] >= 0 ? line[map[x]] : outside;
       for (std::ptrdiff_t x = end; x < end + static_cast<std::ptrdiff_t>(pass.after); ++x)
         line[x] = map[x] >= 0 ? line[map[x]] : outside;
@@ -295,8 +328,7 @@ void runTyped(const ConstImageView& input, const ImageView& output,
         }
       }
       kernel(static_cast<const Buffer*>(line), result.data(), length);
-      for (std::ptrdiff_t x = 0; x < end; ++x)
-        target[x * outStride] = convertElement<Out>(result[static_cast<std::size_t>(x)]);
+      writeLine(result.data(), end, target, outStride);
     }
   });
 }

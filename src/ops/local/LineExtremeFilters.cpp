@@ -66,6 +66,9 @@ void extremeAlong(const ConstImageView& input, const ImageView& output, std::siz
   const std::size_t after = pass.after;
   pass.workPerPixel =
       static_cast<double>(size <= RunningExtreme<T, kMaximum>::kDirectWindow ? size : 6) / 8;
+  // Van Herk's passes are serial chains along a line: sixteen contiguous
+  // lines go side by side too, transposed.
+  pass.interleaveContiguous = size > RunningExtreme<T, kMaximum>::kDirectWindow;
   runLinePass(input, output, pass, options, [&] {
     return [kernel = RunningExtreme<T, kMaximum>(size, before, length), cvalWins, winner, before,
             after](const T* in, T* out, std::size_t n, std::size_t lines = 1) mutable {

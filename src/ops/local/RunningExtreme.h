@@ -6,6 +6,7 @@
 #include "src/ops/engine/LineFilter.h"
 #include "src/ops/engine/RowBuffer.h"
 #include "src/ops/local/ExtremeOrder.h"
+#include "src/ops/local/InterleavedExtremes.h"
 
 namespace zvneighborhood::ops {
 
@@ -59,6 +60,10 @@ class RunningExtreme {
     }
     T* const ahead = ahead_.data();
     T* const behind = behind_.data();
+    if constexpr (kLines == kInterleavedLines && kExtremesInVectors<T>) {
+      interleavedExtremes(kMaximum, start, ahead, behind, out, length, size_);
+      return;
+    }
     for (std::size_t block = 0; block < extended; block += size_) {
       const std::size_t blockEnd = block + size_ < extended ? block + size_ : extended;
       for (std::size_t b = 0; b < lines; ++b) ahead[block * lines + b] = start[block * lines + b];

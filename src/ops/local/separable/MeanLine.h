@@ -4,6 +4,7 @@
 #include <cstddef>
 
 #include "src/ops/engine/LineFilter.h"
+#include "src/ops/local/separable/InterleavedMeans.h"
 
 namespace zvneighborhood::ops {
 
@@ -11,22 +12,21 @@ namespace zvneighborhood::ops {
 // bit: the first window's sum, then each step adds entering - leaving, and
 // every output is the running sum divided by size. Three operations a pixel
 // whatever the size. On lines interleaved by the framework (pixel x of line
-// b at x * lines + b) each line keeps its own sum.
+// b at x * lines + b) each line keeps its own sum, sixteen of them in vector
+// lanes.
 class MeanLine {
  public:
   MeanLine(std::size_t size, std::size_t before) : size_(size), before_(before) {}
 
   void operator()(const double* in, double* out, std::size_t length, std::size_t lines = 1) const {
     if (lines == kInterleavedLines)
-      run<kInterleavedLines>(in, out, length);  // a block the compiler vectorizes
+      interleavedMeans(in - before_ * lines, out, length, size_);
     else
       run(in, out, length, lines);
   }
 
  private:
-  template <std::size_t kLines = 0>
-  void run(const double* in, double* out, std::size_t length, std::size_t lines = kLines) const {
-    if constexpr (kLines != 0) lines = kLines;
+  void run(const double* in, double* out, std::size_t length, std::size_t lines) const {
     const double* const start = in - before_ * lines;
     double sums[kInterleavedLines] = {};
     for (std::size_t k = 0; k < size_; ++k)
