@@ -21,7 +21,7 @@
 
 #include "src/ops/engine/ReusedMemory.h"
 #include "src/ops/engine/SlabThreads.h"
-#include "src/ops/regions/labelling/FaceRounds.h"
+#include "src/ops/regions/labelling/FaceJoins.h"
 #include "src/ops/regions/labelling/SlabCount.h"
 #include "src/ops/regions/labelling/RowGrid.h"
 #include "src/ops/regions/labelling/RowRuns.h"
@@ -172,8 +172,8 @@ class RunLabeller {
           const std::size_t targetBegin = slab.rowBegin[targetRow - slab.firstRow];
           const std::size_t targetEnd =
               targetRow == row ? end : slab.rowBegin[targetRow - slab.firstRow + 1];
-          joinRuns(slab, begin, end, slab, targetBegin, targetEnd, target, slab.parent.data(),
-                   0, 0);
+          joinRuns<false>(slab, begin, end, slab, targetBegin, targetEnd, target,
+                          slab.parent.data(), 0, 0);
         }
       }
       grid.advance(coords);
@@ -183,7 +183,9 @@ class RunLabeller {
 
   // Joins runs sourceBegin.. of source with runs targetBegin.. of target
   // under one trailing row, in a forest where the runs of the two slabs are
-  // numbered from sourceBase and targetBase.
+  // numbered from sourceBase and targetBase; concurrently: in the forest
+  // that the faces join at once.
+  template <bool concurrently>
   void joinRuns(const Slab& source, std::size_t sourceBegin, std::size_t sourceEnd,
                 const Slab& target, std::size_t targetBegin, std::size_t targetEnd,
                 const TrailingRow& row, std::size_t* parent, std::size_t sourceBase,
@@ -196,7 +198,10 @@ class RunLabeller {
                             const std::size_t b = targetBegin + j;
                             if constexpr (regions)
                               if (!sameValue(source.values[a], target.values[b])) return;
-                            unite(parent, sourceBase + a, targetBase + b);
+                            if constexpr (concurrently)
+                              uniteConcurrently(parent, sourceBase + a, targetBase + b);
+                            else
+                              unite(parent, sourceBase + a, targetBase + b);
                           });
   }
 
@@ -226,9 +231,7 @@ class RunLabeller {
 
   // The rows just past each slab face, joined with the rows before it.
   void joinAcrossFaces() {
-    const bool reachesOneSlab = grid_.numRows() / slabs_.size() >= neighborhood_.maxRowsBack;
-    joinFacesInRounds(slabs_.size(), reachesOneSlab, threads_, stop_,
-                      [this](std::size_t s) { joinFace(s); });
+    joinFaces(slabs_.size(), threads_, stop_, [this](std::size_t s) { joinFace(s); });
   }
 
   void joinFace(std::size_t s) {
@@ -249,9 +252,9 @@ class RunLabeller {
         std::size_t t = s - 1;
         while (slabs_[t].firstRow > targetRow) --t;
         const Slab& other = slabs_[t];
-        joinRuns(slab, begin, rowEnd, other, other.rowBegin[targetRow - other.firstRow],
-                 other.rowBegin[targetRow - other.firstRow + 1], target, parent_, slab.base,
-                 other.base);
+        joinRuns<true>(slab, begin, rowEnd, other, other.rowBegin[targetRow - other.firstRow],
+                       other.rowBegin[targetRow - other.firstRow + 1], target, parent_,
+                       slab.base, other.base);
       }
     }
   }
