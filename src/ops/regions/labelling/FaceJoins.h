@@ -10,7 +10,8 @@ namespace zvneighborhood::ops {
 
 // Calls joinFace(s) for each face s = 1 .. numSlabs - 1 between slab s - 1
 // and slab s, where joinFace unites forest entries of the slabs the face's
-// rows reach, by uniteConcurrently (RunForest.h). The faces are joined all
+// rows reach, by compare and swap (uniteConcurrently in RunForest.h,
+// SlabForest.h). The faces are joined all
 // at once on the pool's threads: a 3-D image's face reaches a whole plane
 // back, so faces joined one after another, or in rounds of a tree of
 // merges, left most threads waiting for the last few, and each round
