@@ -53,7 +53,10 @@ FINDINGS = (
     "Labelling joined the runs across its slab faces one face after another on the calling "
     "thread: a 3-D image's face reaches a whole plane back (256 rows of 256^3 under 6-connectivity), "
     "so with 32 slabs an eighth of the joins ran on one thread while the others waited; the faces "
-    "are now joined in rounds, as a tree of merges, five rounds for 32 slabs. At a load of 20 to 40 "
+    "were then joined in rounds as a tree of merges (five rounds for 32 slabs, the last ones on "
+    "one or two threads), and are now joined all at once, by a union-find that links a root by "
+    "compare and swap below a smaller root, so that every tree's root is still its first run "
+    "whatever the threads' order. At a load of 20 to 40 "
     "on the 15 cores the CPU time per call stays within 1.5x of one thread's (the CPU column): what "
     "the rows of 8 and 14 threads lose beside the processes is mostly waiting for cores. "
     "Each round of slabs woke the pool's sleeping threads through a futex, 20 to 30 us a thread "
@@ -65,7 +68,11 @@ FINDINGS = (
     "that call), which the CPU column counts as work. Hole filling marked the components "
     "that reach out by visiting every run on the calling thread, a third of a 14-thread call; "
     "it now visits the rows and the runs at their ends only, slab by slab on the pool's threads "
-    "(on one thread those still cost 2.7 ms of a 19 ms call, two cache misses a run).")
+    "(on one thread those still cost 2.7 ms of a 19 ms call, two cache misses a run). "
+    "A labelling now makes four rounds of slabs (runs, faces, numbering, writing; hole filling "
+    "one more, for the runs at the rows' ends): the slabs' forests are joined where they lie, "
+    "each slab's entries in its own array and a link across a face tagged as such, so that no "
+    "round copies them into one forest first.")
 
 
 def volumes():

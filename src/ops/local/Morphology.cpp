@@ -47,10 +47,45 @@ void subtractInto(const ConstImageView& minuend, const ConstImageView& subtrahen
   });
 }
 
-Image newImageLike(const ConstImageView& input) { return Image(input.type(), input.sizes()); }
-
 IntermediateImage intermediateLike(const ConstImageView& input) {
   return IntermediateImage(input.type(), input.sizes());
+}
+
+// The operations' common form: into an output, or into a new image.
+using GreyOperation = void (*)(const ConstImageView&, const ImageView&, const Footprint&,
+                               const FilterOptions&);
+
+Image newResult(GreyOperation operation, const ConstImageView& input, const Footprint& footprint,
+                const FilterOptions& options) {
+  Image result(input.type(), input.sizes());
+  operation(input, result.view(), footprint, options);
+  return result;
+}
+
+// second on what first makes of input: an opening or a closing.
+void composition(const char* name, GreyOperation first, GreyOperation second,
+                 const ConstImageView& input, const ImageView& output, const Footprint& footprint,
+                 const FilterOptions& options) {
+  checkMorphology(name, input, output, footprint);
+  const IntermediateImage between = intermediateLike(input);
+  first(input, between.view(), footprint, options);
+  second(between.view(), output, footprint, options);
+}
+
+// The difference between input and what smoothing makes of it, taken so
+// that it is not negative: a top-hat.
+void topHat(const char* name, GreyOperation smoothing, bool smoothedFirst,
+            const ConstImageView& input, const ImageView& output, const Footprint& footprint,
+            const FilterOptions& options) {
+  checkMorphology(name, input, output, footprint);
+  const IntermediateImage smoothed = intermediateLike(input);
+  smoothing(input, smoothed.view(), footprint, options);
+  writeAvoidingOverlap(input, output, [&](const ImageView& target) {
+    if (smoothedFirst)
+      subtractInto(smoothed.view(), input, target);
+    else
+      subtractInto(input, smoothed.view(), target);
+  });
 }
 
 }  // namespace
@@ -63,9 +98,7 @@ void greyErosion(const ConstImageView& input, const ImageView& output, const Foo
 
 Image greyErosion(const ConstImageView& input, const Footprint& footprint,
                   const FilterOptions& options) {
-  Image result = newImageLike(input);
-  greyErosion(input, result.view(), footprint, options);
-  return result;
+  return newResult(greyErosion, input, footprint, options);
 }
 
 void greyDilation(const ConstImageView& input, const ImageView& output, const Footprint& footprint,
@@ -76,73 +109,47 @@ void greyDilation(const ConstImageView& input, const ImageView& output, const Fo
 
 Image greyDilation(const ConstImageView& input, const Footprint& footprint,
                    const FilterOptions& options) {
-  Image result = newImageLike(input);
-  greyDilation(input, result.view(), footprint, options);
-  return result;
+  return newResult(greyDilation, input, footprint, options);
 }
 
 void greyOpening(const ConstImageView& input, const ImageView& output, const Footprint& footprint,
                  const FilterOptions& options) {
-  checkMorphology("greyOpening", input, output, footprint);
-  const IntermediateImage eroded = intermediateLike(input);
-  greyErosion(input, eroded.view(), footprint, options);
-  greyDilation(eroded.view(), output, footprint, options);
+  composition("greyOpening", greyErosion, greyDilation, input, output, footprint, options);
 }
 
 Image greyOpening(const ConstImageView& input, const Footprint& footprint,
                   const FilterOptions& options) {
-  Image result = newImageLike(input);
-  greyOpening(input, result.view(), footprint, options);
-  return result;
+  return newResult(greyOpening, input, footprint, options);
 }
 
 void greyClosing(const ConstImageView& input, const ImageView& output, const Footprint& footprint,
                  const FilterOptions& options) {
-  checkMorphology("greyClosing", input, output, footprint);
-  const IntermediateImage dilated = intermediateLike(input);
-  greyDilation(input, dilated.view(), footprint, options);
-  greyErosion(dilated.view(), output, footprint, options);
+  composition("greyClosing", greyDilation, greyErosion, input, output, footprint, options);
 }
 
 Image greyClosing(const ConstImageView& input, const Footprint& footprint,
                   const FilterOptions& options) {
-  Image result = newImageLike(input);
-  greyClosing(input, result.view(), footprint, options);
-  return result;
+  return newResult(greyClosing, input, footprint, options);
 }
 
 void whiteTopHat(const ConstImageView& input, const ImageView& output, const Footprint& footprint,
                  const FilterOptions& options) {
-  checkMorphology("whiteTopHat", input, output, footprint);
-  const IntermediateImage opened = intermediateLike(input);
-  greyOpening(input, opened.view(), footprint, options);
-  writeAvoidingOverlap(input, output, [&](const ImageView& target) {
-    subtractInto(input, opened.view(), target);
-  });
+  topHat("whiteTopHat", greyOpening, false, input, output, footprint, options);
 }
 
 Image whiteTopHat(const ConstImageView& input, const Footprint& footprint,
                   const FilterOptions& options) {
-  Image result = newImageLike(input);
-  whiteTopHat(input, result.view(), footprint, options);
-  return result;
+  return newResult(whiteTopHat, input, footprint, options);
 }
 
 void blackTopHat(const ConstImageView& input, const ImageView& output, const Footprint& footprint,
                  const FilterOptions& options) {
-  checkMorphology("blackTopHat", input, output, footprint);
-  const IntermediateImage closed = intermediateLike(input);
-  greyClosing(input, closed.view(), footprint, options);
-  writeAvoidingOverlap(input, output, [&](const ImageView& target) {
-    subtractInto(closed.view(), input, target);
-  });
+  topHat("blackTopHat", greyClosing, true, input, output, footprint, options);
 }
 
 Image blackTopHat(const ConstImageView& input, const Footprint& footprint,
                   const FilterOptions& options) {
-  Image result = newImageLike(input);
-  blackTopHat(input, result.view(), footprint, options);
-  return result;
+  return newResult(blackTopHat, input, footprint, options);
 }
 
 void morphologicalGradient(const ConstImageView& input, const ImageView& output,
@@ -159,9 +166,7 @@ void morphologicalGradient(const ConstImageView& input, const ImageView& output,
 
 Image morphologicalGradient(const ConstImageView& input, const Footprint& footprint,
                             const FilterOptions& options) {
-  Image result = newImageLike(input);
-  morphologicalGradient(input, result.view(), footprint, options);
-  return result;
+  return newResult(morphologicalGradient, input, footprint, options);
 }
 
 }  // namespace zvneighborhood::ops

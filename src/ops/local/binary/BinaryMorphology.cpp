@@ -1,6 +1,7 @@
 #include "zvneighborhood/ops/BinaryMorphology.h"
 
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -8,6 +9,7 @@
 #include "src/ops/engine/Arguments.h"
 #include "src/ops/engine/ElementDispatch.h"
 #include "src/ops/engine/Elementwise.h"
+#include "src/ops/engine/IntermediateImage.h"
 #include "src/ops/local/binary/BinaryPass.h"
 #include "src/ops/regions/labelling/HolesByComponents.h"
 
@@ -26,23 +28,37 @@ bool columnMajor(const ConstImageView& view) {
 
 bool byteSized(ElementType type) { return elementSize(type) == 1; }
 
-// input as a bool image the operation owns: nonzero is true.
-Image truthOf(const ConstImageView& input, bool negate = false) {
-  Image truth(ElementType::boolean, input.sizes());
+// Writes input's truth (nonzero is true, unless negate) into truth, a
+// column-major bool image of its sizes.
+void truthInto(const ConstImageView& input, const ImageView& truth, bool negate = false) {
   if (byteSized(input.type()) && columnMajor(input)) {
     // The common case in one plain loop the compiler vectorizes.
     const auto* const source = static_cast<const std::uint8_t*>(input.data());
-    auto* const target = truth.data<std::uint8_t>();
+    auto* const target = static_cast<std::uint8_t*>(truth.data());
     const std::size_t count = input.numPixels();
     for (std::size_t i = 0; i < count; ++i) target[i] = (source[i] != 0) != negate;
-    return truth;
+    return;
   }
   dispatchElementType(input.type(), [&](auto tag) {
     using T = decltype(tag);
     forEachElementOf<T, T, bool>(
-        input, input, truth.view(),
+        input, input, truth,
         [negate](const T& value, const T&, bool& out) { out = (value != T(0)) != negate; });
   });
+}
+
+// input as a bool image the operation owns, which BinaryPass takes as a
+// mask.
+Image truthOf(const ConstImageView& input, bool negate = false) {
+  Image truth(ElementType::boolean, input.sizes());
+  truthInto(input, truth.view(), negate);
+  return truth;
+}
+
+// input as a bool image read once, in memory reused between calls.
+IntermediateImage intermediateTruthOf(const ConstImageView& input) {
+  IntermediateImage truth(ElementType::boolean, input.sizes());
+  truthInto(input, truth.view());
   return truth;
 }
 
@@ -99,9 +115,9 @@ Image untilUnchanged(Image current, const BinaryPass& pass) {
 }
 
 // scipy's iterations over a bool image: one pass, then the repeats.
-Image iterate(const Image& input, const BinaryPass& pass, int iterations) {
+Image iterate(const ConstImageView& input, const BinaryPass& pass, int iterations) {
   Image current(ElementType::boolean, input.sizes());
-  pass.apply(input, current);
+  pass.apply(input, current.view());
   if (iterations == 1) return current;
   if (pass.holdsCentre()) {
     // Without a mask, repeats until nothing changes sweep a change across
@@ -111,7 +127,7 @@ Image iterate(const Image& input, const BinaryPass& pass, int iterations) {
     if (iterations < 1 && !pass.hasMask())
       pass.repeatUntilUnchanged(current);
     else
-      pass.repeatFromChanges(current, differingPixels(input, current),
+      pass.repeatFromChanges(current, differingPixels(input, current.view()),
                              iterations < 1 ? -1 : static_cast<long>(iterations) - 1);
     return current;
   }
@@ -124,7 +140,7 @@ Image iterate(const Image& input, const BinaryPass& pass, int iterations) {
   return current;
 }
 
-Image morph(const Image& input, const Footprint& footprint, bool dilation,
+Image morph(const ConstImageView& input, const Footprint& footprint, bool dilation,
             const BinaryOptions& options, const Image* mask) {
   const BinaryPass pass(footprint, dilation, options.borderValue, mask, options.threads,
                         options.cancellation);
@@ -150,10 +166,12 @@ void run(const char* operation, const ConstImageView& input, const ImageView& ou
     pass.apply(input, output);
     return;
   }
-  Image result = truthOf(input);
+  const IntermediateImage truth = intermediateTruthOf(input);
+  std::optional<Image> result;
   for (const bool dilation : steps)
-    result = morph(result, footprint, dilation, options, mask ? &*mask : nullptr);
-  writeTruth(result, output);
+    result = morph(result ? result->view() : truth.view(), footprint, dilation, options,
+                   mask ? &*mask : nullptr);
+  writeTruth(*result, output);
 }
 
 Image newTruthImage(const ConstImageView& input) {
@@ -239,7 +257,7 @@ void binaryFillHoles(const ConstImageView& input, const ImageView& output,
     if (input.type() == ElementType::boolean) {
       fillHolesByComponents(input, output, footprint, threads, cancellation);
     } else {
-      const Image truth = truthOf(input);
+      const IntermediateImage truth = intermediateTruthOf(input);
       fillHolesByComponents(truth.view(), output, footprint, threads, cancellation);
     }
     return;
@@ -248,7 +266,7 @@ void binaryFillHoles(const ConstImageView& input, const ImageView& output,
   // a true border, through the false pixels.
   const Image background = truthOf(input, true);
   const BinaryPass pass(footprint, true, true, &background, threads, cancellation);
-  const Image reached = iterate(newTruthImage(input), pass, -1);
+  const Image reached = iterate(newTruthImage(input).view(), pass, -1);
   writeTruth(reached, output, true);
 }
 

@@ -152,12 +152,12 @@ void BinaryPass::repeatUntilUnchanged(Image& image) const {
   repeatFromChanges(image, sweepForwardAndBack(image, reading_, !dilation_, mask_, cancellation_), -1);
 }
 
-std::vector<RowPixel> differingPixels(const Image& a, const Image& b) {
+std::vector<RowPixel> differingPixels(const ConstImageView& a, const ConstImageView& b) {
   std::vector<RowPixel> found;
-  const bool* const first = a.data<bool>();
-  const bool* const second = b.data<bool>();
+  const bool* const first = static_cast<const bool*>(a.data());
+  const bool* const second = static_cast<const bool*>(b.data());
   const std::size_t rowLength = a.sizes()[0];
-  const std::size_t numRows = a.view().numPixels() / rowLength;
+  const std::size_t numRows = a.numPixels() / rowLength;
   for (std::size_t row = 0; row < numRows; ++row)
     for (std::size_t x = 0; x < rowLength; ++x)
       if (first[row * rowLength + x] != second[row * rowLength + x]) found.push_back({row, x});

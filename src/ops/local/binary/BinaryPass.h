@@ -63,7 +63,7 @@ class BinaryPass {
 
 // The pixels where a and b (bool images of the same sizes) differ, and
 // whether there are none.
-std::vector<RowPixel> differingPixels(const Image& a, const Image& b);
+std::vector<RowPixel> differingPixels(const ConstImageView& a, const ConstImageView& b);
 bool sameTruth(const Image& a, const Image& b);
 
 }  // namespace zvneighborhood::ops

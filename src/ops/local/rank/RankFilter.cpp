@@ -320,17 +320,13 @@ void rankInto(const char* operation, const ConstImageView& input, const ImageVie
     throw std::invalid_argument(std::string(operation) + ": the footprint has no neighbors");
   const std::size_t rank = rule.resolve(operation, footprint.numNeighbors());
   if (input.numPixels() == 0) return;
-  const bool unconvertedCval = needsUnconvertedCval(input, footprint, options, rank);
-  FilterOptions filterOptions = options;
-  // Skip mode leaves each pixel the extreme of its in-image neighbors,
-  // which cval then competes with.
-  if (unconvertedCval) filterOptions.mode = BoundaryMode::skip;
+  if (needsUnconvertedCval(input, footprint, options, rank))
+    return extremeAlongLines(input, output, footprint, rank == 0, options);
   const RankSetup setup{rule, rank};
-  if (ranksThroughLevels(input, footprint, filterOptions))
-    rankThroughLevels(input, output, footprint, setup, filterOptions);
+  if (ranksThroughLevels(input, footprint, options))
+    rankThroughLevels(input, output, footprint, setup, options);
   else
-    runRowFilter<RankRows>(input, output, footprint, filterOptions, setup);
-  if (unconvertedCval) applyUnconvertedCval(output, footprint, rank == 0, options.cval);
+    runRowFilter<RankRows>(input, output, footprint, options, setup);
 }
 
 Image newImageLike(const ConstImageView& input) { return Image(input.type(), input.sizes()); }

@@ -1,12 +1,15 @@
 #include "src/ops/local/rank/UnconvertedCval.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
 #include "src/ops/engine/CastFromDouble.h"
 #include "src/ops/engine/CheckedArithmetic.h"
 #include "src/ops/engine/ElementDispatch.h"
+#include "zvneighborhood/ops/LineFilters.h"
 
 namespace zvneighborhood::ops {
 namespace {
@@ -58,35 +61,31 @@ bool needsUnconvertedCval(const ConstImageView& input, const Footprint& footprin
   return !representable && fillsBox(footprint, reachOf(footprint));
 }
 
-void applyUnconvertedCval(const ImageView& output, const Footprint& footprint, bool lowest,
-                          double cval) {
+void extremeAlongLines(const ConstImageView& input, const ImageView& output,
+                       const Footprint& footprint, bool lowest, const FilterOptions& options) {
+  // A NaN beats no pixel: each keeps the extreme of its neighbors inside.
+  if (std::isnan(options.cval)) {
+    FilterOptions skip = options;
+    skip.mode = BoundaryMode::skip;
+    return extremeAlongLines(input, output, footprint, lowest, skip);
+  }
   const Reach reach = reachOf(footprint);
-  const std::vector<std::size_t>& sizes = output.sizes();
-  const std::size_t numDims = sizes.size();
-  dispatchElementType(output.type(), [&](auto tag) {
-    using T = decltype(tag);
-    const T converted = castFromDouble<T>(cval);
-    T* const base = static_cast<T*>(output.data());
-    std::vector<std::size_t> subscripts(numDims, 0);
-    for (std::size_t done = 0; done < output.numPixels(); ++done) {
-      bool outside = false;
-      std::ptrdiff_t at = 0;
-      for (std::size_t k = 0; k < numDims; ++k) {
-        const auto c = static_cast<std::int64_t>(subscripts[k]);
-        outside = outside || reach.low[k] < -c ||
-                  reach.high[k] >= static_cast<std::int64_t>(sizes[k]) - c;
-        at += static_cast<std::ptrdiff_t>(subscripts[k]) * output.strides()[k];
-      }
-      if (outside) {
-        const double inside = static_cast<double>(base[at]);
-        if (lowest ? cval < inside : cval > inside) base[at] = converted;
-      }
-      for (std::size_t k = 0; k < numDims; ++k) {
-        if (++subscripts[k] < sizes[k]) break;
-        subscripts[k] = 0;
-      }
-    }
-  });
+  const std::size_t numDims = footprint.numDims();
+  bool written = false;
+  for (std::size_t k = 0; k < numDims; ++k) {
+    const std::size_t size = magnitude(reach.low[k]) + magnitude(reach.high[k]) + 1;
+    // The centre alone still takes a pass, which copies the input.
+    if (size == 1 && (written || k + 1 < numDims)) continue;
+    // The window reaches low[k] (at most 0) from each pixel.
+    const std::ptrdiff_t origin = static_cast<std::ptrdiff_t>(magnitude(reach.low[k])) -
+                                  static_cast<std::ptrdiff_t>(size / 2);
+    const ConstImageView source = written ? ConstImageView(output) : input;
+    if (lowest)
+      minimumFilter1d(source, output, size, k, origin, options);
+    else
+      maximumFilter1d(source, output, size, k, origin, options);
+    written = true;
+  }
 }
 
 }  // namespace zvneighborhood::ops

@@ -20,12 +20,11 @@ namespace zvneighborhood::ops {
 bool needsUnconvertedCval(const ConstImageView& input, const Footprint& footprint,
                           const FilterOptions& options, std::size_t rank);
 
-// Turns output, which holds the filter's result in skip mode (each pixel's
-// extreme over the neighbors inside the image), into the constant-mode
-// result with cval compared unconverted: a pixel with a neighbor outside
-// gets cval converted when cval beats its in-image extreme.
-void applyUnconvertedCval(const ImageView& output, const Footprint& footprint, bool lowest,
-                          double cval);
+// The lowest (else the highest) value over such a box, as scipy computes
+// it: by the line filters (LineFilters.h), one dimension after another,
+// which compare cval unconverted.
+void extremeAlongLines(const ConstImageView& input, const ImageView& output,
+                       const Footprint& footprint, bool lowest, const FilterOptions& options);
 
 }  // namespace zvneighborhood::ops
 

@@ -22,7 +22,7 @@
 
 #include "src/ops/engine/SlabThreads.h"
 #include "src/ops/engine/StopCheck.h"
-#include "src/ops/regions/labelling/FaceRounds.h"
+#include "src/ops/regions/labelling/FaceJoins.h"
 #include "src/ops/regions/labelling/RowGrid.h"
 #include "src/ops/regions/labelling/RowRuns.h"
 #include "src/ops/regions/labelling/RunForest.h"
@@ -338,10 +338,7 @@ class PixelLabeller {
   // The pixels of the rows just past each slab face, joined with the
   // pixels before it.
   void joinAcrossFaces() {
-    const bool reachesOneSlab =
-        grid_.numRows() / slabs_.size() >= neighborhood_.maxRowsBack;
-    joinFacesInRounds(slabs_.size(), reachesOneSlab, threads_, stop_,
-                      [this](std::size_t s) { joinFace(s); });
+    joinFaces(slabs_.size(), threads_, stop_, [this](std::size_t s) { joinFace(s); });
   }
 
   void joinFace(std::size_t s) {
@@ -371,8 +368,8 @@ class PixelLabeller {
           const T* const pixel = pixels + static_cast<std::ptrdiff_t>(x) * stride;
           if (isBackground(*pixel) || !matches(pixel, *pixel, offset)) continue;
           const Index other = provisional[static_cast<std::ptrdiff_t>(x) + offset.provisionalDelta];
-          unite(forest_, static_cast<Index>(slab.base + provisional[x]),
-                static_cast<Index>(slabs_[t].base + other));
+          uniteConcurrently(forest_, static_cast<Index>(slab.base + provisional[x]),
+                            static_cast<Index>(slabs_[t].base + other));
         }
       }
     }

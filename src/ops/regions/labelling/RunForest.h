@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "src/ops/regions/labelling/RowRuns.h"
@@ -37,6 +38,37 @@ Index unite(Index* parent, Index a, Index b) {
   }
   parent[a] = b;
   return b;
+}
+
+// findRoot and unite for forests that several threads join at once: every
+// entry is read and written atomically. A root is linked only by a compare
+// and swap that still sees it a root, and always below a smaller root, and
+// halving a path writes only an entry's ancestor over its parent: whatever
+// the threads' order, each tree's root is its smallest number, so the
+// forest numbers its components as the sequential one does.
+template <class Index>
+Index findRootConcurrently(Index* parent, Index x) {
+  for (;;) {
+    const Index p = __atomic_load_n(&parent[x], __ATOMIC_RELAXED);
+    if (p == x) return x;
+    const Index grandparent = __atomic_load_n(&parent[p], __ATOMIC_RELAXED);
+    if (grandparent != p) __atomic_store_n(&parent[x], grandparent, __ATOMIC_RELAXED);
+    x = grandparent;
+  }
+}
+
+template <class Index>
+void uniteConcurrently(Index* parent, Index a, Index b) {
+  for (;;) {
+    a = findRootConcurrently(parent, a);
+    b = findRootConcurrently(parent, b);
+    if (a == b) return;
+    if (a < b) std::swap(a, b);
+    Index expected = a;
+    if (__atomic_compare_exchange_n(&parent[a], &expected, b, false, __ATOMIC_RELAXED,
+                                    __ATOMIC_RELAXED))
+      return;
+  }
 }
 
 // Replaces each entry first to end - 1 by its component's label, counting

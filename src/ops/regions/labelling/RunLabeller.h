@@ -5,9 +5,10 @@
 // column-major over dimensions 1 and up) are cut into contiguous slabs, one
 // per worker. Each worker cuts its rows into runs in linear order and joins
 // every run with the runs of the rows its footprint reaches before it
-// inside the slab. The forest is then made whole: the runs of rows just past
-// each slab face are joined with the rows before the face, and the roots
-// numbered in linear order. Each worker finally writes its slab's labels.
+// inside the slab. The forest is then made whole where it lies
+// (SlabForest.h): the runs of rows just past each slab face are joined
+// with the rows before the face, all faces at once, and the roots numbered
+// in linear order. Each worker finally writes its slab's labels.
 // Memory: per run its two ends (32 bits each where rows allow), its forest
 // entry (with several slabs also its root and the root's number), and for
 // label images its value; per row one index. Room for a run per 8 pixels is
@@ -21,12 +22,13 @@
 
 #include "src/ops/engine/ReusedMemory.h"
 #include "src/ops/engine/SlabThreads.h"
-#include "src/ops/regions/labelling/FaceRounds.h"
+#include "src/ops/regions/labelling/FaceJoins.h"
 #include "src/ops/regions/labelling/SlabCount.h"
 #include "src/ops/regions/labelling/RowGrid.h"
 #include "src/ops/regions/labelling/RowRuns.h"
 #include "src/ops/regions/labelling/RunForest.h"
 #include "src/ops/regions/labelling/RunNeighborhood.h"
+#include "src/ops/regions/labelling/SlabForest.h"
 #include "zvneighborhood/ops/ImageView.h"
 
 namespace zvneighborhood::ops {
@@ -54,12 +56,12 @@ class RunLabeller {
   std::size_t label() {
     if (slabs_.empty()) return 0;
     forEachSlab([this](Slab& slab) { labelSlab(slab); });
-    joinForest();
-    joinAcrossFaces();
     if (slabs_.size() == 1) {
-      labels_ = parent_;
-      return numberComponents(parent_, 0, numRuns_, 0);
+      labels_ = slabs_[0].parent.data();
+      return numberComponents(labels_, 0, slabs_[0].runs.size(), 0);
     }
+    placeSlabs();
+    joinAcrossFaces();
     return numberComponentsBySlab();
   }
 
@@ -115,7 +117,7 @@ class RunLabeller {
     std::vector<std::size_t> rowBegin;  // per row, its first run; one more at the end
     std::vector<Run<Position>> runs;
     std::vector<T> values;              // label images only
-    std::vector<std::size_t> parent;    // slab-local numbers, until joinForest
+    std::vector<std::size_t> parent;    // its part of the forest (SlabForest)
     // Subscripts and strides for writing, taken beforehand: writing
     // allocates nothing.
     std::vector<std::size_t> writeCoords;
@@ -172,8 +174,10 @@ class RunLabeller {
           const std::size_t targetBegin = slab.rowBegin[targetRow - slab.firstRow];
           const std::size_t targetEnd =
               targetRow == row ? end : slab.rowBegin[targetRow - slab.firstRow + 1];
-          joinRuns(slab, begin, end, slab, targetBegin, targetEnd, target, slab.parent.data(),
-                   0, 0);
+          joinRuns(slab, begin, end, slab, targetBegin, targetEnd, target,
+                   [parent = slab.parent.data()](std::size_t a, std::size_t b) {
+                     unite(parent, a, b);
+                   });
         }
       }
       grid.advance(coords);
@@ -182,12 +186,12 @@ class RunLabeller {
   }
 
   // Joins runs sourceBegin.. of source with runs targetBegin.. of target
-  // under one trailing row, in a forest where the runs of the two slabs are
-  // numbered from sourceBase and targetBase.
+  // under one trailing row: unite(a, b) for run a of source and run b of
+  // target.
+  template <class Unite>
   void joinRuns(const Slab& source, std::size_t sourceBegin, std::size_t sourceEnd,
                 const Slab& target, std::size_t targetBegin, std::size_t targetEnd,
-                const TrailingRow& row, std::size_t* parent, std::size_t sourceBase,
-                std::size_t targetBase) const {
+                const TrailingRow& row, const Unite& unite) const {
     for (const OffsetInterval& interval : row.intervals)
       forEachTouchingPair(source.runs.data() + sourceBegin, sourceEnd - sourceBegin,
                           target.runs.data() + targetBegin, targetEnd - targetBegin, interval,
@@ -196,39 +200,31 @@ class RunLabeller {
                             const std::size_t b = targetBegin + j;
                             if constexpr (regions)
                               if (!sameValue(source.values[a], target.values[b])) return;
-                            unite(parent, sourceBase + a, targetBase + b);
+                            unite(a, b);
                           });
   }
 
-  // One forest over the whole image, slab after slab.
-  void joinForest() {
+  // Numbers the slabs' runs overall, slab after slab, and takes the
+  // storage their labels need.
+  void placeSlabs() {
     std::size_t total = 0;
+    std::vector<SlabForest::Part> parts;
+    parts.reserve(slabs_.size());
     for (Slab& slab : slabs_) {
       slab.base = total;
+      parts.push_back({total, slab.parent.data()});
       total += slab.runs.size();
     }
-    numRuns_ = total;
-    if (slabs_.size() == 1) {
-      parent_ = slabs_[0].parent.data();
-      return;
-    }
+    forest_.emplace(std::move(parts));
     // Not initialized here: each slab's worker touches its own part first.
-    forestStorage_ = ReusedMemory(3 * total * sizeof(std::size_t));
-    parent_ = static_cast<std::size_t*>(forestStorage_.data());
-    labels_ = parent_ + total;
+    labelStorage_ = ReusedMemory(2 * total * sizeof(std::size_t));
+    labels_ = static_cast<std::size_t*>(labelStorage_.data());
     rootNumbers_ = labels_ + total;
-    forEachSlab([this](Slab& slab) {
-      for (std::size_t r = 0; r < slab.parent.size(); ++r)
-        parent_[slab.base + r] = slab.base + slab.parent[r];
-      std::vector<std::size_t>().swap(slab.parent);
-    });
   }
 
   // The rows just past each slab face, joined with the rows before it.
   void joinAcrossFaces() {
-    const bool reachesOneSlab = grid_.numRows() / slabs_.size() >= neighborhood_.maxRowsBack;
-    joinFacesInRounds(slabs_.size(), reachesOneSlab, threads_, stop_,
-                      [this](std::size_t s) { joinFace(s); });
+    joinFaces(slabs_.size(), threads_, stop_, [this](std::size_t s) { joinFace(s); });
   }
 
   void joinFace(std::size_t s) {
@@ -250,34 +246,40 @@ class RunLabeller {
         while (slabs_[t].firstRow > targetRow) --t;
         const Slab& other = slabs_[t];
         joinRuns(slab, begin, rowEnd, other, other.rowBegin[targetRow - other.firstRow],
-                 other.rowBegin[targetRow - other.firstRow + 1], target, parent_, slab.base,
-                 other.base);
+                 other.rowBegin[targetRow - other.firstRow + 1], target,
+                 [&](std::size_t a, std::size_t b) {
+                   forest_->unite(slab.base + a, s, other.base + b, t);
+                 });
       }
     }
   }
 
   // numberComponents with the slabs at once: each slab finds the root of
-  // each of its runs (reading the forest, which nobody writes meanwhile)
-  // and numbers its own roots from 0; a prefix sum over the slabs' root
-  // counts gives each slab its first label, and a run's label is then its
-  // root's number plus the first label of the root's slab (writeSlab).
+  // each of its runs and numbers its own roots from 0; a prefix sum over the
+  // slabs' root counts gives each slab its first label, and a run's label
+  // is then its root's number plus the first label of the root's slab
+  // (writeSlab).
   std::size_t numberComponentsBySlab() {
     std::vector<std::size_t> rootCounts(slabs_.size(), 0);
     forEachSlab([this, &rootCounts](Slab& slab) {
-      std::size_t& count = rootCounts[static_cast<std::size_t>(&slab - slabs_.data())];
-      const std::size_t end = slab.base + slab.runs.size();
-      for (std::size_t x = slab.base; x < end; ++x) {
-        // parent <= x: within the slab its root is known already; only the
-        // few links across a face are followed to their end.
-        std::size_t root = parent_[x];
-        if (root == x) {
+      const std::size_t s = static_cast<std::size_t>(&slab - slabs_.data());
+      std::size_t& count = rootCounts[s];
+      const SlabForest::Part part{slab.base, slab.parent.data()};
+      for (std::size_t r = 0; r < slab.runs.size(); ++r) {
+        const std::size_t x = slab.base + r;
+        // Other slabs' finds may halve paths through this one meanwhile.
+        const std::size_t value = __atomic_load_n(&slab.parent[r], __ATOMIC_RELAXED);
+        if (value == r) {
           rootNumbers_[x] = count++;
-        } else if (root >= slab.base) {
-          root = labels_[root];
+          labels_[x] = x;
+        } else if ((value & SlabForest::kOverall) == 0) {
+          // parent < x in the slab: its root is known already.
+          labels_[x] = labels_[slab.base + value];
         } else {
-          while (parent_[root] != root) root = parent_[root];
+          // A link across a face, followed to its end.
+          const std::size_t p = SlabForest::overall(value, part);
+          labels_[x] = forest_->findRoot(p, forest_->partOf(p)).first;
         }
-        labels_[x] = root;
       }
     });
     firstLabels_.resize(slabs_.size());
@@ -352,16 +354,15 @@ class RunLabeller {
   std::vector<Slab> slabs_;
   StopCheck& stop_;
   unsigned threads_ = 1;
-  // Per run, its parent in the forest, and after label() its label: in the
-  // one slab's storage. With several slabs, in storage of their own, labels_
-  // holds each run's root instead, rootNumbers_ each root's number in its
-  // slab, and firstLabels_ each slab's first label.
-  std::size_t numRuns_ = 0;
-  std::size_t* parent_ = nullptr;
+  // After label(), per run its label: in the one slab's forest. With
+  // several slabs, their forest joined where it lies, and in storage of
+  // their own labels_ holds each run's root instead, rootNumbers_ each
+  // root's number in its slab, and firstLabels_ each slab's first label.
+  std::optional<SlabForest> forest_;
   std::size_t* labels_ = nullptr;
   std::size_t* rootNumbers_ = nullptr;
   std::vector<std::size_t> firstLabels_;
-  ReusedMemory forestStorage_;
+  ReusedMemory labelStorage_;
 };
 
 }  // namespace zvneighborhood::ops
