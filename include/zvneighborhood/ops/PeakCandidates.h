@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <vector>
 
 #include "zvneighborhood/ops/Cancellation.h"
@@ -35,6 +36,11 @@ struct PeakWindow {
   /// count for flatness: the caller's threshold, which it applies exactly
   /// to what remains.
   double floor = -std::numeric_limits<double>::infinity();
+  /// Whether the pixels equal to floor are left out too (the caller's
+  /// threshold is then strict and exact as a double for the image's type).
+  bool aboveFloorOnly = false;
+  /// Whether a pixel of value, as a double, passes the floor.
+  bool admits(double value) const { return aboveFloorOnly ? value > floor : value >= floor; }
   /// 0 for one worker per core.
   unsigned threads = 1;
 };
@@ -59,6 +65,26 @@ struct LabelPeakCandidates {
 ZVNEIGHBORHOOD_OPS_EXPORT std::vector<std::size_t> peakCandidates(
     const ConstImageView& image, const ConstImageView& maximum, const PeakWindow& window,
     const Cancellation& cancellation = {});
+
+/// peakCandidates' result for the window that is a box of boxSizes pixels
+/// (per dimension, size / 2 of them below the pixel, as scipy centres a
+/// footprint; window.offsets is not read), without the maximum: the image
+/// is cut into blocks that lie inside the window of each of their pixels
+/// (along each dimension the box's shorter reach plus one wide), so that
+/// only a pixel equal to its block's maximum can equal its window's; those
+/// the floor admits are checked against their face neighbours, then against
+/// the maxima of the blocks their window meets, reading a block's pixels
+/// only where its maximum exceeds the pixel and the window holds part of
+/// it. About two comparisons per pixel, whatever the box's size. Nothing
+/// (std::nullopt) where that cannot decide: an image holding NaN (the
+/// maximum filter's NaN is its own), or one where no pixel of the blocks
+/// the floor admits is seen below its window's maximum (the image may be
+/// flat, which needs every pixel's window); the caller then takes
+/// peakCandidates. Threads by slabs; the result does not depend on them.
+/// Memory: one value per block, and the indices.
+ZVNEIGHBORHOOD_OPS_EXPORT std::optional<std::vector<std::size_t>> boxPeakCandidates(
+    const ConstImageView& image, const std::vector<std::size_t>& boxSizes,
+    const PeakWindow& window, const Cancellation& cancellation = {});
 
 /// The candidates within labels (an integer or bool image of the image's size;
 /// 0 and below: no object), in one pass over all of them: a label's object

@@ -31,11 +31,12 @@ def _coordinates(indices, shape):
     return np.stack(np.unravel_index(indices, shape), axis=-1)
 
 
-def _floor(threshold):
-    """A bound below the threshold's, as a double: a value above the
-    threshold is at least it as doubles (rounding keeps order), and numpy's
-    comparison runs exactly on the rest."""
-    return float(threshold)
+def _floor(threshold, dtype):
+    """The library's floor for the threshold and whether it is strict: a
+    value above the threshold is at least it as doubles (rounding keeps
+    order), and above it where the type's values are doubles exactly (all
+    but 64-bit integers); numpy's comparison runs exactly on the rest."""
+    return float(threshold), not (dtype.kind in "iu" and dtype.itemsize == 8)
 
 
 def _window_offsets(footprint):
@@ -54,10 +55,17 @@ def _image_candidates(given, image, footprint, threshold, border_width, threads)
     if footprint.size == 1 or image.size == 1:
         mask = _exclude_border(given > threshold, border_width)
         return np.flatnonzero(mask)
+    hidden = np.ma.getmask(given)
+    if hidden is np.ma.nomask and _searchable_box(image, footprint):
+        # Without the maximum filter, unless the image holds NaN or may be
+        # flat.
+        indices = _core.box_peak_candidates(image, list(footprint.shape), list(border_width),
+                                            *_floor(threshold, image.dtype), threads)
+        if indices is not None:
+            return indices[image.ravel()[indices] > threshold]
     image_max = maximum_filter(image, footprint=footprint, mode="constant", threads=threads)
     indices = _core.peak_candidates(image, image_max, np.empty((0, image.ndim), np.int64),
-                                    list(border_width), _floor(threshold), threads)
-    hidden = np.ma.getmask(given)
+                                    list(border_width), *_floor(threshold, image.dtype), threads)
     if hidden is not np.ma.nomask and len(indices):
         # scikit-image compares a masked array as one: its masked pixels are
         # never peaks, and the others alone decide whether it is flat.
@@ -65,6 +73,15 @@ def _image_candidates(given, image, footprint, threshold, border_width, threads)
             return indices[:0]
         indices = indices[~hidden.ravel()[indices]]
     return indices[image.ravel()[indices] > threshold]
+
+
+def _searchable_box(image, footprint):
+    """Whether the window is a whole box over an image of a type the box
+    search takes; other windows and types go to the maximum filter, which
+    raises scipy's errors for what it cannot take."""
+    numeric = image.dtype.kind in "biu" or image.dtype in (np.float32, np.float64)
+    return (numeric and footprint.dtype.kind in "biuf" and footprint.ndim == image.ndim
+            and bool(footprint.all()))
 
 
 def _exclude_border(label, border_width):
@@ -178,7 +195,7 @@ def _label_peaks(image, footprint, threshold, border_width, labels, num_peaks,
         raise ValueError("All-zero footprint is not supported.")
     indices, labelled = _core.label_peak_candidates(
         image, native_contiguous(labels), _window_offsets(footprint), list(border_width),
-        footprint.size == 1, _floor(threshold), threads)
+        footprint.size == 1, *_floor(threshold, image.dtype), threads)
     intensities = image.ravel()[indices]
     above = intensities > threshold
     indices, intensities = indices[above], intensities[above]

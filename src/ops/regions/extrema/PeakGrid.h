@@ -24,6 +24,8 @@ class PeakGrid {
   PeakGrid(const char* operation, const ConstImageView& image, const char* what,
            const ConstImageView& companion, const ElementType* companionType,
            const PeakWindow& window);
+  // The same checks without a companion.
+  PeakGrid(const char* operation, const ConstImageView& image, const PeakWindow& window);
 
   std::size_t numDims() const { return sizes_.size(); }
   std::size_t numRows() const { return numRows_; }
@@ -55,7 +57,16 @@ class PeakGrid {
   // the window says) and returns what the slabs found, slab after slab.
   std::vector<std::size_t> collect(
       StopCheck& stop, double stepsPerPixel,
+      const std::function<void(std::size_t, std::size_t, std::vector<std::size_t>&)>& work) const {
+    return collect(numRows_, stepsPerPixel * static_cast<double>(numRows_ * rowLength()), stop,
+                   work);
+  }
+  // The same over numUnits units of work (rows of blocks, say) that cost
+  // steps in all.
+  std::vector<std::size_t> collect(
+      std::size_t numUnits, double steps, StopCheck& stop,
       const std::function<void(std::size_t, std::size_t, std::vector<std::size_t>&)>& work) const;
+  unsigned threads() const { return threads_; }
 
  private:
   std::vector<std::size_t> sizes_;
