@@ -99,8 +99,8 @@ ZVNEIGHBORHOOD_OPS_EXPORT std::optional<std::vector<std::size_t>> boxPeakCandida
 /// covers. An object of one pixel's box, and with everyPixel every pixel,
 /// is a candidate. The pixels of other labels inside a box are
 /// never candidates of that box's label. Threads by slabs; the result does
-/// not depend on them. Memory: 4 bytes per pixel and a bounding box per
-/// label.
+/// not depend on them. Memory: a bounding box per label, and 4 bytes per
+/// pixel unless the labels are of 32 bits and numbered densely.
 ZVNEIGHBORHOOD_OPS_EXPORT LabelPeakCandidates labelPeakCandidates(
     const ConstImageView& image, const ConstImageView& labels, const PeakWindow& window,
     const Cancellation& cancellation = {});

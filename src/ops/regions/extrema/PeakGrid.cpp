@@ -87,17 +87,17 @@ bool PeakGrid::placeRow(std::size_t row, std::int64_t* coordinates, bool& safe) 
     coordinates[d] = c;
     const auto border = static_cast<std::int64_t>(borders_[d]);
     inside = inside && c >= border && c < size - border;
-    safe = safe && c + lowest_[d] >= 0 && c + highest_[d] < size;
+    safe = safe && c + lowest_[d] >= interiorBegin(d) && c + highest_[d] < interiorEnd(d);
   }
   return inside;
 }
 
 bool PeakGrid::leadsInside(std::size_t k, const std::int64_t* coordinates, std::int64_t x) const {
   const std::int64_t* o = &offsets_[k * numDims()];
-  if (x + o[0] < 0 || x + o[0] >= static_cast<std::int64_t>(sizes_[0])) return false;
+  if (x + o[0] < interiorBegin(0) || x + o[0] >= interiorEnd(0)) return false;
   for (std::size_t d = 1; d < numDims(); ++d) {
     const std::int64_t c = coordinates[d] + o[d];
-    if (c < 0 || c >= static_cast<std::int64_t>(sizes_[d])) return false;
+    if (c < interiorBegin(d) || c >= interiorEnd(d)) return false;
   }
   return true;
 }
