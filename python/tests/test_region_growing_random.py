@@ -201,6 +201,22 @@ def test_regional_extrema_where_every_pixel_touches_the_edge(image):
                                               theirs(image, allow_borders=allow_borders))
 
 
+@pytest.mark.parametrize("dtype", [np.uint8, np.int16, np.float32, bool])
+def test_regional_extrema_framed_by_the_least_extreme_value(dtype):
+    # Columns of one value each under a footprint along the columns: each
+    # column a plateau, the one at the image's least extreme value (framed
+    # by it) none; 3 * 4096 pixels, folded by rows of 4096 into one where
+    # each pixel meets others of other columns.
+    values = np.array([3, 5, 1, 4, 1, 2] * 16) % (2 if dtype is bool else 6)
+    image = np.repeat(values[None, :], 128, axis=0).astype(dtype)
+    footprint = np.array([[0, 1, 0], [0, 1, 0], [0, 1, 0]], bool)
+    for ours, theirs in ((morphology.local_maxima, skimage.morphology.local_maxima),
+                         (morphology.local_minima, skimage.morphology.local_minima)):
+        for picture in [image, np.full_like(image, image.flat[0])]:
+            np.testing.assert_array_equal(ours(picture, footprint=footprint),
+                                          theirs(picture, footprint=footprint))
+
+
 def test_h_extrema_and_flood_equal_scikit_image(rng):
     for _ in range(200):
         image = random_case(rng, levels=5)

@@ -26,10 +26,12 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <type_traits>
 #include <vector>
 
 #include "src/ops/engine/StopCheck.h"
+#include "src/ops/local/RowKernels.h"
 #include "src/ops/regions/walk/NeighborWalker.h"
 #include "zvneighborhood/NeighborhoodProcessor.h"
 #include "zvneighborhood/ops/Extrema.h"
@@ -152,7 +154,7 @@ class RegionalExtrema {
         if (edge_ == ImageEdge::excluded) {
           extremum = !edges_.reachesOutside(x);
         } else if (alwaysOutside || walker_.reachesOutside(x)) {
-          if (!framed) frame = leastExtreme(), framed = true;
+          if (!framed) frame = leastExtremeOfNumbers(), framed = true;
           extremum = value != frame;
         }
         extremum = extremum && !walker_.forEachUntil(x, [&](std::size_t q) {
@@ -177,6 +179,29 @@ class RegionalExtrema {
   static constexpr unsigned char kExtremum = 2;
   static constexpr unsigned char kNone = 3;
   static constexpr unsigned char kQueued = 4;
+
+  // leastExtreme() of an image without NaN, by the library's vector
+  // extreme of rows: the image as rows of kRow pixels folded into one, then
+  // that row and the rest.
+  T leastExtremeOfNumbers() const {
+    constexpr std::size_t kRow = 4096;
+    const std::size_t rows = numPixels_ / kRow;
+    T least = image_[0];
+    if (rows > 0) {
+      std::vector<const T*> lines(rows);
+      for (std::size_t r = 0; r < rows; ++r) lines[r] = image_ + r * kRow;
+      const std::vector<std::ptrdiff_t> shifts(rows, 0);
+      // (an array rather than a vector: bool's vector packs bits)
+      const std::unique_ptr<T[]> folded(new T[kRow]);
+      extremeOfRows<T>(maxima ? Extreme::minimum : Extreme::maximum, lines.data(), shifts.data(),
+                       nullptr, rows, folded.get(), 0, kRow);
+      for (std::size_t x = 0; x < kRow; ++x)
+        least = beyond(least, folded[x]) ? folded[x] : least;
+    }
+    for (std::size_t p = rows * kRow; p < numPixels_; ++p)
+      least = beyond(least, image_[p]) ? image_[p] : least;
+    return least;
+  }
 
   // The value an allowed edge is framed with: the image's least extreme,
   // NaN when it holds one (numpy's minimum).
