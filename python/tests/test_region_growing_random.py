@@ -165,7 +165,7 @@ def test_regional_extrema_of_larger_images_and_any_footprint_are_scikit_images(r
         shape = tuple(int(s) for s in rng.integers(1, [300, 40, 14][ndim - 1], ndim))
         noise = scipy_ndimage.gaussian_filter(rng.standard_normal(shape), 1.5)
         image = np.rint(noise / (noise.std() + 1e-9) * rng.choice([1, 4]))
-        dtype = DTYPES[rng.integers(len(DTYPES))]
+        dtype = (DTYPES + [bool])[rng.integers(len(DTYPES) + 1)]
         if rng.random() < 0.1:
             image[...] = 2
         image = (image - image.min()).astype(dtype)

@@ -27,6 +27,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <type_traits>
 #include <vector>
 
@@ -284,17 +285,29 @@ class RegionalExtrema {
     options.cancellation = cancellation_;
     const ConstImageView view(image_, ElementTypeOf<T>::value, sizes_);
     const Footprint reach = Footprint(neighbors).reflected();
-    const Image extreme =
-        maxima ? greyDilation(view, reach, options) : greyErosion(view, reach, options);
-    const T* const values = extreme.data<T>();
+    // A byte image's extreme goes into the flags themselves, each then
+    // replaced by its comparison: no further image.
+    std::optional<Image> owned;
+    const T* values = reinterpret_cast<const T*>(flags_);
+    if constexpr (sizeof(T) == 1) {
+      const ImageView into(flags_, ElementTypeOf<T>::value, sizes_);
+      maxima ? greyDilation(view, into, reach, options) : greyErosion(view, into, reach, options);
+    } else {
+      owned = maxima ? greyDilation(view, reach, options) : greyErosion(view, reach, options);
+      values = owned->data<T>();
+    }
+    // Whole blocks of a fixed length, which the compiler vectorizes, then
+    // the rest.
     constexpr std::size_t kBlock = 256;
     unsigned char block[kBlock];
-    for (std::size_t start = 0; start < numPixels_; start += kBlock) {
-      const std::size_t n = std::min(kBlock, numPixels_ - start);
-      for (std::size_t x = 0; x < n; ++x)
+    std::size_t start = 0;
+    for (; start + kBlock <= numPixels_; start += kBlock) {
+      for (std::size_t x = 0; x < kBlock; ++x)
         block[x] = static_cast<unsigned char>(beyond(values[start + x], image_[start + x]));
-      std::copy(block, block + n, flags_ + start);
+      std::copy(block, block + kBlock, flags_ + start);
     }
+    for (; start < numPixels_; ++start)
+      flags_[start] = static_cast<unsigned char>(beyond(values[start], image_[start]));
     return false;
   }
 
