@@ -162,7 +162,9 @@ def test_regional_extrema_of_larger_images_and_any_footprint_are_scikit_images(r
     warnings.simplefilter("ignore")
     for _ in range(120):
         ndim = int(rng.integers(1, 4))
-        shape = tuple(int(s) for s in rng.integers(1, [300, 40, 14][ndim - 1], ndim))
+        # (rows of 66 pixels and more along the last axis: the vector pass
+        # over the survivors' neighbours takes 64 at a time)
+        shape = tuple(int(s) for s in rng.integers(1, [[300], [40, 130], [8, 8, 90]][ndim - 1]))
         noise = scipy_ndimage.gaussian_filter(rng.standard_normal(shape), 1.5)
         image = np.rint(noise / (noise.std() + 1e-9) * rng.choice([1, 4]))
         dtype = (DTYPES + [bool])[rng.integers(len(DTYPES) + 1)]
