@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "Bindings.h"
@@ -60,19 +61,28 @@ py::array_t<std::int64_t> peakCandidates(
   return asIndices(found);
 }
 
+// floor_rule(lowest, highest), given the C-order indices of a pixel of the
+// image's lowest value and of one of its highest, returns the floor and
+// whether it is strict: the threshold's rule stays the Python layer's.
 py::object boxPeakCandidates(const py::array& image, const std::vector<std::size_t>& boxShape,
-                             const std::vector<std::size_t>& borderWidths, double floor,
-                             bool aboveFloorOnly, unsigned threads) {
+                             const std::vector<std::size_t>& borderWidths,
+                             const py::function& floorRule, unsigned threads) {
   const ops::PeakWindow window =
       peakWindow(py::array_t<std::int64_t, py::array::c_style>(std::vector<py::ssize_t>{
                      0, static_cast<py::ssize_t>(borderWidths.size())}),
-                 borderWidths, floor, aboveFloorOnly, threads);
+                 borderWidths, 0.0, false, threads);
   const ops::ConstImageView source = constImageView(image);
   const std::vector<std::size_t> boxSizes(boxShape.rbegin(), boxShape.rend());
+  const auto rule = [&](std::size_t lowest, std::size_t highest, ops::PeakWindow& into) {
+    py::gil_scoped_acquire acquired;
+    const auto floor = floorRule(lowest, highest).cast<std::pair<double, bool>>();
+    into.floor = floor.first;
+    into.aboveFloorOnly = floor.second;
+  };
   std::optional<std::vector<std::size_t>> found;
   {
     py::gil_scoped_release released;
-    found = ops::boxPeakCandidates(source, boxSizes, window, pythonSignals());
+    found = ops::boxPeakCandidates(source, boxSizes, window, pythonSignals(), rule);
   }
   if (!found) return py::none();
   return asIndices(*found);
@@ -104,10 +114,10 @@ void registerPeaks(py::module_& module) {
              "C-order indices of the pixels equal to maximum inside the borders, none below "
              "floor.");
   module.def("box_peak_candidates", &boxPeakCandidates, py::arg("image"), py::arg("box_shape"),
-             py::arg("border_widths"), py::arg("floor"), py::arg("above_floor_only"),
-             py::arg("threads"),
+             py::arg("border_widths"), py::arg("floor_rule"), py::arg("threads"),
              "peak_candidates' indices for the box window of box_shape, without its maximum "
-             "filter; None where the image holds NaN or may be flat.");
+             "filter, the floor from floor_rule(lowest, highest); None where the image holds "
+             "NaN or may be flat.");
   module.def("label_peak_candidates", &labelPeakCandidates, py::arg("image"), py::arg("labels"),
              py::arg("offsets"), py::arg("border_widths"), py::arg("every_pixel"),
              py::arg("floor"), py::arg("above_floor_only"), py::arg("threads"),

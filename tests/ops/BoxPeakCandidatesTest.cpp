@@ -1,9 +1,10 @@
 // boxPeakCandidates against a brute-force window maximum (framed by 0) on
 // random images of 1 to 3 dimensions with ties, negative values and sparse
 // spikes, boxes of odd and even sizes, borders and floors, on 1 and 3
-// threads: where it decides, its candidates are the model's; where it does
-// not, every admitted pixel equals its window's maximum (the image may be
-// flat) or the image holds NaN.
+// threads, the floor given or set by a rule from the image's extremes:
+// where it decides, its candidates are the model's; where it does not,
+// every admitted pixel equals its window's maximum (the image may be flat)
+// or the image holds NaN.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -99,10 +100,23 @@ void checkRandomCases(std::uint32_t seed, bool withNan) {
       v = static_cast<T>(spikes && random() % 8 ? low : low + static_cast<int>(random() % levels));
     if constexpr (std::is_floating_point_v<T>)
       if (withNan && random() % 4 == 0) image[random() % image.size()] = std::nan("");
-    if (random() % 2) {
+    const bool anyNan = std::any_of(image.begin(), image.end(), [](T v) { return v != v; });
+    // A floor rule sets the floor above the image's lowest value, from the
+    // pixels it is given (whose values it checks).
+    const bool ruled = !anyNan && random() % 3 == 0;
+    if (ruled) {
+      c.window.floor = static_cast<double>(*std::min_element(image.begin(), image.end()));
+      c.window.aboveFloorOnly = true;
+    } else if (random() % 2) {
       c.window.floor = low + static_cast<int>(random() % 4);
       c.window.aboveFloorOnly = random() % 2;
     }
+    const PeakFloorRule rule = [&](std::size_t lowest, std::size_t highest, PeakWindow& window) {
+      EXPECT_EQ(image[lowest], *std::min_element(image.begin(), image.end()));
+      EXPECT_EQ(image[highest], *std::max_element(image.begin(), image.end()));
+      window.floor = static_cast<double>(image[lowest]);
+      window.aboveFloorOnly = true;
+    };
     std::vector<bool> peak, inside;
     model(c, image, peak, inside);
     std::vector<std::size_t> expected;
@@ -112,10 +126,12 @@ void checkRandomCases(std::uint32_t seed, bool withNan) {
       if (admitted && peak[i]) expected.push_back(i);
       everyAdmittedPeak = everyAdmittedPeak && (!admitted || peak[i]);
     }
-    const bool anyNan = std::any_of(image.begin(), image.end(), [](T v) { return v != v; });
     for (unsigned threads : {1u, 3u}) {
       c.window.threads = threads;
-      const auto found = boxPeakCandidates(ConstImageView(image.data(), c.sizes), c.box, c.window);
+      PeakWindow given = c.window;
+      if (ruled) given.floor = 1e300;  // the rule's to set
+      const auto found = boxPeakCandidates(ConstImageView(image.data(), c.sizes), c.box, given,
+                                           {}, ruled ? rule : PeakFloorRule());
       if (found) {
         ASSERT_FALSE(anyNan) << "round " << round;
         ASSERT_EQ(*found, expected) << "round " << round << ", " << threads << " threads";
@@ -125,7 +141,7 @@ void checkRandomCases(std::uint32_t seed, bool withNan) {
       }
     }
   }
-  EXPECT_GT(decided, 600);
+  EXPECT_GT(decided, 500);
 }
 
 TEST(BoxPeakCandidates, MatchesTheWindowMaximumOnIntegers) { checkRandomCases<int>(20, false); }

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <vector>
@@ -81,10 +82,17 @@ ZVNEIGHBORHOOD_OPS_EXPORT std::vector<std::size_t> peakCandidates(
 /// the floor admits is seen below its window's maximum (the image may be
 /// flat, which needs every pixel's window); the caller then takes
 /// peakCandidates. Threads by slabs; the result does not depend on them.
-/// Memory: one value per block, and the indices.
+/// A floorRule, when given, sets the floor between the passes (on the
+/// calling thread, not for an image holding NaN) from a pixel of the
+/// image's lowest value and one of its highest, which spares its caller a
+/// pass for a threshold relative to them. Memory: one value per block, and
+/// the indices.
+using PeakFloorRule =
+    std::function<void(std::size_t lowestPixel, std::size_t highestPixel, PeakWindow& window)>;
 ZVNEIGHBORHOOD_OPS_EXPORT std::optional<std::vector<std::size_t>> boxPeakCandidates(
     const ConstImageView& image, const std::vector<std::size_t>& boxSizes,
-    const PeakWindow& window, const Cancellation& cancellation = {});
+    const PeakWindow& window, const Cancellation& cancellation = {},
+    const PeakFloorRule& floorRule = {});
 
 /// The candidates within labels (an integer or bool image of the image's size;
 /// 0 and below: no object), in one pass over all of them: a label's object

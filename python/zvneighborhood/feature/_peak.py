@@ -56,13 +56,6 @@ def _image_candidates(given, image, footprint, threshold, border_width, threads)
         mask = _exclude_border(given > threshold, border_width)
         return np.flatnonzero(mask)
     hidden = np.ma.getmask(given)
-    if hidden is np.ma.nomask and _searchable_box(image, footprint):
-        # Without the maximum filter, unless the image holds NaN or may be
-        # flat.
-        indices = _core.box_peak_candidates(image, list(footprint.shape), list(border_width),
-                                            *_floor(threshold, image.dtype), threads)
-        if indices is not None:
-            return indices[image.ravel()[indices] > threshold]
     image_max = maximum_filter(image, footprint=footprint, mode="constant", threads=threads)
     indices = _core.peak_candidates(image, image_max, np.empty((0, image.ndim), np.int64),
                                     list(border_width), *_floor(threshold, image.dtype), threads)
@@ -76,12 +69,35 @@ def _image_candidates(given, image, footprint, threshold, border_width, threads)
 
 
 def _searchable_box(image, footprint):
-    """Whether the window is a whole box over an image of a type the box
-    search takes; other windows and types go to the maximum filter, which
-    raises scipy's errors for what it cannot take."""
-    numeric = image.dtype.kind in "biu" or image.dtype in (np.float32, np.float64)
-    return (numeric and footprint.dtype.kind in "biuf" and footprint.ndim == image.ndim
-            and bool(footprint.all()))
+    """Whether the block search takes the whole image's peaks: a window
+    that is a whole box over an unmasked image of more than one pixel, of a
+    type the search takes; other windows and types go to the maximum
+    filter, which raises scipy's errors for what it cannot take."""
+    if np.ma.getmask(image) is not np.ma.nomask or np.ndim(image) == 0 or np.size(image) < 2:
+        return False
+    dtype = np.asarray(image).dtype
+    numeric = dtype.kind in "biu" or dtype in (np.float32, np.float64)
+    return (numeric and footprint.size > 1 and footprint.dtype.kind in "biuf"
+            and footprint.ndim == np.ndim(image) and bool(footprint.all()))
+
+
+def _box_candidates(image, footprint, threshold_abs, threshold_rel, border_width, threads):
+    """The C-order indices of the peaks above the threshold by the block
+    search, None where it cannot decide; the threshold's minimum and maximum
+    are those of pixels the search's first pass finds."""
+    chosen = []
+
+    def floor_rule(lowest, highest):
+        values = image.ravel()
+        chosen.append(_threshold(image, threshold_abs, threshold_rel, values[lowest],
+                                 values[highest]))
+        return _floor(chosen[0], image.dtype)
+
+    indices = _core.box_peak_candidates(image, list(footprint.shape), list(border_width),
+                                        floor_rule, threads)
+    if indices is None:
+        return None
+    return indices[image.ravel()[indices] > chosen[0]]
 
 
 def _exclude_border(label, border_width):
@@ -93,10 +109,15 @@ def _exclude_border(label, border_width):
     return label
 
 
-def _threshold(image, threshold_abs, threshold_rel):
-    threshold = threshold_abs if threshold_abs is not None else image.min()
+def _threshold(image, threshold_abs, threshold_rel, lowest=None, highest=None):
+    """scikit-image's threshold; lowest and highest, where given, are the
+    image's minimum and maximum."""
+    if threshold_abs is not None:
+        threshold = threshold_abs
+    else:
+        threshold = image.min() if lowest is None else lowest
     if threshold_rel is not None:
-        threshold = max(threshold, threshold_rel * image.max())
+        threshold = max(threshold, threshold_rel * (image.max() if highest is None else highest))
     return threshold
 
 
@@ -164,15 +185,25 @@ def _peaks(image, min_distance, threshold_abs, threshold_rel, exclude_border, nu
     border_width = _border_width(image, min_distance, exclude_border)
     # The peak mask's memory first: an image past memory fails here.
     np.empty(np.shape(image), bool)
-    threshold = _threshold(image, threshold_abs, threshold_rel)
     if footprint is None:
         footprint = np.ones((2 * min_distance + 1,) * image.ndim, dtype=bool)
     else:
         footprint = np.asarray(footprint)
+    # The block search takes the threshold's extremes in its first pass.
+    searched = labels is None and _searchable_box(image, footprint)
+    threshold = None if searched else _threshold(image, threshold_abs, threshold_rel)
     # (ascontiguousarray makes a 0-d image 1-d)
     given, image = image, native_contiguous(np.asarray(image))
     if labels is None:
-        indices = _image_candidates(given, image, footprint, threshold, border_width, threads)
+        indices = None
+        if searched:
+            indices = _box_candidates(image, footprint, threshold_abs, threshold_rel,
+                                      border_width, threads)
+        if indices is None:
+            if threshold is None:
+                threshold = _threshold(given, threshold_abs, threshold_rel)
+            indices = _image_candidates(given, image, footprint, threshold, border_width,
+                                        threads)
         return _strongest(_coordinates(indices, image.shape), image.ravel()[indices], num_peaks,
                           min_distance, p_norm)
     return _label_peaks(image, footprint, threshold, border_width, labels, num_peaks,

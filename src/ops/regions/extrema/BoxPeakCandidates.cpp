@@ -10,6 +10,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <type_traits>
 #include <vector>
 
@@ -63,9 +64,11 @@ bool forEachPoint(std::size_t first, std::size_t numDims, const std::size_t* low
 template <class T>
 class BoxPeaks {
  public:
+  // lowest: whether measure also takes each row of blocks' lowest value,
+  // for extremePixels.
   BoxPeaks(const T* pixels, const PeakGrid& grid, const std::vector<std::size_t>& boxSizes,
-           const PeakWindow& window)
-      : pixels_(pixels), grid_(grid), window_(window), n_(grid.numDims()) {
+           const PeakWindow& window, bool lowest)
+      : pixels_(pixels), grid_(grid), window_(window), n_(grid.numDims()), lowest_(lowest) {
     std::size_t pixelStride = 1, blockStride = 1;
     for (std::size_t d = 0; d < n_; ++d) {
       const std::size_t size = grid.sizes()[d];
@@ -81,6 +84,7 @@ class BoxPeaks {
       if (d > 0) numBlockRows_ *= count_[d];
     }
     maxima_.reset(new T[blockStride]);
+    if (lowest_) rowLowest_.reset(new T[numBlockRows_]);
   }
 
   std::size_t numBlockRows() const { return numBlockRows_; }
@@ -91,8 +95,8 @@ class BoxPeaks {
   void measure(std::size_t firstRow, std::size_t endRow, bool& nan, StopCheck& stop) {
     const bool owner = stop.inOwnerThread();
     const std::size_t length = grid_.rowLength();
-    // (an array rather than a vector: bool's vector packs bits)
-    const std::unique_ptr<T[]> high(new T[length]);
+    // (arrays rather than vectors: bool's vector packs bits)
+    const std::unique_ptr<T[]> high(new T[length]), low(new T[lowest_ ? length : 0]);
     std::vector<const T*> lines;
     std::vector<std::ptrdiff_t> shifts;
     std::size_t begin[kMaxDims], end[kMaxDims], at[kMaxDims];
@@ -107,6 +111,13 @@ class BoxPeaks {
       shifts.assign(lines.size(), 0);
       extremeOfRows<T>(Extreme::maximum, lines.data(), shifts.data(), nullptr, lines.size(),
                        high.get(), 0, length);
+      if (lowest_) {
+        extremeOfRows<T>(Extreme::minimum, lines.data(), shifts.data(), nullptr, lines.size(),
+                         low.get(), 0, length);
+        T least = low[0];
+        for (std::size_t x = 0; x < length; ++x) least = low[x] < least ? low[x] : least;
+        rowLowest_[row] = least;
+      }
       T* const maxima = maxima_.get() + row * count_[0];
       bool anyNan = false;
       for (std::size_t block = 0; block < count_[0]; ++block) {
@@ -165,7 +176,35 @@ class BoxPeaks {
     }
   }
 
+  // The linear indices of a pixel of the image's lowest value and of one of
+  // its highest (after measure with lowest, without NaN).
+  std::pair<std::size_t, std::size_t> extremePixels() const {
+    std::size_t lowRow = 0, highBlock = 0;
+    for (std::size_t row = 1; row < numBlockRows_; ++row)
+      if (rowLowest_[row] < rowLowest_[lowRow]) lowRow = row;
+    for (std::size_t block = 1; block < numBlockRows_ * count_[0]; ++block)
+      if (maxima_[highBlock] < maxima_[block]) highBlock = block;
+    return {pixelOf(lowRow, rowLowest_[lowRow]),
+            pixelOf(highBlock / count_[0], maxima_[highBlock])};
+  }
+
  private:
+  // The first pixel of value in row of blocks, which holds one.
+  std::size_t pixelOf(std::size_t row, T value) const {
+    std::size_t begin[kMaxDims], end[kMaxDims], at[kMaxDims];
+    blockRowRange(row, begin, end);
+    std::size_t found = 0;
+    forEachPoint(1, n_, begin, end, pixelStride_, at, [&](std::size_t start, const std::size_t*) {
+      for (std::size_t x = 0; x < grid_.rowLength(); ++x)
+        if (pixels_[start + x] == value) {
+          found = start + x;
+          return true;
+        }
+      return false;
+    });
+    return found;
+  }
+
   // The pixel ranges, along dimensions 1 and up, of row of blocks.
   void blockRowRange(std::size_t row, std::size_t* begin, std::size_t* end) const {
     for (std::size_t d = 1; d < n_; ++d) {
@@ -246,15 +285,19 @@ class BoxPeaks {
               count_[kMaxDims] = {}, pixelStride_[kMaxDims] = {}, blockStride_[kMaxDims] = {};
   std::size_t numBlockRows_ = 1;
   std::unique_ptr<T[]> maxima_;  // per block, column-major over the blocks
+  bool lowest_;
+  std::unique_ptr<T[]> rowLowest_;  // per row of blocks, with lowest_
 };
 
 }  // namespace
 
 std::optional<std::vector<std::size_t>> boxPeakCandidates(const ConstImageView& image,
                                                           const std::vector<std::size_t>& boxSizes,
-                                                          const PeakWindow& window,
-                                                          const Cancellation& cancellation) {
+                                                          const PeakWindow& given,
+                                                          const Cancellation& cancellation,
+                                                          const PeakFloorRule& floorRule) {
   const char* const operation = "boxPeakCandidates";
+  PeakWindow window = given;
   const PeakGrid grid(operation, image, window);
   if (grid.numDims() > kMaxDims)
     throw std::invalid_argument(std::string(operation) + ": at most 32 dimensions");
@@ -267,7 +310,8 @@ std::optional<std::vector<std::size_t>> boxPeakCandidates(const ConstImageView& 
   std::optional<std::vector<std::size_t>> result;
   dispatchElementType(image.type(), [&](auto element) {
     using T = decltype(element);
-    BoxPeaks<T> peaks(static_cast<const T*>(image.data()), grid, boxSizes, window);
+    const bool lowest = static_cast<bool>(floorRule);
+    BoxPeaks<T> peaks(static_cast<const T*>(image.data()), grid, boxSizes, window, lowest);
     std::atomic<bool> nan{false}, uneven{false};
     const auto pixels = static_cast<double>(image.numPixels());
     runSlabs(peaks.numBlockRows(), grid.threads(), pixels, stop,
@@ -277,6 +321,10 @@ std::optional<std::vector<std::size_t>> boxPeakCandidates(const ConstImageView& 
                if (anyNan) nan.store(true);
              });
     if (nan.load()) return;
+    if (lowest) {
+      const auto [low, high] = peaks.extremePixels();
+      floorRule(low, high, window);
+    }
     std::vector<std::size_t> found =
         grid.collect(peaks.numBlockRows(), pixels, stop,
                      [&](std::size_t firstRow, std::size_t endRow, std::vector<std::size_t>& out) {
