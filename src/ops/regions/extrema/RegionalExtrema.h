@@ -33,6 +33,7 @@
 
 #include "src/ops/engine/StopCheck.h"
 #include "src/ops/local/RowKernels.h"
+#include "src/ops/regions/extrema/SurvivorMarks.h"
 #include "src/ops/regions/walk/NeighborWalker.h"
 #include "zvneighborhood/NeighborhoodProcessor.h"
 #include "zvneighborhood/ops/Extrema.h"
@@ -136,7 +137,8 @@ class RegionalExtrema {
                             sizes_[k];
     // A vector pass pays where the survivors are many next to the pixels
     // (about one in 32 for 8 neighbours, one in 10 for 26).
-    if (countZeros() * 256 >= numPixels_ * offsets_.size()) spoilSurvivorsBesideSpoiled();
+    if (countZeroFlags(flags, numPixels_) * 256 >= numPixels_ * offsets_.size())
+      markSurvivorsBesideSpoiled(image_, flags, sizes_, offsets_, kNone, stop_);
     std::vector<std::size_t> plateau;
     bool framed = false;
     T frame{};
@@ -177,72 +179,6 @@ class RegionalExtrema {
     for (; start + kBlock <= numPixels_; start += kBlock)
       for (std::size_t x = start; x < start + kBlock; ++x) flags[x] = flags[x] == kExtremum;
     for (std::size_t x = start; x < numPixels_; ++x) flags[x] = flags[x] == kExtremum;
-  }
-
-  std::size_t countZeros() const {
-    constexpr std::size_t kBlock = 64;
-    std::size_t zeros = 0, start = 0;
-    for (; start + kBlock <= numPixels_; start += kBlock) {
-      unsigned block = 0;
-      for (std::size_t x = start; x < start + kBlock; ++x) block += flags_[x] == 0;
-      zeros += block;
-    }
-    for (; start < numPixels_; ++start) zeros += flags_[start] == 0;
-    return zeros;
-  }
-
-  // Marks kNone each survivor with an equal neighbour that has a neighbour
-  // beyond it (its plateau is none), in one pass of fixed blocks the
-  // compiler vectorizes over the pixels whose neighbours all lie inside: the
-  // floods would each stop at such a neighbour, one survivor at a time.
-  void spoilSurvivorsBesideSpoiled() {
-    const std::size_t n = sizes_.size();
-    std::vector<std::size_t> reach(n, 0);
-    std::vector<std::ptrdiff_t> steps;
-    for (const Neighborhood::Offsets& offset : offsets_) {
-      std::ptrdiff_t step = 0, stride = 1;
-      for (std::size_t k = 0; k < n; ++k) {
-        reach[k] = std::max(reach[k], static_cast<std::size_t>(offset[k] < 0 ? -offset[k] : offset[k]));
-        step += static_cast<std::ptrdiff_t>(offset[k]) * stride;
-        stride *= static_cast<std::ptrdiff_t>(sizes_[k]);
-      }
-      steps.push_back(step);
-    }
-    for (std::size_t k = 0; k < n; ++k)
-      if (2 * reach[k] >= sizes_[k]) return;
-    constexpr std::size_t kBlock = 64;
-    const std::size_t length = sizes_[0];
-    const std::size_t begin = reach[0], end = length - reach[0];
-    if (end - begin < kBlock) return;
-    const auto spoilBlock = [&](std::size_t first) {
-      const T* const values = image_ + first;
-      unsigned char* const flags = flags_ + first;
-      unsigned char spoiled[kBlock] = {};
-      for (const std::ptrdiff_t step : steps)
-        for (std::size_t i = 0; i < kBlock; ++i) {
-          const auto q = static_cast<std::ptrdiff_t>(i) + step;
-          spoiled[i] |= static_cast<unsigned char>((values[q] == values[i]) & (flags[q] == 1));
-        }
-      for (std::size_t i = 0; i < kBlock; ++i)
-        flags[i] = (spoiled[i] & (flags[i] == 0)) ? kNone : flags[i];
-    };
-    std::vector<std::size_t> at(n, 0);
-    for (std::size_t first = 0; first < numPixels_; first += length) {
-      bool interior = true;
-      for (std::size_t k = 1; k < n; ++k)
-        interior = interior && at[k] >= reach[k] && at[k] + reach[k] < sizes_[k];
-      if (interior) {
-        stop_.checkpoint(length * steps.size() / kBlock + 1);
-        std::size_t x = begin;
-        for (; x + kBlock <= end; x += kBlock) spoilBlock(first + x);
-        // The last block overlaps the one before: its pixels come out the same.
-        if (x < end) spoilBlock(first + end - kBlock);
-      }
-      for (std::size_t k = 1; k < n; ++k) {
-        if (++at[k] < sizes_[k]) break;
-        at[k] = 0;
-      }
-    }
   }
 
   // The flood's marks in the flags, beside 1 (a neighbour beyond).
