@@ -68,8 +68,9 @@ void markSurvivorsBesideSpoiled(const T* image, unsigned char* flags,
         const auto q = static_cast<std::ptrdiff_t>(i) + step;
         beside[i] |= static_cast<unsigned char>((values[q] == values[i]) & (marks[q] == 1));
       }
+    // (arithmetic rather than a choice, which the compiler leaves scalar)
     for (std::size_t i = 0; i < kBlock; ++i)
-      marks[i] = (beside[i] & (marks[i] == 0)) ? spoiled : marks[i];
+      marks[i] = static_cast<unsigned char>(marks[i] | ((beside[i] & (marks[i] == 0)) * spoiled));
   };
   std::vector<std::size_t> at(n, 0);
   for (std::size_t first = 0; first < numPixels; first += length) {
