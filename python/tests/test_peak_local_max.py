@@ -134,6 +134,61 @@ def test_larger_volumes_are_scikit_images_on_any_thread_count(rng, case):
                                       expected, err_msg=case)
 
 
+def smooth_image(rng, shape, dtype):
+    """Smoothed noise, quantized so that plateaus and ties are common, with
+    a negative part, spikes, a flat area or -inf at random; and the shift
+    added to a 64-bit integer image to take its values past 2**53 (0 for
+    the others)."""
+    from scipy import ndimage
+    image = ndimage.gaussian_filter(rng.standard_normal(shape), float(rng.choice([0.5, 1, 2])))
+    image = np.rint(image / image.std() * rng.choice([2, 20]))
+    kind = rng.integers(5)
+    if kind == 0:
+        image[rng.random(shape) < 0.02] += 50
+    elif kind == 1:
+        image[tuple(slice(0, s // 2) for s in shape)] = image.max()
+    shifted = kind == 2 and np.dtype(dtype).kind in "iu" and np.dtype(dtype).itemsize == 8
+    if np.dtype(dtype).kind == "u" or shifted:
+        image -= image.min() - 1
+    image = image.astype(dtype)
+    if kind == 3 and np.dtype(dtype).kind == "f":
+        image.flat[rng.integers(image.size)] = -np.inf
+    return image, 2**60 if shifted else 0
+
+
+def test_peaks_of_larger_images_without_labels_are_scikit_images(rng):
+    # Boxes wider than the random cases' (the block search), every element
+    # type, thresholds at, below and above the values, any border. Values
+    # past 2**53 are compared as the same image below them: scipy's maximum
+    # filter, which scikit-image takes, rounds them to doubles (and so finds
+    # peaks where there are none), ours is exact.
+    for _ in range(150):
+        ndim = int(rng.integers(1, 4))
+        shape = tuple(int(s) for s in rng.integers(5, [400, 60, 20][ndim - 1], ndim))
+        dtype = DTYPES[rng.integers(len(DTYPES))]
+        image, shift = smooth_image(rng, shape, dtype)
+        kwargs = {"min_distance": int(rng.integers(1, 8)),
+                  "exclude_border": [True, False, int(rng.integers(0, 4))][rng.integers(3)]}
+        if rng.random() < 0.3:
+            footprint = np.ones(tuple(int(s) for s in rng.integers(1, 6, ndim)), bool)
+            kwargs["footprint"] = footprint
+        if rng.random() < 0.4:
+            kwargs["threshold_abs"] = image.flat[rng.integers(image.size)]
+        if rng.random() < 0.3 and not shift:
+            kwargs["threshold_rel"] = float(rng.choice([0.1, 0.5]))
+        if rng.random() < 0.2:
+            kwargs["num_peaks"] = int(rng.integers(1, 10))
+        expected = peaks(skimage.feature, image, kwargs)
+        if shift:
+            image = image + dtype(shift)
+            if "threshold_abs" in kwargs:
+                kwargs["threshold_abs"] = kwargs["threshold_abs"] + dtype(shift)
+        for threads in [1, 3]:
+            np.testing.assert_array_equal(
+                peaks(feature, image, dict(kwargs, threads=threads)), expected,
+                err_msg=reproducer("feature", "peak_local_max", image, kwargs))
+
+
 @pytest.mark.parametrize("labels, error", [
     (np.zeros((4, 5), np.float64), TypeError),
     (np.zeros((4, 5), np.uint64), TypeError),

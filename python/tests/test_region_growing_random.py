@@ -179,6 +179,70 @@ def test_regional_extrema_equal_the_definition_and_scikit_image(allow_borders, r
                                           maxima, allow_borders), err_msg=case)
 
 
+def test_regional_extrema_of_larger_images_and_any_footprint_are_scikit_images(rng):
+    # Smoothed noise of few levels (plateaus beside slopes), symmetric 3**ndim
+    # footprints, sizes of 1 along some dimensions (where every pixel lies on
+    # the edge), constant images, NaN.
+    warnings.simplefilter("ignore")
+    for _ in range(120):
+        ndim = int(rng.integers(1, 4))
+        # (rows of 66 pixels and more along the last axis: the vector pass
+        # over the survivors' neighbours takes 64 at a time)
+        shape = tuple(int(s) for s in rng.integers(1, [[300], [40, 130], [8, 8, 90]][ndim - 1]))
+        noise = scipy_ndimage.gaussian_filter(rng.standard_normal(shape), 1.5)
+        image = np.rint(noise / (noise.std() + 1e-9) * rng.choice([1, 4]))
+        dtype = (DTYPES + [bool])[rng.integers(len(DTYPES) + 1)]
+        if rng.random() < 0.1:
+            image[...] = 2
+        image = (image - image.min()).astype(dtype)
+        if dtype in (np.float32, np.float64) and rng.random() < 0.2:
+            image.flat[rng.integers(image.size)] = np.nan
+        kwargs = {"allow_borders": bool(rng.random() < 0.6)}
+        if rng.random() < 0.5:
+            # (symmetric: under a footprint that is not, scikit-image's
+            # plateaus depend on where its flood starts)
+            footprint = rng.random((3,) * ndim) < 0.6
+            footprint |= footprint[(slice(None, None, -1),) * ndim]
+            footprint[(1,) * ndim] = True
+            kwargs["footprint"] = footprint
+        else:
+            kwargs["connectivity"] = int(rng.integers(1, ndim + 1))
+        for ours, theirs in ((morphology.local_maxima, skimage.morphology.local_maxima),
+                             (morphology.local_minima, skimage.morphology.local_minima)):
+            np.testing.assert_array_equal(
+                ours(image, **kwargs), theirs(image, **kwargs),
+                err_msg=reproducer("morphology", ours.__name__, image, kwargs))
+
+
+@pytest.mark.parametrize("image", [[[5]], [[5, 5, 5]], [[5], [7], [5]], [[2, 2], [2, 2]],
+                                   [[[1, 3, 1]]]])
+def test_regional_extrema_where_every_pixel_touches_the_edge(image):
+    image = np.array(image, np.uint8)
+    for allow_borders in [True, False]:
+        for ours, theirs in ((morphology.local_maxima, skimage.morphology.local_maxima),
+                             (morphology.local_minima, skimage.morphology.local_minima)):
+            with warnings.catch_warnings():
+                warnings.simplefilter("ignore")
+                np.testing.assert_array_equal(ours(image, allow_borders=allow_borders),
+                                              theirs(image, allow_borders=allow_borders))
+
+
+@pytest.mark.parametrize("dtype", [np.uint8, np.int16, np.float32, bool])
+def test_regional_extrema_framed_by_the_least_extreme_value(dtype):
+    # Columns of one value each under a footprint along the columns: each
+    # column a plateau, the one at the image's least extreme value (framed
+    # by it) none; 3 * 4096 pixels, folded by rows of 4096 into one where
+    # each pixel meets others of other columns.
+    values = np.array([3, 5, 1, 4, 1, 2] * 16) % (2 if dtype is bool else 6)
+    image = np.repeat(values[None, :], 128, axis=0).astype(dtype)
+    footprint = np.array([[0, 1, 0], [0, 1, 0], [0, 1, 0]], bool)
+    for ours, theirs in ((morphology.local_maxima, skimage.morphology.local_maxima),
+                         (morphology.local_minima, skimage.morphology.local_minima)):
+        for picture in [image, np.full_like(image, image.flat[0])]:
+            np.testing.assert_array_equal(ours(picture, footprint=footprint),
+                                          theirs(picture, footprint=footprint))
+
+
 def test_h_extrema_and_flood_equal_scikit_image(rng):
     for _ in range(200):
         image = random_case(rng, levels=5)

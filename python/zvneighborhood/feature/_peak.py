@@ -31,11 +31,12 @@ def _coordinates(indices, shape):
     return np.stack(np.unravel_index(indices, shape), axis=-1)
 
 
-def _floor(threshold):
-    """A bound below the threshold's, as a double: a value above the
-    threshold is at least it as doubles (rounding keeps order), and numpy's
-    comparison runs exactly on the rest."""
-    return float(threshold)
+def _floor(threshold, dtype):
+    """The library's floor for the threshold and whether it is strict: a
+    value above the threshold is at least it as doubles (rounding keeps
+    order), and above it where the type's values are doubles exactly (all
+    but 64-bit integers); numpy's comparison runs exactly on the rest."""
+    return float(threshold), not (dtype.kind in "iu" and dtype.itemsize == 8)
 
 
 def _window_offsets(footprint):
@@ -54,10 +55,10 @@ def _image_candidates(given, image, footprint, threshold, border_width, threads)
     if footprint.size == 1 or image.size == 1:
         mask = _exclude_border(given > threshold, border_width)
         return np.flatnonzero(mask)
+    hidden = np.ma.getmask(given)
     image_max = maximum_filter(image, footprint=footprint, mode="constant", threads=threads)
     indices = _core.peak_candidates(image, image_max, np.empty((0, image.ndim), np.int64),
-                                    list(border_width), _floor(threshold), threads)
-    hidden = np.ma.getmask(given)
+                                    list(border_width), *_floor(threshold, image.dtype), threads)
     if hidden is not np.ma.nomask and len(indices):
         # scikit-image compares a masked array as one: its masked pixels are
         # never peaks, and the others alone decide whether it is flat.
@@ -65,6 +66,38 @@ def _image_candidates(given, image, footprint, threshold, border_width, threads)
             return indices[:0]
         indices = indices[~hidden.ravel()[indices]]
     return indices[image.ravel()[indices] > threshold]
+
+
+def _searchable_box(image, footprint):
+    """Whether the block search takes the whole image's peaks: a window
+    that is a whole box over an unmasked image of more than one pixel, of a
+    type the search takes; other windows and types go to the maximum
+    filter, which raises scipy's errors for what it cannot take."""
+    if np.ma.getmask(image) is not np.ma.nomask or np.ndim(image) == 0 or np.size(image) < 2:
+        return False
+    dtype = np.asarray(image).dtype
+    numeric = dtype.kind in "biu" or dtype in (np.float32, np.float64)
+    return (numeric and footprint.size > 1 and footprint.dtype.kind in "biuf"
+            and footprint.ndim == np.ndim(image) and bool(footprint.all()))
+
+
+def _box_candidates(image, footprint, threshold_abs, threshold_rel, border_width, threads):
+    """The C-order indices of the peaks above the threshold by the block
+    search, None where it cannot decide; the threshold's minimum and maximum
+    are those of pixels the search's first pass finds."""
+    chosen = []
+
+    def floor_rule(lowest, highest):
+        values = image.ravel()
+        chosen.append(_threshold(image, threshold_abs, threshold_rel, values[lowest],
+                                 values[highest]))
+        return _floor(chosen[0], image.dtype)
+
+    indices = _core.box_peak_candidates(image, list(footprint.shape), list(border_width),
+                                        floor_rule, threads)
+    if indices is None:
+        return None
+    return indices[image.ravel()[indices] > chosen[0]]
 
 
 def _exclude_border(label, border_width):
@@ -76,10 +109,15 @@ def _exclude_border(label, border_width):
     return label
 
 
-def _threshold(image, threshold_abs, threshold_rel):
-    threshold = threshold_abs if threshold_abs is not None else image.min()
+def _threshold(image, threshold_abs, threshold_rel, lowest=None, highest=None):
+    """scikit-image's threshold; lowest and highest, where given, are the
+    image's minimum and maximum."""
+    if threshold_abs is not None:
+        threshold = threshold_abs
+    else:
+        threshold = image.min() if lowest is None else lowest
     if threshold_rel is not None:
-        threshold = max(threshold, threshold_rel * image.max())
+        threshold = max(threshold, threshold_rel * (image.max() if highest is None else highest))
     return threshold
 
 
@@ -147,15 +185,25 @@ def _peaks(image, min_distance, threshold_abs, threshold_rel, exclude_border, nu
     border_width = _border_width(image, min_distance, exclude_border)
     # The peak mask's memory first: an image past memory fails here.
     np.empty(np.shape(image), bool)
-    threshold = _threshold(image, threshold_abs, threshold_rel)
     if footprint is None:
         footprint = np.ones((2 * min_distance + 1,) * image.ndim, dtype=bool)
     else:
         footprint = np.asarray(footprint)
+    # The block search takes the threshold's extremes in its first pass.
+    searched = labels is None and _searchable_box(image, footprint)
+    threshold = None if searched else _threshold(image, threshold_abs, threshold_rel)
     # (ascontiguousarray makes a 0-d image 1-d)
     given, image = image, native_contiguous(np.asarray(image))
     if labels is None:
-        indices = _image_candidates(given, image, footprint, threshold, border_width, threads)
+        indices = None
+        if searched:
+            indices = _box_candidates(image, footprint, threshold_abs, threshold_rel,
+                                      border_width, threads)
+        if indices is None:
+            if threshold is None:
+                threshold = _threshold(given, threshold_abs, threshold_rel)
+            indices = _image_candidates(given, image, footprint, threshold, border_width,
+                                        threads)
         return _strongest(_coordinates(indices, image.shape), image.ravel()[indices], num_peaks,
                           min_distance, p_norm)
     return _label_peaks(image, footprint, threshold, border_width, labels, num_peaks,
@@ -178,7 +226,7 @@ def _label_peaks(image, footprint, threshold, border_width, labels, num_peaks,
         raise ValueError("All-zero footprint is not supported.")
     indices, labelled = _core.label_peak_candidates(
         image, native_contiguous(labels), _window_offsets(footprint), list(border_width),
-        footprint.size == 1, _floor(threshold), threads)
+        footprint.size == 1, *_floor(threshold, image.dtype), threads)
     intensities = image.ravel()[indices]
     above = intensities > threshold
     indices, intensities = indices[above], intensities[above]

@@ -35,7 +35,7 @@ class LabelPeaks {
              const PeakWindow& window)
       : pixels_(pixels), grid_(grid), objects_(objects), numbers_(objects.numbers()),
         hasLower_(new std::atomic<unsigned char>[objects.count() + 1]()),
-        everyPixel_(window.everyPixel), floor_(window.floor) {
+        everyPixel_(window.everyPixel), window_(window) {
     for (std::size_t k = 0; k < grid.numOffsets(); ++k) {
       bool zero = true;
       for (std::size_t d = 0; d < grid.numDims(); ++d) zero = zero && grid.offset(k, d) == 0;
@@ -63,7 +63,7 @@ class LabelPeaks {
         const bool safe = rowSafe && at >= grid_.firstSafe() && at < grid_.endSafe();
         if (everyPixel_ || objects_.singlePixel(object) ||
             isCandidate(pixel, coordinates.data(), safe)) {
-          if (static_cast<double>(pixels_[pixel]) >= floor_) found.push_back(pixel);
+          if (window_.admits(static_cast<double>(pixels_[pixel]))) found.push_back(pixel);
         } else if (!hasLower_[object].load(std::memory_order_relaxed))
           hasLower_[object].store(1, std::memory_order_relaxed);
       }
@@ -197,7 +197,7 @@ class LabelPeaks {
   std::unique_ptr<std::atomic<unsigned char>[]> hasLower_;
   bool centred_ = false;
   bool everyPixel_ = false;
-  double floor_;
+  const PeakWindow& window_;
 };
 
 }  // namespace

@@ -37,7 +37,7 @@ std::vector<std::size_t> peakCandidates(const ConstImageView& image, const Const
         differs = differs || equal != length;
         if (!inside || equal == 0) continue;
         for (std::size_t x = grid.firstInside(); x < grid.endInside(); ++x)
-          if (line[x] == lineMaxima[x] && static_cast<double>(line[x]) >= window.floor)
+          if (line[x] == lineMaxima[x] && window.admits(static_cast<double>(line[x])))
             out.push_back(row * length + x);
       }
       if (differs) flat.store(false, std::memory_order_relaxed);

@@ -15,13 +15,17 @@ namespace zvneighborhood::ops {
 PeakGrid::PeakGrid(const char* operation, const ConstImageView& image, const char* what,
                    const ConstImageView& companion, const ElementType* companionType,
                    const PeakWindow& window)
+    : PeakGrid(operation, image, window) {
+  checkRegionCompanion(operation, what, image, companion,
+                       companionType ? *companionType : image.type());
+}
+
+PeakGrid::PeakGrid(const char* operation, const ConstImageView& image, const PeakWindow& window)
     : sizes_(image.sizes()), borders_(window.borderWidths), threads_(window.threads) {
   const std::string name(operation);
   if (image.numDims() == 0) throw std::invalid_argument(name + ": the image has no dimensions");
   if (!isContiguous(image))
     throw std::invalid_argument(name + ": the image must be contiguous and column-major");
-  checkRegionCompanion(operation, what, image, companion,
-                       companionType ? *companionType : image.type());
   const std::size_t n = numDims();
   if (borders_.size() != n)
     throw std::invalid_argument(name + ": one border width per dimension is needed");
@@ -83,28 +87,27 @@ bool PeakGrid::placeRow(std::size_t row, std::int64_t* coordinates, bool& safe) 
     coordinates[d] = c;
     const auto border = static_cast<std::int64_t>(borders_[d]);
     inside = inside && c >= border && c < size - border;
-    safe = safe && c + lowest_[d] >= 0 && c + highest_[d] < size;
+    safe = safe && c + lowest_[d] >= interiorBegin(d) && c + highest_[d] < interiorEnd(d);
   }
   return inside;
 }
 
 bool PeakGrid::leadsInside(std::size_t k, const std::int64_t* coordinates, std::int64_t x) const {
   const std::int64_t* o = &offsets_[k * numDims()];
-  if (x + o[0] < 0 || x + o[0] >= static_cast<std::int64_t>(sizes_[0])) return false;
+  if (x + o[0] < interiorBegin(0) || x + o[0] >= interiorEnd(0)) return false;
   for (std::size_t d = 1; d < numDims(); ++d) {
     const std::int64_t c = coordinates[d] + o[d];
-    if (c < 0 || c >= static_cast<std::int64_t>(sizes_[d])) return false;
+    if (c < interiorBegin(d) || c >= interiorEnd(d)) return false;
   }
   return true;
 }
 
 std::vector<std::size_t> PeakGrid::collect(
-    StopCheck& stop, double stepsPerPixel,
+    std::size_t numUnits, double steps, StopCheck& stop,
     const std::function<void(std::size_t, std::size_t, std::vector<std::size_t>&)>& work) const {
   std::mutex guard;
   std::map<std::size_t, std::vector<std::size_t>> bySlab;
-  const double steps = stepsPerPixel * static_cast<double>(numRows_ * rowLength());
-  runSlabs(numRows_, threads_, steps, stop, [&](std::size_t firstRow, std::size_t endRow) {
+  runSlabs(numUnits, threads_, steps, stop, [&](std::size_t firstRow, std::size_t endRow) {
     std::vector<std::size_t> found;
     work(firstRow, endRow, found);
     const std::lock_guard<std::mutex> lock(guard);

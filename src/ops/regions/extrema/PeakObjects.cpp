@@ -41,8 +41,6 @@ bool forEachRun(const Label* labels, const PeakGrid& grid, Visit&& visit) {
 
 PeakObjects::PeakObjects(const ConstImageView& labels, const PeakGrid& grid)
     : n_(grid.numDims()) {
-  bool bordered = false;
-  for (std::size_t d = 0; d < n_; ++d) bordered = bordered || grid.borderWidth(d) != 0;
   dispatchElementType(labels.type(), [&](auto element) {
     using Label = decltype(element);
     if constexpr (std::is_floating_point_v<Label>) {
@@ -50,11 +48,11 @@ PeakObjects::PeakObjects(const ConstImageView& labels, const PeakGrid& grid)
     } else {
       const Label* const values = static_cast<const Label*>(labels.data());
       // Labels numbered densely take their own values, in one pass; others
-      // their rank among the distinct labels. Dense 32-bit labels without
-      // borders are their own numbers (negative ones, read unsigned, lie
-      // past the count): no copy.
-      constexpr bool fourBytes = sizeof(Label) == 4;
-      const bool borrowed = fourBytes && !bordered;
+      // their rank among the distinct labels. Dense 32-bit labels are their
+      // own numbers (negative ones, read unsigned, lie past the count; the
+      // borders' are read by nobody, since the searches stay inside): no
+      // copy.
+      const bool borrowed = sizeof(Label) == 4;
       const std::uint64_t dense = std::min<std::uint64_t>(
           labels.numPixels(), borrowed ? std::numeric_limits<std::int32_t>::max()
                                        : std::numeric_limits<std::uint32_t>::max() - 1);

@@ -20,8 +20,8 @@ class PeakObjects {
   // others, and for more objects than 32 bits number.
   PeakObjects(const ConstImageView& labels, const PeakGrid& grid);
 
-  // Per pixel its object's number; isObject tells which are (0 and
-  // numbers past the count are none).
+  // Per pixel off the borders its object's number (on them, anything);
+  // isObject tells which are (0 and numbers past the count are none).
   const std::uint32_t* numbers() const { return numbers_; }
   std::size_t count() const { return count_; }
   bool isObject(std::uint32_t number) const { return number - 1u < count_; }

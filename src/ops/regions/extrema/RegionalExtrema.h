@@ -13,21 +13,27 @@
 //      flood over its plateau (equal neighbours, by the walker) that marks
 //      the plateau an extremum when none of its pixels has one and the edge
 //      rule holds, and stops as soon as one has.
-// Without NaN the candidates change nothing (each extremum holds one); with
-// NaN, which equals nothing and is beyond nothing, they decide as
-// scikit-image's do: a NaN candidate is an extremum of its own, and a NaN
-// frame (the image's least extreme value when it holds a NaN) frames
-// nothing.
+// Without NaN the candidates change nothing (each extremum holds one), so
+// the floods start instead from every pixel without a neighbour beyond it
+// (floodSurvivors); with NaN, which equals nothing and is beyond nothing,
+// they decide as scikit-image's do: a NaN candidate is an extremum of its
+// own, and a NaN frame (the image's least extreme value when it holds a
+// NaN) frames nothing.
 
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <limits>
+#include <memory>
+#include <optional>
 #include <type_traits>
 #include <vector>
 
 #include "src/ops/engine/StopCheck.h"
+#include "src/ops/local/RowKernels.h"
+#include "src/ops/regions/extrema/SurvivorMarks.h"
 #include "src/ops/regions/walk/NeighborWalker.h"
 #include "zvneighborhood/NeighborhoodProcessor.h"
 #include "zvneighborhood/ops/Extrema.h"
@@ -49,7 +55,7 @@ class RegionalExtrema {
 
   void run() {
     if (numPixels_ == 0) return;
-    markPixelsBelowANeighbor();
+    if (!markPixelsBelowANeighbor()) return floodSurvivors();
     const T frame = leastExtreme();
     std::vector<unsigned char> marks(numPixels_, 0);
     markCandidates(marks, frame);
@@ -115,6 +121,94 @@ class RegionalExtrema {
   static constexpr unsigned char kSeen = 2;
   static constexpr unsigned char kSpoiled = 3;
 
+  // Without NaN: a flood over the plateau of each pixel without a
+  // neighbour beyond it (the flags' zeros, which a byte search finds fast)
+  // not yet seen, the flags themselves its marks. The frame, needed only
+  // where such a plateau meets an allowed edge, is found then.
+  void floodSurvivors() {
+    unsigned char* const flags = flags_;
+    // An offset past a dimension's size, which the walker leaves out, leads
+    // outside from every pixel.
+    bool alwaysOutside = false;
+    for (const Neighborhood::Offsets& offset : offsets_)
+      for (std::size_t k = 0; k < offset.size(); ++k)
+        alwaysOutside = alwaysOutside ||
+                        static_cast<std::uint64_t>(offset[k] < 0 ? -offset[k] : offset[k]) >=
+                            sizes_[k];
+    // A vector pass pays where the survivors are many next to the pixels
+    // (about one in 32 for 8 neighbours, one in 10 for 26).
+    if (countZeroFlags(flags, numPixels_) * 256 >= numPixels_ * offsets_.size())
+      markSurvivorsBesideSpoiled(image_, flags, sizes_, offsets_, kNone, stop_);
+    std::vector<std::size_t> plateau;
+    bool framed = false;
+    T frame{};
+    std::size_t p = 0;
+    while (true) {
+      const auto* const next =
+          static_cast<const unsigned char*>(std::memchr(flags + p, 0, numPixels_ - p));
+      const std::size_t end = next ? static_cast<std::size_t>(next - flags) : numPixels_;
+      stop_.checkpoint(end - p + 1);
+      if (!next) break;
+      p = end;
+      const T value = image_[p];
+      plateau.assign(1, p);
+      flags[p] = kQueued;
+      bool extremum = true;
+      for (std::size_t i = 0; i < plateau.size() && extremum; ++i) {
+        const std::size_t x = plateau[i];
+        stop_.checkpoint(walker_.numOffsets());
+        if (edge_ == ImageEdge::excluded) {
+          extremum = !edges_.reachesOutside(x);
+        } else if (alwaysOutside || walker_.reachesOutside(x)) {
+          if (!framed) frame = leastExtremeOfNumbers(), framed = true;
+          extremum = value != frame;
+        }
+        extremum = extremum && !walker_.forEachUntil(x, [&](std::size_t q) {
+          if (image_[q] != value || flags[q] == kQueued) return false;
+          if (flags[q] != 0) return true;  // beyond a neighbour, or a plateau that is none
+          flags[q] = kQueued;
+          plateau.push_back(q);
+          return false;
+        });
+      }
+      for (std::size_t x : plateau) flags[x] = extremum ? kExtremum : kNone;
+      ++p;
+    }
+    constexpr std::size_t kBlock = 64;
+    std::size_t start = 0;
+    for (; start + kBlock <= numPixels_; start += kBlock)
+      for (std::size_t x = start; x < start + kBlock; ++x) flags[x] = flags[x] == kExtremum;
+    for (std::size_t x = start; x < numPixels_; ++x) flags[x] = flags[x] == kExtremum;
+  }
+
+  // The flood's marks in the flags, beside 1 (a neighbour beyond).
+  static constexpr unsigned char kExtremum = 2;
+  static constexpr unsigned char kNone = 3;
+  static constexpr unsigned char kQueued = 4;
+
+  // leastExtreme() of an image without NaN, by the library's vector
+  // extreme of rows: the image as rows of kRow pixels folded into one, then
+  // that row and the rest.
+  T leastExtremeOfNumbers() const {
+    constexpr std::size_t kRow = 4096;
+    const std::size_t rows = numPixels_ / kRow;
+    T least = image_[0];
+    if (rows > 0) {
+      std::vector<const T*> lines(rows);
+      for (std::size_t r = 0; r < rows; ++r) lines[r] = image_ + r * kRow;
+      const std::vector<std::ptrdiff_t> shifts(rows, 0);
+      // (an array rather than a vector: bool's vector packs bits)
+      const std::unique_ptr<T[]> folded(new T[kRow]);
+      extremeOfRows<T>(maxima ? Extreme::minimum : Extreme::maximum, lines.data(), shifts.data(),
+                       nullptr, rows, folded.get(), 0, kRow);
+      for (std::size_t x = 0; x < kRow; ++x)
+        least = beyond(least, folded[x]) ? folded[x] : least;
+    }
+    for (std::size_t p = rows * kRow; p < numPixels_; ++p)
+      least = beyond(least, image_[p]) ? image_[p] : least;
+    return least;
+  }
+
   // The value an allowed edge is framed with: the image's least extreme,
   // NaN when it holds one (numpy's minimum).
   T leastExtreme() const {
@@ -178,11 +272,15 @@ class RegionalExtrema {
   // the pixel, framed by a value beyond none, is beyond the pixel. A NaN,
   // which the filter's maximum may return where a comparison would not,
   // takes the comparisons neighbour by neighbour instead.
-  void markPixelsBelowANeighbor() {
+  // Returns whether the image holds NaN.
+  bool markPixelsBelowANeighbor() {
     bool anyNan = false;
     for (std::size_t p = 0; p < numPixels_ && !anyNan; ++p) anyNan = isNan(image_[p]);
     // 64-bit integers' extremes do not pass through the filter's double cval.
-    if (anyNan || (sizeof(T) == 8 && std::is_integral_v<T>)) return compareWithEachNeighbor();
+    if (anyNan || (sizeof(T) == 8 && std::is_integral_v<T>)) {
+      compareWithEachNeighbor();
+      return anyNan;
+    }
     Neighborhood neighbors(sizes_.size());
     neighbors.addNeighbor(Neighborhood::Offsets(sizes_.size(), 0));
     for (const Neighborhood::Offsets& offset : offsets_) neighbors.addNeighbor(offset);
@@ -192,17 +290,30 @@ class RegionalExtrema {
     options.cancellation = cancellation_;
     const ConstImageView view(image_, ElementTypeOf<T>::value, sizes_);
     const Footprint reach = Footprint(neighbors).reflected();
-    const Image extreme =
-        maxima ? greyDilation(view, reach, options) : greyErosion(view, reach, options);
-    const T* const values = extreme.data<T>();
+    // A byte image's extreme goes into the flags themselves, each then
+    // replaced by its comparison: no further image.
+    std::optional<Image> owned;
+    const T* values = reinterpret_cast<const T*>(flags_);
+    if constexpr (sizeof(T) == 1) {
+      const ImageView into(flags_, ElementTypeOf<T>::value, sizes_);
+      maxima ? greyDilation(view, into, reach, options) : greyErosion(view, into, reach, options);
+    } else {
+      owned = maxima ? greyDilation(view, reach, options) : greyErosion(view, reach, options);
+      values = owned->data<T>();
+    }
+    // Whole blocks of a fixed length, which the compiler vectorizes, then
+    // the rest.
     constexpr std::size_t kBlock = 256;
     unsigned char block[kBlock];
-    for (std::size_t start = 0; start < numPixels_; start += kBlock) {
-      const std::size_t n = std::min(kBlock, numPixels_ - start);
-      for (std::size_t x = 0; x < n; ++x)
+    std::size_t start = 0;
+    for (; start + kBlock <= numPixels_; start += kBlock) {
+      for (std::size_t x = 0; x < kBlock; ++x)
         block[x] = static_cast<unsigned char>(beyond(values[start + x], image_[start + x]));
-      std::copy(block, block + n, flags_ + start);
+      std::copy(block, block + kBlock, flags_ + start);
     }
+    for (; start < numPixels_; ++start)
+      flags_[start] = static_cast<unsigned char>(beyond(values[start], image_[start]));
+    return false;
   }
 
   // The lowest value (for maxima) or the highest, infinite for floats.
