@@ -193,6 +193,9 @@ DEPARTURES = {
     **{(f"morphology.{name}", case): "an array radius is refused (TypeError), where "
        "scikit-image's grid fails on it (AttributeError)"
        for name in ["ball", "octahedron"] for case in _cases_of_array_input()},
+    **{("morphology.remove_small_holes", case): "a 0-d image is answered as an image of one "
+       "pixel, where scikit-image fails to index it (IndexError)"
+       for case in ["0-d input", "0-d integer input"]},
     ("morphology.remove_small_objects", "uint64 extremes"):
         "scikit-image cannot label uint64 (TypeError); ours labels it",
     **{("segmentation.clear_border", case): "labels other than bool, integers, float32 and "

@@ -34,9 +34,13 @@ def remove_small_objects(ar, min_size=64, connectivity=1, in_place=NOT_GIVEN, *,
         in_place = False
     if in_place:
         out = ar
+    elif out is None:
+        # Before any pass over ar: an image too large for memory fails here
+        # at once, as scikit-image's copy does, not after counting it.
+        out = np.empty(ar.shape, ar.dtype)
     if min_size == 0:
         return _copied(ar, out)
-    if (ar if out is None else out).dtype == bool:
+    if out.dtype == bool:
         # As scikit-image decides: a bool output holds components, another
         # labels. Written from the component labels, with no copy of ar
         # before.
@@ -69,19 +73,15 @@ def _components(binary, min_size, connectivity, threads):
 
 
 def _copied(ar, out):
-    if out is None:
-        return ar.copy()
     if out is not ar:
         out[...] = ar
     return out
 
 
 def _mapped(labels, table, out, threads):
-    """out (a new array if None) with table[label] at each pixel; an out the
-    compiled module cannot write (another shape, byte order or alignment)
-    assigned from a new array."""
-    if out is None:
-        out = np.empty(labels.shape, table.dtype)
+    """out with table[label] at each pixel; an out the compiled module
+    cannot write (another shape, byte order or alignment) assigned from a
+    new array."""
     written = out
     if out.shape != labels.shape or not _core.is_image_view(out):
         written = np.empty(labels.shape, out.dtype.newbyteorder("="))
