@@ -179,14 +179,16 @@ std::size_t NextBackground(D d, const double* g, std::size_t p, std::size_t leng
   return p;
 }
 
+// best, null when no sites are kept, is offset only when they are.
 template <bool kSites, class D, class V = hn::Vec<D>>
-void StoreNearest(D d, const V& sum, const V& step, V pixels, double* value, std::int64_t* best) {
-  hn::StoreU(sum, d, value);
+void StoreNearest(D d, const V& sum, const V& step, V pixels, std::size_t at, double* value,
+                  std::int64_t* best) {
+  hn::StoreU(sum, d, value + at);
   if constexpr (kSites) {
     const hn::RebindToSigned<D> di;
     const V site = hn::IfThenElse(hn::Eq(sum, hn::Set(d, std::numeric_limits<double>::infinity())),
                                   hn::Set(d, -1.0), hn::Sub(pixels, step));
-    hn::StoreU(hn::ConvertTo(di, site), di, best);
+    hn::StoreU(hn::ConvertTo(di, site), di, best + at);
   }
 }
 
@@ -237,8 +239,8 @@ std::size_t NearestWithinReachOf(const double* g, std::size_t length, std::size_
     hi += after;
     lo -= std::min(missing - after, lo);
     const Chain<kSites, hn::Vec<decltype(d)>> nearest = NearestOfSites<kSites>(d, pixels0, pixels1, g, lo, hi);
-    StoreNearest<kSites>(d, nearest.sum0, nearest.step0, pixels0, value + first, best + first);
-    StoreNearest<kSites>(d, nearest.sum1, nearest.step1, pixels1, value + first + lanes, best + first + lanes);
+    StoreNearest<kSites>(d, nearest.sum0, nearest.step0, pixels0, first, value, best);
+    StoreNearest<kSites>(d, nearest.sum1, nearest.step1, pixels1, first + lanes, value, best);
     const auto background = hn::Max(hn::IfThenElse(hn::Eq(here0, hn::Zero(d)), pixels0, none),
                                      hn::IfThenElse(hn::Eq(here1, hn::Zero(d)), pixels1, none));
     backgroundBefore = std::max(backgroundBefore, hn::GetLane(hn::MaxOfLanes(d, background)));
