@@ -6,6 +6,7 @@
 #include <hwy/cache_control.h>
 #include <hwy/highway.h>
 
+#include "src/ops/engine/FloatNarrowing-inl.h"
 #include "src/ops/engine/LineCopies.h"
 
 HWY_BEFORE_NAMESPACE();
@@ -33,9 +34,9 @@ void storePixels(D d, hn::Vec<D> v, hn::TFromD<D>* p) {
   hn::StoreU(v, d, p);
 }
 template <class D, class Pixel, hwy::EnableIf<!hwy::IsSame<Pixel, hn::TFromD<D>>()>* = nullptr>
-void storePixels(D, hn::Vec<D> v, Pixel* p) {
-  const hn::Rebind<Pixel, D> narrow;
-  hn::StoreU(hn::DemoteTo(narrow, v), narrow, p);
+void storePixels(D d, hn::Vec<D> v, Pixel* p) {
+  static_assert(hwy::IsSame<Pixel, float>(), "only doubles narrow, to float");
+  hn::StoreU(narrowToFloat(d, v), hn::Rebind<Pixel, D>(), p);
 }
 
 #if HWY_TARGET != HWY_SCALAR

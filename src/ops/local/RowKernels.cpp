@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <type_traits>
 
+#include "src/ops/engine/FloatNarrowing-inl.h"
 #include "src/ops/local/ExtremeOrder.h"
 #include "src/ops/local/RowKernels.h"
 
@@ -162,11 +163,11 @@ void extremeDispatch(Extreme extreme, const T* const* rows, const std::ptrdiff_t
 ZVNEIGHBORHOOD_OPS_NUMERIC_TYPES(ZVNEIGHBORHOOD_OPS_EXTREME_ENTRY)
 #undef ZVNEIGHBORHOOD_OPS_EXTREME_ENTRY
 
-// Stores double sums as Out (float rounds to nearest).
+// Stores double sums as Out (float as a cast rounds them).
 template <class Out, class D, class V>
 void storeSums(D d, V sums, Out* out) {
   if constexpr (std::is_same_v<Out, float>) {
-    hn::StoreU(hn::DemoteTo(hn::Rebind<float, D>(), sums), hn::Rebind<float, D>(), out);
+    hn::StoreU(narrowToFloat(d, sums), hn::Rebind<float, D>(), out);
   } else {
     hn::StoreU(sums, d, out);
   }
